@@ -1,0 +1,50 @@
+// Construction of the context with the default services, and the per-pass resets.
+#include "driver/Assembler.h"
+
+#include <ostream>
+
+#include "platform/Clock.h"
+
+namespace tevo {
+
+namespace {
+
+// Until statement processing exists every source has no statements.
+class TEmptyProcessor : public IStatementProcessor {
+ public:
+  explicit TEmptyProcessor(TAssembler& ctx) : ctx_(ctx) {}
+  void AssemblePass(int) override { ctx_.BeginPass(); }
+
+ private:
+  TAssembler& ctx_;
+};
+
+}  // namespace
+
+TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir)
+    : Out(out), Err(err), WorkDir(std::move(workDir)), Msg(*this), Files(*this) {
+  TimeSource = [] { return platform::CurrentTimeString(); };
+  SeedSource = [] { return platform::ClockSeed(); };
+  processor_ = std::make_unique<TEmptyProcessor>(*this);
+  symbols_ = std::make_unique<IDriverSymbols>();
+  keywords_ = std::make_unique<IKeywordTable>();
+  compressor_ = std::make_unique<ICompressor>();
+  outputs_ = std::make_unique<IOutputDispatcher>();
+}
+
+TAssembler::~TAssembler() = default;
+
+void TAssembler::BeginPass() {
+  Pass.ErrorCount = 0;
+  Pass.RedefCount = 0;
+  Pass.UndefCount = 0;
+  Pass.StatementCount = 0;
+  Pass.LastErrorLine = -1;
+  Pass.bRealignRequest = false;
+  Pass.Compress = TCompressRequest{};
+  Pass.bAbort = false;
+  Pass.bStop = false;
+  Files.BeginPass();
+}
+
+}  // namespace tevo

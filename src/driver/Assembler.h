@@ -1,0 +1,114 @@
+// The context object: everything one process needs to run the assembler.
+// It owns the state of every subsystem, so the whole assembler can run
+// in-process any number of times with its console and working folder injected.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/Hooks.h"
+#include "driver/Messages.h"
+#include "driver/Sources.h"
+#include "output/SnapRegs.h"
+
+namespace tevo {
+
+// Counters and flags of one run that the pass driver and statement processing share.
+struct TPassState {
+  int32_t PassNumber = 0;
+  int32_t ErrorCount = 0;
+  int32_t RedefCount = 0;
+  int32_t UndefCount = 0;
+  int32_t StatementCount = 0;
+  int32_t PrevStatementCount = 0;
+  int32_t StablePassCount = 0;
+  int32_t StatementLine = 0;   // line of the statement being processed
+  int32_t LastErrorLine = -1;  // line of the last counted error
+  bool bSettling = true;
+  bool bRealignRequest = false;
+  bool bAbort = false;
+  bool bStop = false;
+  bool bPostLoop = false;
+  bool bFinalPass = false;
+  bool bOutputPass = false;
+  bool bPasmoSource = false;
+  TCompressRequest Compress;
+  std::string TimeStr;
+  uint32_t RunSeed = 0;
+};
+
+// Present flag and value of one register-setting entry.
+struct TRegSetting {
+  bool bPresent = false;
+  int32_t Value = 0;
+};
+constexpr int kRegSettingCount = 37;
+
+class TAssembler {
+ public:
+  TAssembler(std::ostream& out, std::ostream& err, std::string workDir);
+  ~TAssembler();
+  TAssembler(const TAssembler&) = delete;
+  TAssembler& operator=(const TAssembler&) = delete;
+
+  std::ostream& Out;
+  std::ostream& Err;
+  std::string WorkDir;  // absolute; relative names are resolved against it
+
+  // Run loop.
+  int32_t MultipassIndex = 0;
+  int32_t MultipassCount = 0;
+  int ExitCode = 1;
+  void SetMultipassCount(int32_t count) { MultipassCount = count; }
+
+  TPassState Pass;
+  TMessages Msg;
+  TSourceFiles Files;
+  TRegSetting RegSettings[kRegSettingCount];
+  TSnapRegs Snap;
+  int32_t MachineModel = 0;         // kept from one run to the next
+  int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
+  std::string CpmDrives;            // CP/M disk settings read after a successful run
+  int32_t CpmSettings[7] = {128, 32, 2048, 512, 1, 0, 8};
+
+  // Clock and seed, replaceable for repeatable tests.
+  std::function<std::string()> TimeSource;
+  std::function<uint32_t()> SeedSource;
+
+  // Services of later subsystems; defaults do nothing.
+  IStatementProcessor& Processor() { return *processor_; }
+  IDriverSymbols& DriverSymbols() { return *symbols_; }
+  IKeywordTable& Keywords() { return *keywords_; }
+  ICompressor& Compressor() { return *compressor_; }
+  IOutputDispatcher& Outputs() { return *outputs_; }
+  void SetProcessor(std::unique_ptr<IStatementProcessor> p) { processor_ = std::move(p); }
+  void SetDriverSymbols(std::unique_ptr<IDriverSymbols> p) { symbols_ = std::move(p); }
+  void SetKeywords(std::unique_ptr<IKeywordTable> p) { keywords_ = std::move(p); }
+  void SetCompressor(std::unique_ptr<ICompressor> p) { compressor_ = std::move(p); }
+  void SetOutputs(std::unique_ptr<IOutputDispatcher> p) { outputs_ = std::move(p); }
+
+  // The resets every pass begins with (counters, last error line, requests, flags).
+  void BeginPass();
+
+ private:
+  std::unique_ptr<IStatementProcessor> processor_;
+  std::unique_ptr<IDriverSymbols> symbols_;
+  std::unique_ptr<IKeywordTable> keywords_;
+  std::unique_ptr<ICompressor> compressor_;
+  std::unique_ptr<IOutputDispatcher> outputs_;
+};
+
+// Program entry: args are the command-line arguments after the program name.
+// Returns the process exit code.
+int ProgramEntry(TAssembler& ctx, const std::vector<std::string>& args);
+
+// One or more runs over the first source; leaves ctx.ExitCode set.
+void RunLoop(TAssembler& ctx, const std::string& firstSource);
+
+// The pass driver for one run; returns whether the run succeeded.
+bool RunPassDriver(TAssembler& ctx, int sourceNumber);
+
+}  // namespace tevo

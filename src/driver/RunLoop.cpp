@@ -1,0 +1,75 @@
+// Program entry and the run loop: argument checks, then one run per
+// MULTIPASS request, each with its set-up, passes, outputs and tear-down.
+#include <ostream>
+
+#include "driver/Assembler.h"
+#include "platform/Paths.h"
+
+namespace tevo {
+
+namespace {
+
+void RunSetUp(TAssembler& ctx) {
+  ctx.DriverSymbols().RunSetUp();
+  ctx.Keywords().RunSetUp();
+  ctx.Files.Clear();
+}
+
+void RunTearDown(TAssembler& ctx) {
+  ctx.Keywords().RunTearDown();
+  ctx.Files.Clear();
+  ctx.DriverSymbols().RunTearDown();
+}
+
+}  // namespace
+
+void RunLoop(TAssembler& ctx, const std::string& firstSource) {
+  ctx.MultipassIndex = 0;
+  ctx.MultipassCount = 0;
+  bool success = false;
+  do {
+    RunSetUp(ctx);
+    ctx.Files.LoadSource(firstSource);
+    success = RunPassDriver(ctx, 0);
+    if (success) {
+      if (ctx.MultipassIndex == 0)
+        ctx.Msg.WriteOut("Assembled: " + firstSource);
+      else
+        ctx.Msg.WriteOut("Assembled: " + firstSource + " (Multipass " + std::to_string(ctx.MultipassIndex) + ")");
+      ctx.ExitCode = 0;
+    } else {
+      ctx.ExitCode = 1;
+    }
+    try {
+      ctx.Outputs().Dispatch();
+    } catch (const THostIoError& e) {
+      ctx.Msg.WriteErr(e.what());
+      ctx.ExitCode = 1;
+      success = false;
+    }
+    RunTearDown(ctx);
+    ++ctx.MultipassIndex;
+  } while (success && ctx.MultipassIndex < ctx.MultipassCount);
+}
+
+int ProgramEntry(TAssembler& ctx, const std::vector<std::string>& args) {
+  ctx.ExitCode = 1;
+  if (args.empty()) {
+    ctx.Msg.WriteOut("Tevo (command line) Z80 assembler... Version 4.14 9 Oct 2024");
+    ctx.Msg.WriteOut("Usage: Tevo expects only one parameter - the first source file");
+    ctx.Msg.WriteOut("e.g. \"BRIMOK test.asm\"");
+    ctx.Msg.WriteErr("No file specified");
+    return 1;
+  }
+  const std::string& first = args[0];
+  if (!platform::FileReadable(platform::ResolveAgainst(ctx.WorkDir, first))) {
+    ctx.Msg.WriteErr(" Source file \"" + first + "\" not found");
+    return 1;
+  }
+  RunLoop(ctx, first);
+  ctx.Out.flush();
+  ctx.Err.flush();
+  return ctx.ExitCode;
+}
+
+}  // namespace tevo

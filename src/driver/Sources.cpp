@@ -1,0 +1,180 @@
+// File table, source list and include stack. Names may use "\" or "/"; both
+// separate folders. A bare include name is looked for next to the first
+// source; a name with a folder part is relative to the working folder.
+#include "driver/Sources.h"
+
+#include "driver/Assembler.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+
+namespace tevo {
+
+namespace {
+
+constexpr const char* kNewFile = "NEWFILE.ASM";
+
+// Bare: no separator before the last character.
+bool IsBare(const std::string& name) {
+  if (name.size() < 2) return true;
+  return name.find_first_of("/\\") >= name.size() - 1;
+}
+
+}  // namespace
+
+void TSourceFiles::Clear() {
+  for (auto& e : table_) {
+    e.FileName.clear();
+    e.ShortName.clear();
+    e.Lines.clear();
+    e.Lines.shrink_to_fit();
+    e.bHasText = false;
+  }
+  for (auto& l : list_) l = TSourceListEntry{};
+  for (auto& s : stack_) s = TSourceRef{};
+  depth_ = 0;
+  cSourceListPos = 0;
+}
+
+int TSourceFiles::FindByFullName(const std::string& fullName) const {
+  for (int i = 0; i < kFileTableSize; ++i)
+    if (table_[i].FileName == fullName && table_[i].bHasText) return i;
+  return -1;
+}
+
+int TSourceFiles::FindByShortName(const std::string& shortName) const {
+  for (int i = 0; i < kFileTableSize; ++i)
+    if (table_[i].ShortName == shortName && table_[i].bHasText) return i;
+  return -1;
+}
+
+int TSourceFiles::FindFreeEntry() const {
+  for (int i = 0; i < kFileTableSize; ++i)
+    if (!table_[i].bHasText) return i;
+  return -1;
+}
+
+std::string TSourceFiles::MakeAbsolute(const std::string& name) const {
+  if (!IsBare(name)) return platform::NormalizeSeparators(name);
+  const std::string& first = table_[0].FileName;
+  if (!first.empty() && !IsBare(first)) {
+    if (auto split = SplitPath(first)) return platform::JoinPath(split->Directory, name);
+  }
+  return platform::JoinPath(ctx_.WorkDir, name);
+}
+
+std::string TSourceFiles::OpenPath(const std::string& name) const {
+  return platform::ResolveAgainst(ctx_.WorkDir, name);
+}
+
+std::optional<TSplitPath> TSourceFiles::SplitPath(const std::string& path) const {
+  std::string p = platform::NormalizeSeparators(path);
+  if (p.size() >= 2 && p.front() == '[' && p.back() == ']') p = p.substr(1, p.size() - 2);
+  TSplitPath out;
+  out.NamePart = platform::NamePart(p);
+  std::string folder = platform::FolderPart(p);
+  out.Directory = folder.empty() ? ctx_.WorkDir : folder;
+  if (!platform::DirectoryExists(OpenPath(out.Directory))) return std::nullopt;
+  if (!out.NamePart.empty() && out.NamePart.find_first_of("*?") == std::string::npos) {
+    std::string full = platform::JoinPath(out.Directory, out.NamePart);
+    if (!platform::FileExists(OpenPath(full))) {
+      if (!platform::DirectoryExists(OpenPath(full))) return std::nullopt;
+      out.Directory = full;
+      out.NamePart.clear();
+    }
+  }
+  return out;
+}
+
+std::string TSourceFiles::ResolveDataFileName(const std::string& name) const {
+  if (name.find_first_of("/\\:") == std::string::npos) return name;
+  std::string n = platform::NormalizeSeparators(name);
+  if (platform::IsAbsolute(n)) return n;
+  std::string base;
+  const std::string& first = table_[0].FileName;
+  if (!first.empty() && platform::FileExists(OpenPath(first))) {
+    auto split = SplitPath(first);
+    if (!split) return "";
+    base = split->Directory;
+  } else {
+    base = platform::ExecutableFolder();
+  }
+  return platform::JoinPath(base, n);
+}
+
+std::string TSourceFiles::LoadSource(const std::string& rawName) {
+  std::string name = MakeAbsolute(rawName);
+  int found = FindByFullName(name);
+  if (found >= 0) return table_[found].ShortName;
+  int free = FindFreeEntry();
+  if (free < 0) return kNewFile;
+  TSource& e = table_[free];
+  e.Lines.clear();
+  e.bHasText = true;
+  e.FileName = name;
+  e.ShortName = name.empty() ? kNewFile : platform::NamePart(name);
+  if (e.ShortName.empty()) e.ShortName = kNewFile;
+  ctx_.Msg.AssemblingLine(e.ShortName);
+  // A missing or unreadable file (or a folder) loads as an empty source.
+  std::string path = OpenPath(name);
+  if (platform::FileExists(path) && !platform::ReadTextLines(path, e.Lines)) e.Lines.clear();
+  return e.ShortName;
+}
+
+void TSourceFiles::BeginPass() {
+  for (int i = 1; i <= depth_ && i < kIncludeStackSize; ++i) stack_[i].ReturnLexPos.Release();
+  depth_ = 0;
+  stack_[0].RefListIndex = 0;
+  list_[0].SourceLines = table_[0].bHasText ? &table_[0].Lines : nullptr;
+  list_[0].ShortName = table_[0].ShortName;
+  cSourceListPos = 0;
+}
+
+int TSourceFiles::PushInclude(const std::string& name, const TLexPos& returnPos) {
+  std::string shortName = LoadSource(name);
+  int n = FindByShortName(shortName);
+  if (n < 0) {
+    ctx_.Msg.Error(217);
+    return -1;
+  }
+  list_[n].SourceLines = &table_[n].Lines;
+  list_[n].ShortName = table_[n].ShortName;
+  for (int i = 0; i <= depth_; ++i) {
+    if (stack_[i].RefListIndex == n) {
+      ctx_.Msg.Error(201);
+      return -1;
+    }
+  }
+  if (depth_ >= kMaxIncludeDepth) {
+    ctx_.Msg.Error(212);
+    return -1;
+  }
+  ++depth_;
+  stack_[depth_].RefListIndex = n;
+  stack_[depth_].ReturnLexPos = returnPos;
+  cSourceListPos = n;
+  return n;
+}
+
+bool TSourceFiles::PopInclude(TLexPos& returnPos) {
+  if (depth_ <= 0) return false;
+  returnPos = std::move(stack_[depth_].ReturnLexPos);
+  stack_[depth_].ReturnLexPos.Release();
+  stack_[depth_].RefListIndex = 0;
+  --depth_;
+  return true;
+}
+
+void TSourceFiles::EndOfRun() {
+  for (int i = 1; i <= depth_ && i < kIncludeStackSize; ++i) stack_[i].ReturnLexPos.Release();
+  depth_ = 0;
+  for (auto& l : list_) l = TSourceListEntry{};
+}
+
+std::string TSourceFiles::CurrentShortName() const {
+  int n = cSourceListPos;
+  if (n < 0 || n >= kFileTableSize) return kNewFile;
+  if (!list_[n].ShortName.empty()) return list_[n].ShortName;
+  return table_[n].ShortName.empty() ? kNewFile : table_[n].ShortName;
+}
+
+}  // namespace tevo

@@ -1,0 +1,50 @@
+// A complete saved lexer position. Loops, macros, includes, aliases and user
+// functions all jump in the source by saving one of these and restoring it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tevo {
+
+// Keyword enumeration; defined with all its values by the keyword table.
+enum TToken : uint16_t;
+
+// Kind of a lexer item.
+enum TItem : uint8_t { I_Null, I_EOL, I_TokenN, I_Ident, I_Char, I_Integer, I_String, I_Float, I_Unknown };
+
+struct TLexPos {
+  int32_t Line = 0;
+  int32_t ILine = 0;
+  int32_t cSourceListPos = 0;
+  std::string lTxt;
+  int32_t LPos = 1;
+  int32_t LEnd = 0;
+  TItem Item = I_Null;
+  std::string ITxt;
+  int32_t INumVal = 0;
+  TToken ITokVal{};
+  bool SValid = false;
+  std::string ProcPrefix;
+  int32_t pCurrSegment = 0;
+  int32_t pActiveMacro = 0;
+  int32_t LastLPos = 0;
+  int32_t LastLine = 0;
+  std::string LastLTxt;
+  int32_t pParserParamStack = 0;
+  uint8_t TokenMask = 1;
+  int32_t FunctionBlockLevel = 0;
+  std::string sLastMainLabel;
+  std::string sLastRawLabel;
+
+  // Clears the strings a saved position owns.
+  void Release() {
+    lTxt.clear();
+    ITxt.clear();
+    ProcPrefix.clear();
+    LastLTxt.clear();
+    sLastMainLabel.clear();
+    sLastRawLabel.clear();
+  }
+};
+
+}  // namespace tevo

@@ -1,0 +1,41 @@
+// Path handling for source and data-file names. Names in sources may use "\"
+// or "/" as separators; both are accepted and always written out as "/". There
+// are no drives: an absolute name starts with "/". Relative names are resolved
+// against an explicit base folder, never against the process's own folder, so
+// the assembler can run in-process with an injected working folder.
+#pragma once
+#include <string>
+
+namespace tevo::platform {
+
+// Turns every "\" into "/".
+std::string NormalizeSeparators(const std::string& name);
+
+bool IsAbsolute(const std::string& name);
+
+// Joins a folder and a name; an absolute name is returned as it is.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// The text after the last separator ("/" or "\").
+std::string NamePart(const std::string& path);
+
+// The folder part without a trailing "/" ("" when there is none, "/" for the root).
+std::string FolderPart(const std::string& path);
+
+// Resolves a possibly relative name against a base folder into the path to open.
+std::string ResolveAgainst(const std::string& base, const std::string& name);
+
+bool FileExists(const std::string& path);       // an existing regular file
+bool FileReadable(const std::string& path);     // a regular file we can open for reading
+bool DirectoryExists(const std::string& path);
+
+// Creates every missing folder of the given folder path; false on failure.
+bool CreateFolders(const std::string& folder);
+
+// The process's current folder, absolute, without a trailing "/".
+std::string CurrentFolder();
+
+// The folder of the running executable, absolute, without a trailing "/".
+std::string ExecutableFolder();
+
+}  // namespace tevo::platform

@@ -1,0 +1,23 @@
+// Reading source text. A UTF-8 or UTF-16 byte-order mark selects that decoding,
+// converted to Windows-1252 bytes (characters outside it become "?"); without
+// a mark the bytes are taken as they are. Lines end at CR LF, LF or CR.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tevo::platform {
+
+// Splits decoded text into lines without their line ends. A final line end
+// does not start another line; text without a final line end keeps its last line.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// Decodes raw file bytes into 8-bit text (see above).
+std::string DecodeText(const std::string& bytes);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadFileBytes(const std::string& path, std::string& bytes);
+
+// Reads a text file into lines; false when it cannot be read.
+bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
+
+}  // namespace tevo::platform
