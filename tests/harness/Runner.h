@@ -1,0 +1,64 @@
+// In-process test runner: writes the given files into a fresh temporary
+// folder, runs the assembler there with captured console streams, and returns
+// the exit code, both streams and every file the run wrote or changed.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/Assembler.h"
+
+namespace tevo::test {
+
+using TFiles = std::map<std::string, std::string>;  // relative name -> bytes
+
+struct TRunOptions {
+  std::vector<std::string> Args = {"main.asm"};
+  // Called on the fresh context before the run, e.g. to install a stand-in service.
+  std::function<void(TAssembler&)> Setup;
+  std::string TimeStr = "09:41 am Tue 3/Dec/2024";
+  uint32_t Seed = 12345;
+};
+
+struct TRunResult {
+  int ExitCode = -1;
+  std::string Out;
+  std::string Err;
+  TFiles Written;  // files created or changed by the run
+  std::string Dir; // the temporary folder (removed when the result is destroyed)
+  ~TRunResult();
+  TRunResult() = default;
+  TRunResult(TRunResult&&) noexcept;
+  TRunResult& operator=(TRunResult&&) = delete;
+  TRunResult(const TRunResult&) = delete;
+};
+
+// A fresh temporary folder, removed with its contents on destruction.
+class TTempDir {
+ public:
+  TTempDir();
+  ~TTempDir();
+  const std::string& Path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Release();  // keep the folder; return its path
+
+ private:
+  std::string path_;
+};
+
+TRunResult RunTevo(const TFiles& inputs, const TRunOptions& options = {});
+// Shorthand: one main source.
+TRunResult RunSource(const std::string& mainSource, const TRunOptions& options = {});
+
+// Text comparison with a line-by-line diff on failure.
+::testing::AssertionResult TextEq(const std::string& expected, const std::string& actual);
+// Byte comparison with a hex dump of the first differing rows on failure.
+::testing::AssertionResult BytesEq(const std::string& expected, const std::string& actual);
+
+std::string ReadFile(const std::string& path);
+void RemoveTree(const std::string& path);
+
+}  // namespace tevo::test
