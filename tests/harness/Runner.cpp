@@ -89,6 +89,19 @@ TRunResult::TRunResult(TRunResult&& o) noexcept
   o.Dir.clear();
 }
 
+TRunResult& TRunResult::operator=(TRunResult&& o) noexcept {
+  if (this != &o) {
+    RemoveTree(Dir);
+    ExitCode = o.ExitCode;
+    Out = std::move(o.Out);
+    Err = std::move(o.Err);
+    Written = std::move(o.Written);
+    Dir = std::move(o.Dir);
+    o.Dir.clear();
+  }
+  return *this;
+}
+
 TRunResult RunTevo(const TFiles& inputs, const TRunOptions& options) {
   TTempDir dir;
   for (const auto& [name, bytes] : inputs) dir.Write(name, bytes);
@@ -162,7 +175,7 @@ static std::vector<std::string> Lines(const std::string& s) {
   while (first < expected.size() && first < actual.size() && expected[first] == actual[first]) ++first;
   size_t row = first & ~size_t(15);
   auto dump = [&](const char* tag, const std::string& s, size_t at) {
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "%06zX ", at);
     msg << tag << buf;
     for (size_t i = at; i < at + 16 && i < s.size(); ++i) {

@@ -32,7 +32,7 @@ struct TRunResult {
   ~TRunResult();
   TRunResult() = default;
   TRunResult(TRunResult&&) noexcept;
-  TRunResult& operator=(TRunResult&&) = delete;
+  TRunResult& operator=(TRunResult&&) noexcept;
   TRunResult(const TRunResult&) = delete;
 };
 

@@ -1,0 +1,65 @@
+// Platform layer: line splitting, text decoding, paths and the time string.
+#include <gtest/gtest.h>
+
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+
+namespace tevo::platform {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(TextFile, SplitsAtEveryLineEnd) {
+  struct Case {
+    std::string Text;
+    Lines Expected;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},  // CR then CR LF: two line ends
+      {"\n", {""}},
+      {std::string("x\0y\n", 4), {std::string("x\0y", 3)}},  // NUL bytes are kept
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitLines(c.Text), c.Expected) << "text: " << c.Text;
+}
+
+TEST(TextFile, ByteOrderMarksSelectTheDecoding) {
+  EXPECT_EQ(DecodeText("\xEF\xBB\xBF" "ab\xC3\xA9"), "ab\xE9");          // UTF-8 e-acute
+  EXPECT_EQ(DecodeText("\xEF\xBB\xBF\xE2\x82\xAC"), "\x80");           // euro sign
+  EXPECT_EQ(DecodeText("\xEF\xBB\xBF\xE4\xB8\x80"), "?");              // outside the code page
+  EXPECT_EQ(DecodeText(std::string("\xFF\xFE" "a\0\xE9\0", 6)), "a\xE9");  // UTF-16 LE
+  EXPECT_EQ(DecodeText(std::string("\xFE\xFF\0a\0\xE9", 6)), "a\xE9");     // UTF-16 BE
+  EXPECT_EQ(DecodeText("\xC3\xA9"), "\xC3\xA9");  // no mark: bytes as they are
+  EXPECT_EQ(DecodeText("\xEF\xBB\xBF\xC3"), "?");  // truncated sequence
+}
+
+TEST(Paths, SeparatorsAndParts) {
+  EXPECT_EQ(NormalizeSeparators("a\\b/c"), "a/b/c");
+  EXPECT_EQ(NamePart("dir\\sub/file.asm"), "file.asm");
+  EXPECT_EQ(FolderPart("dir\\sub/file.asm"), "dir/sub");
+  EXPECT_EQ(FolderPart("/file.asm"), "/");
+  EXPECT_EQ(FolderPart("file.asm"), "");
+  EXPECT_EQ(JoinPath("/a/b/", "c\\d"), "/a/b/c/d");
+  EXPECT_EQ(JoinPath("/a", "/abs"), "/abs");
+  EXPECT_EQ(JoinPath("/", "x"), "/x");
+}
+
+TEST(Clock, TimeStringPattern) {
+  std::tm t{};
+  t.tm_year = 124, t.tm_mon = 11, t.tm_mday = 3, t.tm_wday = 2, t.tm_hour = 9, t.tm_min = 41;
+  EXPECT_EQ(FormatTimeString(t), "09:41 am Tue 3/Dec/2024");
+  t.tm_hour = 0, t.tm_min = 5;
+  EXPECT_EQ(FormatTimeString(t), "12:05 am Tue 3/Dec/2024");
+  t.tm_hour = 12;
+  EXPECT_EQ(FormatTimeString(t), "12:05 pm Tue 3/Dec/2024");
+  t.tm_hour = 23, t.tm_mday = 31, t.tm_mon = 0, t.tm_wday = 0;
+  EXPECT_EQ(FormatTimeString(t), "11:05 pm Sun 31/Jan/2024");
+}
+
+}  // namespace
+}  // namespace tevo::platform
