@@ -73,6 +73,7 @@ void TMachine::BeginPass() {
   }
   Segments.BeginPass();
   bOriginOverride_ = false;
+  defaults_ = {};  // the internal option cells start each pass at their defaults too
 }
 
 uint32_t TMachine::DefaultPageBase(int32_t model, int32_t p) {
