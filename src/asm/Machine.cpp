@@ -1,0 +1,186 @@
+// Address mapping for each machine model, the memory-map set-up of a final
+// pass, and the byte emitter that every instruction and data directive uses.
+#include "asm/Machine.h"
+
+#include "driver/Assembler.h"
+
+namespace tevo {
+
+namespace {
+
+constexpr uint32_t kNoPage = kPageTableSize;  // the page table's discard entry
+
+// The page behind each 8K slot of the 256K window of the 128K models (also the
+// 64K view of the Next with its map off): nothing under 0x4000, banks 5, 2 and
+// 0 up to 0xFFFF, then bank n at 0x10000 + n * 0x4000.
+constexpr uint32_t kSlotPage128[32] = {
+    kNoPage, kNoPage, 10, 11, 4, 5, 0, 1,  //
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+    kNoPage, kNoPage, kNoPage, kNoPage, kNoPage, kNoPage, kNoPage, kNoPage};
+
+// Where the 16 pages of the 128K models lie in the image: image addresses
+// 0x4000-0xFFFF then hold the standard 48K view.
+constexpr uint32_t kPage128[16] = {0xC000,  0xE000,  0x0000,  0x2000,  0x8000,  0xA000,
+                                   0x10000, 0x12000, 0x18000, 0x1A000, 0x4000,  0x6000,
+                                   0x1C000, 0x1E000, 0x14000, 0x16000};
+
+// The models with a rule of their own; odd values behave like the even one below.
+enum TMapKind { mkSpectrum48, mkSpectrum128, mkNext, mkFlat };
+
+TMapKind MapKind(int32_t model) {
+  switch (model) {
+    case 0: case 1: return mkSpectrum48;
+    case 2: case 3: case 4: case 5: case 6: case 7: return mkSpectrum128;
+    case mmNext: return mkNext;
+    default: return mkFlat;
+  }
+}
+
+// Physical index of offset x within the 8K page at base; a page that is the
+// discard cell keeps every offset there.
+inline uint32_t InPage(uint32_t base, uint32_t x) {
+  const uint32_t r = base + (x & 0x1FFF);
+  return r < kDiscardCell ? r : kDiscardCell;
+}
+
+}  // namespace
+
+TMachine::TMachine(TAssembler& ctx) : ctx_(ctx) {
+  ResetOptionCells();
+  for (uint32_t& e : pageTable_) e = kDiscardCell;
+  ResetNextMap();
+  Segments.BeginPass();
+}
+
+void TMachine::ResetOptionCells() {
+  defaults_ = {};
+  Options = {&defaults_.zoCheckORG, &defaults_.zoWarnFlow, &defaults_.zoSupportNext,
+             &defaults_.zoSpectrumFloats};
+}
+
+void TMachine::SetStoreOrigin(int32_t source, int32_t line) {
+  bOriginOverride_ = true;
+  originSource_ = source;
+  originLine_ = line;
+}
+
+void TMachine::BeginPass() {
+  ResetNextMap();
+  ProfileFlag = 0;
+  if (ctx_.Pass.bFinalPass) {
+    Image.Clear();
+    SetUpMemoryMap();
+  }
+  Segments.BeginPass();
+  bOriginOverride_ = false;
+  defaults_ = {};  // the internal option cells start each pass at their defaults too
+}
+
+uint32_t TMachine::DefaultPageBase(int32_t model, int32_t p) {
+  if (p < 0 || p >= kPageTableSize) return kDiscardCell;
+  switch (model) {
+    case 2: case 3: case 4: case 5: case 6: case 7:
+      return p < 16 ? kPage128[p] : kDiscardCell;
+    case mmNext:
+      return p < kNextPageCount ? kNextPageBase + static_cast<uint32_t>(p) * 0x2000 : kDiscardCell;
+    case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 18:
+      return p < 8 ? static_cast<uint32_t>(p) * 0x2000 : kDiscardCell;
+    default:  // the 48K and any model not listed
+      return p < 16 ? static_cast<uint32_t>(p) * 0x2000 : kDiscardCell;
+  }
+}
+
+void TMachine::SetUpMemoryMap() {
+  const int32_t model = ctx_.MachineModel;
+  const int32_t bankOrigin = model == mmNext ? 0x40000 : 0x10000;
+  for (int n = 0; n < 8; ++n) bankBase_[n] = bankOrigin + n * 0x4000;
+  for (int p = 0; p < kPageTableSize; ++p) pageTable_[p] = DefaultPageBase(model, p);
+  pageTable_[kNoPage] = kDiscardCell;
+}
+
+void TMachine::ResetNextMap() {
+  // The slots start as the 64K view of the map-off Next: they follow the
+  // page table the current model gets when a final pass sets it up.
+  bNextMapOn_ = false;
+  for (int k = 0; k < 8; ++k) {
+    const uint32_t page = kSlotPage128[k];
+    nextSlot_[k] = page == kNoPage ? kDiscardCell : DefaultPageBase(ctx_.MachineModel, page);
+  }
+}
+
+uint32_t TMachine::MapAddress(int32_t a) const {
+  const uint32_t u = static_cast<uint32_t>(a);
+  switch (MapKind(ctx_.MachineModel)) {
+    case mkSpectrum48: {
+      const uint32_t x = u & 0xFFFF;
+      if (x < 0x4000) return kROM48Area + x;
+      return InPage(pageTable_[x >> 13], x);
+    }
+    case mkSpectrum128: {
+      const uint32_t x = u & 0x3FFFF;
+      return InPage(pageTable_[kSlotPage128[x >> 13]], x);
+    }
+    case mkNext:
+      if (u < 0x10000)
+        return InPage(bNextMapOn_ ? nextSlot_[u >> 13] : pageTable_[kSlotPage128[u >> 13]], u);
+      if (u >= 0x40000 && u < 0x200000) return u;
+      return kDiscardCell;
+    case mkFlat:
+      break;
+  }
+  return u < kDiscardCell ? u : kDiscardCell;  // a negative address is a huge u
+}
+
+uint32_t TMachine::AddressPeriod() const {
+  switch (MapKind(ctx_.MachineModel)) {
+    case mkSpectrum48: return 0x10000;
+    case mkSpectrum128: return 0x40000;
+    default: return 0;
+  }
+}
+
+void TMachine::StoreCell(int32_t a, uint8_t value, bool isCode, uint8_t profile, bool writable) {
+  if (a >= static_cast<int32_t>(kLogicalLimit)) return;
+  const int32_t source = bOriginOverride_ ? originSource_ : ctx_.Files.cSourceListPos;
+  const int32_t line = bOriginOverride_ ? originLine_ : ctx_.Pass.StatementLine;
+  Image.Store(MapAddress(a), value, isCode, profile, writable, source, line);
+}
+
+void TMachine::EmitByte(uint8_t value, bool isCode, bool flows, bool writable) {
+  if (Segments.bInStruct) {
+    ctx_.Msg.Error(210);
+    return;
+  }
+  TSegment& s = Segments.Current();
+  const int32_t addr = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp));
+  if (s.Contains(addr)) {
+    if (ctx_.Pass.bFinalPass) StoreCell(addr, value, isCode, ProfileFlag, writable);
+  } else {
+    ctx_.Msg.Error(205);
+  }
+  // The counter moves even after an error, so later labels keep their distances.
+  s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + 1);
+  s.SegFlows = flows;
+}
+
+void TMachine::EmitCodeWord(uint16_t w, bool writable) {
+  EmitByte(static_cast<uint8_t>(w), true, true, writable);
+  EmitByte(static_cast<uint8_t>(w >> 8), true, true, writable);
+}
+
+void TMachine::EmitFinalCodeWord(uint16_t w, bool writable) {
+  EmitByte(static_cast<uint8_t>(w), true, true, writable);
+  EmitByte(static_cast<uint8_t>(w >> 8), true, false, writable);
+}
+
+void TMachine::EmitWord(uint16_t w, bool writable) {
+  EmitByte(static_cast<uint8_t>(w), false, false, writable);
+  EmitByte(static_cast<uint8_t>(w >> 8), false, false, writable);
+}
+
+void TMachine::EmitWordBE(uint16_t w, bool writable) {
+  EmitByte(static_cast<uint8_t>(w >> 8), false, false, writable);
+  EmitByte(static_cast<uint8_t>(w), false, false, writable);
+}
+
+}  // namespace tevo
