@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "asm/Machine.h"
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
 #include "driver/Sources.h"
@@ -70,6 +71,7 @@ class TAssembler {
   TRegSetting RegSettings[kRegSettingCount];
   TSnapRegs Snap;
   int32_t MachineModel = 0;         // kept from one run to the next
+  TMachine Machine{*this};          // memory image, segments, address mapping
   int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
   std::string CpmDrives;            // CP/M disk settings read after a successful run
   int32_t CpmSettings[7] = {128, 32, 2048, 512, 1, 0, 8};

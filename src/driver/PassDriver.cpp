@@ -161,6 +161,7 @@ bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
   ctx.DriverSymbols().ReleaseAll();
   for (auto& r : ctx.RegSettings) r = TRegSetting{};
   DefaultStackPointer(ctx);
+  ctx.Machine.BeginRun();  // no segments defined yet
   p.bPostLoop = false;
   p.TimeStr = ctx.TimeSource();
   p.RunSeed = ctx.SeedSource();
