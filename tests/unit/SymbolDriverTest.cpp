@@ -204,7 +204,7 @@ TEST_F(DriverSymbolsTest, TruthAndStringQueries) {
   };
   int i = 0;
   for (const auto& c : cases) {
-    const std::string name = "s" + std::to_string(i++);
+    const std::string name = "sym" + std::to_string(i++);
     pTRec p = table.Declare(name);
     p->Mode = c.Mode;
     p->Val = c.Val;

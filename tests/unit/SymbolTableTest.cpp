@@ -173,7 +173,7 @@ TEST_F(SymbolTableTest, DefineAddressByKind) {
   Pass(2);
   int line = 100;
   for (const auto& c : cases) {
-    pTRec p = table.Declare("k" + std::to_string(line));
+    pTRec p = table.Declare("kind" + std::to_string(line));
     p->Mode = c.Mode;
     p->Val = TExpRes::Integer(1);
     Line(++line);
