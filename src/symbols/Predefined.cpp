@@ -1,0 +1,149 @@
+// Predefined symbols and options; see Predefined.h.
+#include "symbols/Predefined.h"
+
+#include "driver/Assembler.h"
+#include "platform/Paths.h"
+
+namespace tevo {
+
+const TOptionInfo kOptionInfo[kOptionCount] = {
+    {"zoStrict", 0},
+    {"zoStrictSyntax", 0},
+    {"zoCheckORG", 0},
+    {"zoAllowFloatingLabels", 0},
+    {"zoWarnLeadingZero", 1},
+    {"zoWarnFlow", 1},
+    {"zoStringIndexFromZero", 0},
+    {"zoLogicOperatorsHighPri", 1},
+    {"zoSupportStringEscapes", 1},
+    {"zoSupportNext", 0},
+    {"zoQuellixNotEmulate", 0},
+    {"zoSimpleDisplacementCalc", 0},
+    {"zoConstData", 1},
+    {"zoDebug", 0},
+    {"zoSpectrumFloats", 1},
+    {"zoSpinnish", 0},
+};
+
+namespace {
+
+constexpr int kSyntaxError = 201;
+
+struct TNamedInt {
+  const char* Name;
+  int32_t Value;
+};
+
+constexpr TNamedInt kConstants[] = {
+    {"true", 1},    {"TRUE", 1},    {"false", 0},   {"FALSE", 0},
+    {"tevoz80", 1}, {"TEVOZ80", 1}, {"tevover", 87}, {"TEVOVER", 87},
+    {"tevomaxdatabreakpoint", 14},  {"TEVOMAXDATABREAKPOINT", 14},
+    {"tevoide", 0}, {"TEVOIDE", 0},
+};
+
+constexpr TNamedInt kCpmIntegers[] = {
+    {"Tevo_cpm_sec_per_track", 128}, {"Tevo_cpm_sec_per_block", 32}, {"Tevo_cpm_blocks_per_disk", 2048},
+    {"Tevo_cpm_dir_cnt", 512},       {"Tevo_cpm_res_tracks_0", 1},   {"Tevo_cpm_res_tracks_x", 0},
+    {"Tevo_cpm_disk_cnt", 8},        {"Tevo_cpm_user", 0},           {"Tevo_quellix_baud", 0},
+};
+
+// Folder with a leading "/" and no trailing "/" (except the root itself).
+std::string CleanFolder(std::string f) {
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  return f;
+}
+
+}  // namespace
+
+TPredefinedSymbols::TPredefinedSymbols(TAssembler& ctx, TSymbolTable& table) : ctx_(ctx), table_(table) {
+  table_.SetReleaseObserver([this] { cells_.PointAtZero(); });
+}
+
+TPredefinedSymbols::~TPredefinedSymbols() { table_.SetReleaseObserver(nullptr); }
+
+pTRec TPredefinedSymbols::DefineIntegerConstant(const char* name, int32_t value) {
+  pTRec p = table_.Declare(name);
+  table_.DefineAddress(p, value);
+  p->bInternal = true;
+  return p;
+}
+
+pTRec TPredefinedSymbols::DefineStringValue(const char* name, const std::string& text) {
+  pTRec p = table_.Declare(name);
+  table_.DefineString(p, text);
+  p->bInternal = true;
+  return p;
+}
+
+pTRec TPredefinedSymbols::DefineIntegerValue(const char* name, int32_t value) {
+  pTRec p = table_.Declare(name);
+  table_.AssignValue(p, TExpRes::Integer(value), false);
+  p->bInternal = true;
+  return p;
+}
+
+std::string TPredefinedSymbols::ExecDirString() const { return CleanFolder(platform::ExecutableFolder()); }
+
+std::string TPredefinedSymbols::SrcDirString() const {
+  const std::string& first = ctx_.Files.Entry(0).FileName;
+  if (first.empty() || !platform::FileExists(platform::ResolveAgainst(ctx_.WorkDir, first))) return "";
+  auto split = ctx_.Files.SplitPath(first);
+  if (!split) return "";
+  return CleanFolder(platform::JoinPath(ctx_.WorkDir, split->Directory));
+}
+
+void TPredefinedSymbols::DefinePredefinedSymbols() {
+  for (const auto& c : kConstants) DefineIntegerConstant(c.Name, c.Value);
+
+  const std::string& timeStr = ctx_.Pass.TimeStr;
+  DefineStringValue("timestr", timeStr);
+  DefineStringValue("TIMESTR", timeStr);
+  const std::string execDir = ExecDirString();
+  const std::string srcDir = SrcDirString();
+  DefineStringValue("TEVOEXECDIR", execDir);
+  DefineStringValue("tevoexecdir", execDir);
+  DefineStringValue("TEVOSRCDIR", srcDir);
+  DefineStringValue("tevosrcdir", srcDir);
+  DefineStringValue("TEVO_EXEC_DIR", execDir);
+  DefineStringValue("tevo_exec_dir", execDir);
+  DefineStringValue("Tevo_exec_dir", execDir);
+  DefineStringValue("TEVO_SRC_DIR", srcDir);
+  DefineStringValue("tevo_src_dir", srcDir);
+  DefineStringValue("Tevo_src_dir", srcDir);
+
+  for (const auto& c : kCpmIntegers) DefineIntegerValue(c.Name, c.Value);
+
+  for (int i = 0; i < kOptionCount; ++i) {
+    pTRec p = DefineIntegerValue(kOptionInfo[i].Name, kOptionInfo[i].Default);
+    cells_.Point(static_cast<TOptionId>(i), &p->Val.Int);
+  }
+
+  DefineIntegerConstant("bTevoRunningInHeaven", 0);
+  DefineIntegerConstant("bTevoRunningInHell", 0);
+}
+
+void TPredefinedSymbols::OptionInt(pTRec pLabel, bool bComplete, int32_t lastValue) {
+  if (!pLabel || !bComplete) {
+    ctx_.Msg.Error(kSyntaxError);
+    return;
+  }
+  table_.DefineAddress(pLabel, lastValue);
+}
+
+void TPredefinedSymbols::OptionFloat(pTRec pLabel, bool bComplete, long double lastValue) {
+  if (!pLabel || !bComplete) {
+    ctx_.Msg.Error(kSyntaxError);
+    return;
+  }
+  table_.DefineFloat(pLabel, lastValue);
+}
+
+void TPredefinedSymbols::OptionList(pTRec pLabel, bool bComplete, int32_t secondInteger) {
+  if (!pLabel || !bComplete) {
+    ctx_.Msg.Error(kSyntaxError);
+    return;
+  }
+  table_.DefineAddress(pLabel, secondInteger);
+}
+
+}  // namespace tevo

@@ -1,0 +1,282 @@
+// Symbol table: hashing, lookup, creation, the per-kind definition rules and
+// release. See SymbolTable.h.
+#include "symbols/SymbolTable.h"
+
+#include <array>
+
+#include "driver/Assembler.h"
+
+namespace tevo {
+
+namespace {
+
+constexpr int kSyntaxError = 201;
+constexpr int kLabelRedefined = 204;
+
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    t[i] = c;
+  }
+  return t;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+inline uint32_t HashStep(uint32_t h, std::string_view s) {
+  for (char c : s) h = kCrcTable[(static_cast<unsigned char>(c) ^ h) & 0xFFu] ^ (h >> 8);
+  return h;
+}
+
+inline bool NameEquals(const std::string& name, std::string_view a, std::string_view b) {
+  return name.compare(0, a.size(), a) == 0 && name.compare(a.size(), std::string::npos, b) == 0;
+}
+
+// Integer value of a variable or fixed value: floats round to nearest (ties to
+// even), strings and errors give the default.
+int32_t IntegerOf(const TExpRes& v, int32_t def) {
+  switch (v.Sort) {
+    case erInteger: return v.Int;
+    case erFloat: return RoundToInt32(v.Float);
+    default: return def;
+  }
+}
+
+}  // namespace
+
+void FreeMacroParams(TpMacroParam p) {
+  while (p) {
+    TpMacroParam next = p->pNext;
+    delete p;
+    p = next;
+  }
+}
+
+uint32_t NameHash(std::string_view name) {
+  return HashStep(~static_cast<uint32_t>(name.size()), name);
+}
+
+uint32_t NameHash(std::string_view a, std::string_view b) {
+  return HashStep(HashStep(~static_cast<uint32_t>(a.size() + b.size()), a), b);
+}
+
+TSymbolTable::TSymbolTable(TAssembler& ctx) : ctx_(ctx), pItemLine_(&ctx.Pass.StatementLine) {}
+
+TSymbolTable::~TSymbolTable() { ReleaseAll(); }
+
+void TSymbolTable::Initialise() { ReleaseAll(); }
+
+void TSymbolTable::ReleaseAll() {
+  pTRec p = pAllHead_;
+  while (p) {
+    pTRec next = p->AllSymbolsNext;
+    delete p;  // the record frees its name, position, string value and parameters
+    p = next;
+  }
+  for (auto& b : buckets_) b = nullptr;
+  pAllHead_ = pAllTail_ = pLastDeclared_ = nullptr;
+  count_ = 0;
+  if (releaseObserver_) releaseObserver_();
+}
+
+int32_t TSymbolTable::CurrentPass() const { return ctx_.Pass.PassNumber; }
+
+pTRec TSymbolTable::FindHashed(uint32_t h, size_t len, std::string_view a, std::string_view b, bool bCount) {
+  const int32_t crc = static_cast<int32_t>(h);
+  const int32_t ilen = static_cast<int32_t>(len);
+  for (pTRec p = buckets_[h & (kBucketCount - 1)]; p; p = p->ListNext) {
+    if (p->CRC == crc && p->Len == ilen && NameEquals(p->Name, a, b)) {
+      if (bCount) ++p->RefCount;
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+pTRec TSymbolTable::Find(std::string_view name, bool bCount) {
+  return FindHashed(NameHash(name), name.size(), name, std::string_view(), bCount);
+}
+
+pTRec TSymbolTable::FindJoined(std::string_view a, std::string_view b, bool bCount) {
+  return FindHashed(NameHash(a, b), a.size() + b.size(), a, b, bCount);
+}
+
+pTRec TSymbolTable::Declare(std::string_view name) {
+  const uint32_t h = NameHash(name);
+  pTRec p = FindHashed(h, name.size(), name, std::string_view(), false);
+  if (!p) {
+    p = new TRec;
+    p->Name.assign(name);
+    p->Len = static_cast<int32_t>(name.size());
+    p->CRC = static_cast<int32_t>(h);
+    p->Line = ItemLine();
+    p->SourceID = ctx_.Files.cSourceListPos;
+    p->Mode = T_Undef;
+    p->Val = TExpRes::Error();
+    p->LastPass = CurrentPass();
+    p->RedefinedLine = p->Line;
+    p->RedefinedSrcListPos = p->SourceID;
+    pTRec& head = buckets_[h & (kBucketCount - 1)];
+    p->ListNext = head;
+    head = p;
+    if (pAllTail_)
+      pAllTail_->AllSymbolsNext = p;
+    else
+      pAllHead_ = p;
+    pAllTail_ = p;
+    ++count_;
+  }
+  pLastDeclared_ = p;
+  return p;
+}
+
+void TSymbolTable::RecordRedefinition(pTRec p) {
+  p->LastPass = CurrentPass();
+  ++ctx_.Pass.RedefCount;
+  p->BeenRedefined = true;
+  p->RedefinedLine = ItemLine();
+  p->RedefinedSrcListPos = ctx_.Files.cSourceListPos;
+}
+
+void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
+  if (!p) return;
+  p->BeenRedefined = false;
+  switch (p->Mode) {
+    case T_Undef:
+      p->Mode = T_Addr;
+      p->Val = TExpRes::Integer(value);
+      p->LastPass = CurrentPass();
+      break;
+    case T_VarVal:
+      p->Val = TExpRes::Integer(value);
+      p->LastPass = CurrentPass();
+      break;
+    case T_Addr:
+      if (p->Val.Int == value) break;
+      if (p->LastPass == CurrentPass()) {
+        ctx_.Msg.Error(kLabelRedefined);
+        break;
+      }
+      p->Val = TExpRes::Integer(value);
+      RecordRedefinition(p);
+      break;
+    case T_Macro:
+    case T_Alias:
+    case T_Function:
+      break;
+    case T_FixedVal:
+    case T_Segment:
+      ctx_.Msg.Error(kSyntaxError);
+      break;
+  }
+}
+
+void TSymbolTable::DefinePassVariable(pTRec p, int32_t value) {
+  if (!p) return;
+  p->BeenRedefined = false;
+  switch (p->Mode) {
+    case T_Undef:
+      p->Mode = T_VarVal;
+      p->Val = TExpRes::Integer(value);
+      p->LastPass = CurrentPass();
+      break;
+    case T_VarVal:
+      if (p->Val.Sort == erInteger && p->Val.Int == value) {
+        p->LastPass = CurrentPass();
+        break;
+      }
+      p->Val.Sort = erInteger;
+      if (p->LastPass == CurrentPass()) {
+        ctx_.Msg.Error(kLabelRedefined);
+        break;
+      }
+      p->Val = TExpRes::Integer(value);
+      RecordRedefinition(p);
+      break;
+    default:
+      ctx_.Msg.Error(kSyntaxError);
+      break;
+  }
+}
+
+void TSymbolTable::DefineFloat(pTRec p, long double value) {
+  if (!p) return;
+  if (p->Mode == T_Undef) p->Mode = T_FixedVal;
+  if (p->Mode != T_FixedVal) {
+    ctx_.Msg.Error(kSyntaxError);
+    return;
+  }
+  p->Val = TExpRes::FloatValue(value);
+  p->LastPass = CurrentPass();
+}
+
+void TSymbolTable::DefineString(pTRec p, const std::string& text) {
+  if (!p) return;
+  if (p->Mode == T_Undef) {
+    p->Mode = T_FixedVal;
+    p->Val = TExpRes::String(text);
+    p->LastPass = CurrentPass();
+  } else if (p->Mode == T_FixedVal) {
+    p->Val = TExpRes::String(text);
+  } else {
+    ctx_.Msg.Error(kSyntaxError);
+  }
+}
+
+void TSymbolTable::AssignValue(pTRec p, const TExpRes& value, bool bFixed) {
+  if (!p) return;
+  switch (p->Mode) {
+    case T_Undef:
+      p->LastPass = CurrentPass();
+      p->Mode = bFixed ? T_FixedVal : T_VarVal;
+      p->Val = value;
+      break;
+    case T_VarVal:
+      p->Val = value;
+      if (value.Sort == erError) ctx_.Msg.Error(kSyntaxError);
+      break;
+    case T_FixedVal: {
+      p->LastPass = CurrentPass();
+      const TExpRes& old = p->Val;
+      bool same = value.Sort == old.Sort;
+      if (same) {
+        switch (value.Sort) {
+          case erInteger: same = value.Int == old.Int; break;
+          case erString: same = value.Str == old.Str; break;
+          case erFloat: same = value.Float == old.Float; break;
+          case erError: same = false; break;
+        }
+      }
+      if (!same) ctx_.Msg.Error(kSyntaxError);
+      break;
+    }
+    default:
+      ctx_.Msg.Error(kSyntaxError);
+      break;
+  }
+}
+
+int32_t TSymbolTable::ValueOrDefault(std::string_view name, int32_t def) {
+  pTRec p = Find(name, false);
+  if (!p) return def;
+  switch (p->Mode) {
+    case T_Addr: return p->Val.Int;
+    case T_VarVal:
+    case T_FixedVal: return IntegerOf(p->Val, def);
+    default: return def;
+  }
+}
+
+int32_t TSymbolTable::CountedValueOrDefault(std::string_view name, int32_t def) {
+  pTRec p = Find(name, true);
+  return p ? IntegerOf(p->Val, def) : def;
+}
+
+void TSymbolTable::ReleaseParams(pTRec p) {
+  if (!p) return;
+  FreeMacroParams(p->pMacroParams);
+  p->pMacroParams = nullptr;
+}
+
+}  // namespace tevo

@@ -1,0 +1,135 @@
+// The symbol table: one flat hash table of every name the program gives a
+// meaning to (labels, constants, variables, options, macros, functions,
+// aliases, segments). Records live for a whole run and are never moved, so
+// pointers to them (and to their values) stay valid until the run's release.
+// Each definition records its pass, which separates an error (a second,
+// different value in one pass) from a redefinition (a change between passes).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "expr/ExpRes.h"
+#include "lexer/LexPos.h"
+
+namespace tevo {
+
+class TAssembler;
+
+enum VarType : uint8_t { T_Undef, T_Addr, T_VarVal, T_FixedVal, T_Macro, T_Alias, T_Function, T_Segment };
+
+// One formal parameter or actual argument of a macro or user function.
+struct TMacroParam {
+  std::string Name;
+  TLexPos Pos;  // where an argument's text begins
+  int32_t LexTermLine = 0;
+  int32_t LexTermPos = 0;
+  int32_t LexTermSrc = 0;
+  bool bIsVar = false;  // a by-reference parameter of a user function
+  TMacroParam* pNext = nullptr;
+};
+using TpMacroParam = TMacroParam*;
+
+// Frees a parameter list, first to last (no recursion, so any length is safe).
+void FreeMacroParams(TpMacroParam p);
+
+struct TRec;
+using pTRec = TRec*;
+
+struct TRec {
+  std::string Name;
+  int32_t Len = 0;
+  int32_t CRC = 0;
+  int32_t Line = 0;
+  int32_t SourceID = 0;
+  pTRec AllSymbolsNext = nullptr;
+  pTRec ListNext = nullptr;
+  int32_t LastPass = 0;
+  TExpRes Val;
+  VarType Mode = T_Undef;
+  int32_t cIndex_Defn = 0;  // reserved
+  TLexPos StartLex;
+  TpMacroParam pMacroParams = nullptr;  // owned by the record
+  bool bInternal = false;
+  int32_t RefCount = 0;
+  bool BeenRedefined = false;
+  int32_t RedefinedLine = 0;
+  int32_t RedefinedSrcListPos = 0;
+
+  TRec() = default;
+  TRec(const TRec&) = delete;
+  TRec& operator=(const TRec&) = delete;
+  ~TRec() { FreeMacroParams(pMacroParams); }
+};
+
+// The name hash shared with the keyword table: CRC-32 steps (reflected
+// polynomial $EDB88320) from an initial value of NOT length, no final complement.
+uint32_t NameHash(std::string_view name);
+// The hash of a + b without building the joined name.
+uint32_t NameHash(std::string_view a, std::string_view b);
+
+class TSymbolTable {
+ public:
+  static constexpr int kBucketCount = 4096;
+
+  explicit TSymbolTable(TAssembler& ctx);
+  ~TSymbolTable();
+  TSymbolTable(const TSymbolTable&) = delete;
+  TSymbolTable& operator=(const TSymbolTable&) = delete;
+
+  // Run set-up: an empty table.
+  void Initialise();
+  // Frees every record and empties the table; also runs the release observer.
+  void ReleaseAll();
+
+  // The record of exactly that name (case distinguished), or nullptr. Counting
+  // adds one to RefCount of the record found. Never allocates.
+  pTRec Find(std::string_view name, bool bCount);
+  // The record named a + b (e.g. a label prefix and a name), without joining them.
+  pTRec FindJoined(std::string_view a, std::string_view b, bool bCount);
+  // Finds or creates (as T_Undef) the record; it becomes the last declared symbol.
+  pTRec Declare(std::string_view name);
+  pTRec LastDeclared() const { return pLastDeclared_; }
+
+  // The defining operations; each does nothing when given no record.
+  void DefineAddress(pTRec p, int32_t value);
+  void DefinePassVariable(pTRec p, int32_t value);
+  void DefineFloat(pTRec p, long double value);
+  void DefineString(pTRec p, const std::string& text);
+  void AssignValue(pTRec p, const TExpRes& value, bool bFixed);
+
+  int32_t ValueOrDefault(std::string_view name, int32_t def);
+  int32_t CountedValueOrDefault(std::string_view name, int32_t def);
+
+  // Frees the record's parameter list.
+  void ReleaseParams(pTRec p);
+
+  // The creation-order list.
+  pTRec FirstSymbol() const { return pAllHead_; }
+  int32_t SymbolCount() const { return count_; }
+
+  // Where the line of the current lexer item is read from (the lexer points
+  // this at its item line); until then the line of the current statement.
+  void SetItemLineSource(const int32_t* pLine) { pItemLine_ = pLine; }
+  // Called after every ReleaseAll, for whoever keeps pointers into records.
+  void SetReleaseObserver(std::function<void()> fn) { releaseObserver_ = std::move(fn); }
+
+ private:
+  pTRec FindHashed(uint32_t h, size_t len, std::string_view a, std::string_view b, bool bCount);
+  void RecordRedefinition(pTRec p);
+  int32_t CurrentPass() const;
+  int32_t ItemLine() const { return *pItemLine_; }
+
+  TAssembler& ctx_;
+  pTRec buckets_[kBucketCount] = {};
+  pTRec pAllHead_ = nullptr;
+  pTRec pAllTail_ = nullptr;
+  pTRec pLastDeclared_ = nullptr;
+  int32_t count_ = 0;
+  const int32_t* pItemLine_;
+  std::function<void()> releaseObserver_;
+};
+
+}  // namespace tevo
