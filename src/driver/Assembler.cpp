@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "platform/Clock.h"
+#include "symbols/DriverSymbols.h"
 
 namespace tevo {
 
@@ -13,7 +14,12 @@ namespace {
 class TEmptyProcessor : public IStatementProcessor {
  public:
   explicit TEmptyProcessor(TAssembler& ctx) : ctx_(ctx) {}
-  void AssemblePass(int) override { ctx_.BeginPass(); }
+  void AssemblePass(int) override {
+    ctx_.BeginPass();
+    ctx_.Predefined.DefinePredefinedSymbols();
+    ctx_.Random.Seed(ctx_.Pass.RunSeed);
+    ctx_.Machine.BeginPass();
+  }
 
  private:
   TAssembler& ctx_;
@@ -22,11 +28,11 @@ class TEmptyProcessor : public IStatementProcessor {
 }  // namespace
 
 TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir)
-    : Out(out), Err(err), WorkDir(std::move(workDir)), Msg(*this), Files(*this) {
+    : Out(out), Err(err), WorkDir(std::move(workDir)), Msg(*this), Files(*this), Symbols(*this), Predefined(*this, Symbols) {
   TimeSource = [] { return platform::CurrentTimeString(); };
   SeedSource = [] { return platform::ClockSeed(); };
   processor_ = std::make_unique<TEmptyProcessor>(*this);
-  symbols_ = std::make_unique<IDriverSymbols>();
+  symbols_ = std::make_unique<TDriverSymbols>(Symbols);
   keywords_ = std::make_unique<IKeywordTable>();
   compressor_ = std::make_unique<ICompressor>();
   outputs_ = std::make_unique<IOutputDispatcher>();

@@ -13,6 +13,9 @@
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
 #include "driver/Sources.h"
+#include "expr/MT19937.h"
+#include "symbols/Predefined.h"
+#include "symbols/SymbolTable.h"
 #include "output/SnapRegs.h"
 
 namespace tevo {
@@ -68,6 +71,10 @@ class TAssembler {
   TPassState Pass;
   TMessages Msg;
   TSourceFiles Files;
+  TSymbolTable Symbols;
+  TPredefinedSymbols Predefined;  // predefined symbols and the option cells
+  MT19937 Random;
+  const TOptionCells& Options() const { return Predefined.Options(); }
   TRegSetting RegSettings[kRegSettingCount];
   TSnapRegs Snap;
   int32_t MachineModel = 0;         // kept from one run to the next
