@@ -1,0 +1,127 @@
+#!/bin/sh
+# Times tevo against GNU as for Z80 and pasmo on the same generated program
+# and prints, from one run, each tool's time, lines per second and peak
+# memory, and tevo's time as a ratio of each peer's.
+#
+# Usage: bench/run.sh [-t path/to/tevo] [-k] [LINES ...]
+#   -t  the tevo executable (default: build-rel/tevo, else build/tevo)
+#   -k  keep the generated programs and outputs (printed at the end)
+#   LINES  program sizes to measure (default: 1000000 200000)
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+tevo=""
+keep=0
+while getopts "t:k" opt; do
+  case $opt in
+    t) tevo=$OPTARG ;;
+    k) keep=1 ;;
+    *) echo "usage: $0 [-t tevo] [-k] [LINES ...]" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+[ $# -eq 0 ] && set -- 1000000 200000
+if [ -z "$tevo" ]; then
+  if [ -x "$root/build-rel/tevo" ]; then tevo=$root/build-rel/tevo; else tevo=$root/build/tevo; fi
+fi
+case $tevo in /*) ;; *) tevo=$(pwd)/$tevo ;; esac
+
+missing=""
+[ -x /usr/bin/time ] || missing="$missing time"
+command -v z80-unknown-coff-as >/dev/null 2>&1 || missing="$missing binutils-z80"
+command -v pasmo >/dev/null 2>&1 || missing="$missing pasmo"
+command -v python3 >/dev/null 2>&1 || missing="$missing python3"
+if [ -n "$missing" ]; then
+  echo "run.sh: missing tools; install the Debian packages:$missing" >&2
+  exit 2
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tevo-bench-XXXXXX")
+[ $keep -eq 1 ] || trap 'rm -rf "$work"' EXIT
+
+# measure NAME DIR COMMAND... : runs the command in DIR under /usr/bin/time -v
+# and sets rc, secs (wall clock) and kb (peak resident memory); the tool's own
+# output goes to DIR/NAME.out.
+measure() {
+  name=$1; dir=$2; shift 2
+  t0=$(date +%s%N)
+  (cd "$dir" && /usr/bin/time -v -o "$name.time" "$@" >"$name.out" 2>&1)
+  t1=$(date +%s%N)
+  rc=$(sed -n 's/^[[:space:]]*Exit status: //p' "$dir/$name.time")
+  [ -n "$rc" ] || rc=$(sed -n 's/^Command terminated by signal \(.*\)/signal \1/p' "$dir/$name.time")
+  secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+  kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$dir/$name.time")
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+rate() { awk -v n="$1" -v s="$2" 'BEGIN { if (s > 0) printf "%.0f", n / s; else print "-" }'; }
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+echo "tevo:   $tevo"
+echo "GNU as: $(z80-unknown-coff-as --version | head -n 1)"
+echo "pasmo:  $(dpkg-query -W -f='${Version}' pasmo 2>/dev/null || echo unknown version)"
+echo "machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)"
+
+for lines in "$@"; do
+  dir=$work/$lines
+  mkdir -p "$dir"
+  python3 "$here/gen_corpus.py" "$lines" >"$dir/prog.asm" 2>"$dir/gen.out" || {
+    echo "run.sh: the corpus generator failed:" >&2; cat "$dir/gen.out" >&2; exit 1; }
+  echo
+  echo "== $lines lines ($(sed 's/^gen_corpus: //' "$dir/gen.out")) =="
+  printf "%-8s %-10s %9s %12s %10s\n" tool status seconds lines/s "peak MB"
+
+  measure gnuas "$dir" z80-unknown-coff-as -o prog.o prog.asm
+  g_rc=$rc; g_s=$secs
+  printf "%-8s %-10s %9s %12s %10s\n" "GNU as" "exit $rc" "$secs" "$(rate "$lines" "$secs")" "$(mb "$kb")"
+
+  measure pasmo "$dir" pasmo --bin prog.asm prog.bin
+  p_rc=$rc; p_s=$secs
+  printf "%-8s %-10s %9s %12s %10s\n" pasmo "exit $rc" "$secs" "$(rate "$lines" "$secs")" "$(mb "$kb")"
+
+  if [ -x "$tevo" ]; then
+    # tevo writes nothing unless asked: the same program plus one output
+    # directive for the 64K view, which is checked against GNU as below.
+    cp "$dir/prog.asm" "$dir/tevo.asm"
+    echo ' OUTPUT_BIN "tevo.bin",0,10000h' >>"$dir/tevo.asm"
+    measure tevo "$dir" "$tevo" tevo.asm
+    t_rc=$rc; t_s=$secs
+    printf "%-8s %-10s %9s %12s %10s\n" tevo "exit $rc" "$secs" "$(rate "$lines" "$secs")" "$(mb "$kb")"
+  else
+    t_rc="missing"; t_s=0
+    printf "%-8s %-10s\n" tevo "not found: $tevo"
+  fi
+
+  [ "$g_rc" = 0 ] || { echo "GNU as failed:"; head -n 5 "$dir/gnuas.out"; }
+  [ "$p_rc" = 0 ] || { echo "pasmo failed:"; head -n 5 "$dir/pasmo.out"; }
+  if [ "$t_rc" = 0 ] && [ "$g_rc" = 0 ]; then
+    # GNU as's bytes from 8000h on, folded into 64K as the 48K model stores them.
+    z80-unknown-coff-objcopy -O binary -j .text "$dir/prog.o" "$dir/gnu.bin"
+    python3 - "$dir/gnu.bin" "$dir/tevo.bin" >"$dir/check.out" <<'PY'
+import os, sys
+gnu = open(sys.argv[1], "rb").read()
+if not os.path.exists(sys.argv[2]):
+    print("tevo wrote no output file"); sys.exit(1)
+tevo = open(sys.argv[2], "rb").read()
+image = bytearray(0x10000)
+for i in range(0x8000, len(gnu)):
+    image[i & 0xFFFF] = gnu[i]
+if tevo != bytes(image):
+    diff = next((i for i in range(min(len(tevo), 0x10000)) if tevo[i] != image[i]), min(len(tevo), 0x10000))
+    print("tevo's bytes differ from GNU as's (%d bytes written, first difference at %04Xh)" % (len(tevo), diff))
+    sys.exit(1)
+PY
+    [ $? -eq 0 ] || t_rc="wrong output: $(cat "$dir/check.out")"
+  fi
+  if [ "$t_rc" = 0 ]; then
+    echo "ratio tevo/GNU as: $(ratio "$t_s" "$g_s")   ratio tevo/pasmo: $(ratio "$t_s" "$p_s")"
+  elif [ "$t_rc" != missing ]; then
+    case $t_rc in [0-9]*) t_rc="exit $t_rc" ;; esac
+    echo "TEVO FAILED ($t_rc); no ratio. Its first lines of output:"
+    grep -v '^Assembling: ' "$dir/tevo.out" | head -n 8 | sed 's/^/  | /'
+  fi
+done
+
+[ $keep -eq 1 ] && echo && echo "kept: $work"
+exit 0
