@@ -53,9 +53,15 @@ class TListingBuilder {
       }
     }
     std::string s = HexText(first, 4);
-    for (uint32_t i = first; i < end; ++i) s += " " + HexText(image_.CellValue(i), 2);
+    for (uint32_t i = first; i < end; ++i) {
+      s += ' ';
+      s += HexText(image_.CellValue(i), 2);
+    }
     for (uint32_t n = end - first; n < 4; ++n) s += "   ";
-    if (text && line > 0 && static_cast<size_t>(line) <= text->Lines.size()) s += " " + text->Lines[line - 1];
+    if (text && line > 0 && static_cast<size_t>(line) <= text->Lines.size()) {
+      s += ' ';
+      s += text->Lines[line - 1];
+    }
     lines_.push_back(std::move(s));
   }
 

@@ -34,7 +34,9 @@ std::string DescribeSavedPosition(const TLexPos& pos) {
   }
   s += pos.SValid ? " true " : " false ";
   const size_t from = pos.LPos >= 1 ? static_cast<size_t>(pos.LPos) - 1 : 0;
-  s += "[" + (from < pos.lTxt.size() ? pos.lTxt.substr(from) : std::string()) + "]";
+  s += '[';
+  if (from < pos.lTxt.size()) s.append(pos.lTxt, from, std::string::npos);
+  s += ']';
   return s;
 }
 
@@ -70,7 +72,11 @@ class TSymbolLineBuilder {
       if (p->bInternal || HasDot(p->Name)) continue;
       if (p->Mode != T_Addr && p->Mode != T_VarVal && p->Mode != T_FixedVal) continue;
       if (p->Val.Int < 0) continue;
-      lines_.push_back("L" + HexText(static_cast<uint32_t>(p->Val.Int), 4) + " " + p->Name);
+      std::string s = "L";
+      s += HexText(static_cast<uint32_t>(p->Val.Int), 4);
+      s += ' ';
+      s += p->Name;
+      lines_.push_back(std::move(s));
     }
   }
 
