@@ -1,0 +1,65 @@
+// Text-file saving shared by the symbol, map and listing writers.
+#include "symbols/SymbolExportFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/Assembler.h"
+#include "driver/Hooks.h"
+#include "platform/Paths.h"
+
+namespace tevo {
+
+std::string JoinTextLines(const std::vector<std::string>& lines) {
+  size_t total = 0;
+  for (const auto& l : lines) total += l.size() + 2;
+  std::string out;
+  out.reserve(total);
+  for (const auto& l : lines) {
+    out += l;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string HexText(uint32_t value, int minDigits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", minDigits, static_cast<unsigned>(value));
+  return buf;
+}
+
+void SaveTextFile(const TAssembler& ctx, const std::string& fileName, const std::string& bytes) {
+  const std::string path = platform::ResolveAgainst(ctx.WorkDir, fileName);
+  const std::string folder = platform::FolderPart(path);
+  if (!folder.empty()) platform::CreateFolders(folder);  // a failure shows when the file is created
+
+  const std::string temp = path + ".tevo-part";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) throw THostIoError(fileName, std::strerror(errno));
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  int err = ok ? 0 : errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    std::remove(temp.c_str());
+    throw THostIoError(fileName, std::strerror(err ? err : EIO));
+  }
+}
+
+bool SaveTextFileQuietly(const TAssembler& ctx, const std::string& fileName, const std::string& bytes) {
+  try {
+    SaveTextFile(ctx, fileName, bytes);
+    return true;
+  } catch (const THostIoError&) {
+    return false;
+  }
+}
+
+}  // namespace tevo
