@@ -232,6 +232,15 @@ class TLexer {
   void ApplyEscapes();
   void IllegalString();
   void SetChar(int32_t len);
+  // Replaces the item text, reusing its capacity.
+  void SetText(const char* p, size_t n) {
+    ITxt.clear();
+    ITxt.append(p, n);
+  }
+  template <size_t N>
+  void SetText(const char (&lit)[N]) {
+    SetText(lit, N - 1);
+  }
   char At(int32_t pos) const { return (pos >= 1 && pos <= LEnd) ? lTxt[pos - 1] : '\0'; }
   bool HasAt(int32_t pos) const { return pos >= 1 && pos <= LEnd; }
   bool Escapes() const { return *supportStringEscapes_ != 0; }

@@ -104,7 +104,7 @@ bool TLexer::ScanEndOfLine(int32_t col) {
 }
 
 void TLexer::SetChar(int32_t len) {
-  ITxt.assign(lTxt, static_cast<size_t>(LPos - 1), static_cast<size_t>(len));
+  SetText(lTxt.data() + (LPos - 1), static_cast<size_t>(len));
   Item = I_Char;
   LPos += len;
 }
@@ -149,7 +149,7 @@ bool TLexer::Scan() {
         return true;
       case '#':
         if (ScanHashDefine() || ScanHexAfterPrefix(1)) return true;
-        ITxt = "#";
+        SetText("#");
         Item = I_Unknown;
         ++LPos;
         return true;
@@ -230,7 +230,7 @@ void TLexer::ScanIdentifier() {
   while (p <= LEnd && IsIdentChar(lTxt[p - 1])) ++p;
   const size_t n = static_cast<size_t>(p - start);
   const char* text = lTxt.data() + (start - 1);
-  ITxt.assign(text, n);
+  SetText(text, n);
   LPos = p;
   const TTokenEntry* e = Keywords.FindHashed(text, n, NameHash(text, n), TokenMask);
   if (!e) {
@@ -256,13 +256,13 @@ bool TLexer::ScanHashDefine() {
   if (f == '#' || f == '$' || f == '%' || f == '_' || f == '~' || IsDigit(f) || IsLetter(f)) return false;
   Item = I_TokenN;
   ITokVal = tHASHDEFINE;
-  ITxt = "#define";
+  SetText("#define");
   LPos += 7;
   return true;
 }
 
 bool TLexer::ScanHexAfterPrefix(int32_t prefixLen) {
-  ITxt.assign(lTxt, static_cast<size_t>(LPos - 1), static_cast<size_t>(prefixLen));
+  SetText(lTxt.data() + (LPos - 1), static_cast<size_t>(prefixLen));
   int32_t p = LPos + prefixLen;
   uint32_t v = 0;
   bool digit = false;
@@ -302,7 +302,7 @@ void TLexer::ScanNumber() {
       ScanDecimalFirst();
     return;
   }
-  ITxt = "0";
+  SetText("0");
   Item = I_Integer;
   INumVal = 0;
   ++LPos;
@@ -318,7 +318,7 @@ void TLexer::ScanRoman() {
   }
   Item = I_Integer;
   if (ITxt.empty()) {
-    ITxt = "0";
+    SetText("0");
     INumVal = 0;
     ++LPos;
     return;
@@ -478,7 +478,7 @@ void TLexer::ScanBinary() {
     SetChar(1);
     return;
   }
-  ITxt = "%";
+  SetText("%");
   int32_t p = LPos + 1;
   uint32_t v = 0;
   int bits = 0;
@@ -523,7 +523,7 @@ void TLexer::IllegalString() {
 }
 
 void TLexer::ScanCharConst() {
-  ITxt = "'";
+  SetText("'");
   int32_t p = LPos + 1;
   bool closed = false;
   const bool escapes = Escapes();

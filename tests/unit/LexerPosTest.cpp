@@ -65,7 +65,8 @@ class LexerPosTest : public ::testing::Test {
     for (int guard = 0; guard < 1000; ++guard) {
       lex.Take();
       if (lex.Item == I_EOL || lex.Item == I_Null) break;
-      r += (r.empty() ? "" : " ") + Describe();
+      if (!r.empty()) r += ' ';
+      r += Describe();
     }
     return r;
   }

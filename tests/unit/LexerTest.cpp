@@ -325,7 +325,10 @@ TEST_F(LexerTest, RadixReaderAfterSetRadix) {
     Load(std::string(c.Source) + "\n");
     lex.SetRadix(c.Radix);
     std::string r;
-    for (lex.Take(); lex.Item != I_EOL; lex.Take()) r += (r.empty() ? "" : " | ") + Describe();
+    for (lex.Take(); lex.Item != I_EOL; lex.Take()) {
+      if (!r.empty()) r += " | ";
+      r += Describe();
+    }
     EXPECT_EQ(r, c.Items) << c.Radix << " " << c.Source;
   }
   EXPECT_EQ(LineItems("010 1_0"), "Int 010=8 | Int 1_0=100");  // the radix mode ends with the pass
@@ -432,8 +435,9 @@ TEST_F(LexerTest, HostileBytesScanToTheEnd) {
   hostile += std::string(100000, 'a') + "\n";
   hostile += std::string(100000, '9') + "\n";
   hostile += std::string(100000, '"') + "\n";
-  hostile += "%" + std::string(100000, '1') + "b\n";
-  hostile += "\"" + std::string(100000, '\\') + "\n";
+  hostile += '%';
+  hostile.append(100000, '1').append("b\n\"");
+  hostile.append(100000, '\\').append("\n");
   std::mt19937 rng(3);
   for (int i = 0; i < 300; ++i) {
     std::string line(rng() % 60, '\0');
