@@ -1,6 +1,7 @@
 // Scanner benchmark: generates a large source of typical assembler lines,
 // then scans every item of it several times, as the passes do, and prints
 // lines and items per second of the best pass.
+// It also counts heap allocations during a pass, which should stay near zero.
 //   lexer_bench [lines] [passes]
 #include <unistd.h>
 
@@ -9,11 +10,30 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 
 #include "driver/Assembler.h"
 #include "lexer/Parser.h"
+
+namespace {
+
+// Heap allocations made by this process (the benchmark's own instrument).
+long& AllocationCount() {
+  static long count = 0;
+  return count;
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  ++AllocationCount();
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -75,10 +95,11 @@ int main(int argc, char** argv) {
   ctx.Files.Clear();
   ctx.Files.LoadSource("corpus.asm");
   double best = 1e30;
-  long items = 0;
+  long items = 0, allocations = 0;
   for (int p = 0; p < passes; ++p) {
     ctx.BeginPass();
     lex.BeginPass(0);
+    const long allocBefore = AllocationCount();
     auto t0 = std::chrono::steady_clock::now();
     lex.Restart();
     items = 0;
@@ -87,11 +108,13 @@ int main(int argc, char** argv) {
       ++items;
     } while (lex.Item != tevo::I_Null);
     auto t1 = std::chrono::steady_clock::now();
+    allocations = AllocationCount() - allocBefore;
     best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
   }
   std::remove(file.c_str());
   rmdir(dir.c_str());
   std::printf("lexer_bench: %ld lines, %ld items per pass, best of %d passes %.3f s\n", lines, items, passes, best);
-  std::printf("lexer_bench: %.0f lines/s, %.0f items/s\n", lines / best, items / best);
+  std::printf("lexer_bench: %.0f lines/s, %.0f items/s, %ld heap allocations in the last pass\n", lines / best,
+              items / best, allocations);
   return 0;
 }

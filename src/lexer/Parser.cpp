@@ -274,9 +274,9 @@ void TLexer::RestoreFull(const TLexPos& pos, bool withStackDepth) {
 void TLexer::BeginPass(int sourceNumber) {
   TokenMask = kMaskAssembler;
   FunctionBlockLevel = 0;
-  for (int i = 1; i <= pParserParamStack; ++i) paramStack_[i].ReturnPos.Release();
+  for (auto& e : paramStack_) e.ReturnPos.Release();
   pParserParamStack = 0;
-  for (int i = 1; i <= AliasDepth; ++i) aliasStack_[i].ReturnPos.Release();
+  for (auto& e : aliasStack_) e.ReturnPos.Release();
   AliasDepth = 0;
   pActiveMacro = 0;
   Macros().ResetInvocations();
