@@ -6,7 +6,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -215,7 +214,7 @@ class TLexer {
   void GetItem();
   bool Scan();
   bool ReadNextLine();
-  bool ScanEndOfLine(int32_t col);
+  bool ScanEndOfLine();
   void ScanIdentifier();
   void ScanNumber();
   void ScanDecimalFirst();
