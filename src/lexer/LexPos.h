@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tevo {
 
@@ -46,5 +47,19 @@ struct TLexPos {
     sLastRawLabel.clear();
   }
 };
+
+// One parameter of a macro invocation (or of a user function, which uses only
+// Name and bIsVar). Pos is where the argument text starts; the LexTerm fields
+// give the line, the column just after, and the source number of the "," or
+// ")" that ends it.
+struct TMacroParam {
+  std::string Name;
+  TLexPos Pos;
+  int32_t LexTermLine = 0;
+  int32_t LexTermPos = 0;
+  int32_t LexTermSrc = 0;
+  bool bIsVar = false;
+};
+using TMacroParamList = std::vector<TMacroParam>;
 
 }  // namespace tevo

@@ -1,0 +1,310 @@
+// The number readers: hexadecimal after a prefix, the decimal-first reader
+// with its suffixes and the leading-zero rule, floats, Roman numerals, the
+// radix reader used after SETRADIX, and binary after "%".
+#include <charconv>
+
+#include "driver/Assembler.h"
+#include "lexer/CharClass.h"
+#include "lexer/Parser.h"
+
+namespace tevo {
+
+using namespace lexchar;
+
+namespace {
+
+// Digit value for the radix reader: 0-9, then letters of either case 10-35.
+int RadixDigit(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (IsLetter(c)) return Upper(c) - 'A' + 10;
+  return 1000;
+}
+
+bool IsBinaryChar(char c) {
+  return c == '0' || c == '1' || c == 'X' || c == 'Z' || c == 'x' || c == 'z' || c == '_';
+}
+
+uint32_t SignedDiv(uint32_t v, int32_t d) { return static_cast<uint32_t>(static_cast<int32_t>(v) / d); }
+
+// Reads upper-cased number characters in base 16, 8 or 2. Digits add (a digit
+// not below the base makes it invalid), "_" undoes the step's multiplication
+// when `underscoreSeparates` (otherwise it is a zero digit), "X" and "Z" are
+// zero digits and any other character makes it invalid unless `othersZero`.
+bool ReadInBase(const char* s, size_t n, uint32_t base, bool underscoreSeparates, bool othersZero, uint32_t& v) {
+  v = 0;
+  bool valid = true;
+  for (size_t i = 0; i < n; ++i) {
+    char c = s[i];
+    v *= base;
+    int d = HexValue(c);
+    if (d >= 0) {
+      if (static_cast<uint32_t>(d) < base)
+        v += static_cast<uint32_t>(d);
+      else
+        valid = false;
+    } else if (c == '_' && underscoreSeparates) {
+      v = SignedDiv(v, static_cast<int32_t>(base));
+    } else if (!(c == '_' || c == 'X' || c == 'Z' || othersZero)) {
+      valid = false;
+    }
+  }
+  return valid;
+}
+
+}  // namespace
+
+bool TLexer::ScanHexAfterPrefix(int32_t prefixLen) {
+  SetText(lTxt.data() + (LPos - 1), static_cast<size_t>(prefixLen));
+  int32_t p = LPos + prefixLen;
+  uint32_t v = 0;
+  bool digit = false;
+  for (; p <= LEnd; ++p) {
+    char ch = lTxt[p - 1];
+    int d = HexValue(ch);
+    if (d >= 0) {
+      v = v * 16 + static_cast<uint32_t>(d);
+      digit = true;
+    } else if (ch != ' ' && ch != '_') {
+      break;
+    }
+    ITxt += ch;
+  }
+  if (!digit) {
+    ITxt.resize(static_cast<size_t>(prefixLen));
+    return false;
+  }
+  LPos = p;
+  Item = I_Integer;
+  INumVal = static_cast<int32_t>(v);
+  return true;
+}
+
+void TLexer::ScanNumber() {
+  const char c = lTxt[LPos - 1];
+  const char next = At(LPos + 1);
+  if (c == '0' && (next == 'x' || next == 'X')) {
+    if (ScanHexAfterPrefix(2)) return;
+  } else if (c == '0' && (next == 'r' || next == 'R')) {
+    ScanRoman();
+    return;
+  } else {
+    if (bRadixMode)
+      ScanRadix();
+    else
+      ScanDecimalFirst();
+    return;
+  }
+  SetText("0");
+  Item = I_Integer;
+  INumVal = 0;
+  ++LPos;
+}
+
+void TLexer::ScanRoman() {
+  int32_t p = LPos + 2;
+  ITxt.clear();
+  for (; p <= LEnd; ++p) {
+    char u = Upper(lTxt[p - 1]);
+    if (u != 'C' && u != 'D' && u != 'I' && u != 'L' && u != 'M' && u != 'V' && u != 'X') break;
+    ITxt += lTxt[p - 1];
+  }
+  Item = I_Integer;
+  if (ITxt.empty()) {
+    SetText("0");
+    INumVal = 0;
+    ++LPos;
+    return;
+  }
+  LPos = p;
+  uint32_t v = 0, right = 0;
+  for (size_t i = ITxt.size(); i-- > 0;) {
+    uint32_t n = 0;
+    switch (Upper(ITxt[i])) {
+      case 'I': n = 1; break;
+      case 'V': n = 5; break;
+      case 'X': n = 10; break;
+      case 'L': n = 50; break;
+      case 'C': n = 100; break;
+      case 'D': n = 500; break;
+      default: n = 1000; break;
+    }
+    if (n < right)
+      v -= n;
+    else
+      v += n;
+    right = n;
+  }
+  INumVal = static_cast<int32_t>(v);
+}
+
+// After the collected characters: the "H", "Q"/"O" and "B" suffixes, then
+// (decimal-first only) the leading-zero octal rule, then decimal with a float tail.
+void TLexer::ScanDecimalFirst() {
+  int32_t p = LPos;
+  ITxt.clear();
+  ITxt += lTxt[p - 1];
+  for (++p; p <= LEnd; ++p) {
+    char u = Upper(lTxt[p - 1]);
+    if (!(IsDigit(u) || IsHexLetter(u) || u == 'X' || u == 'Z' || u == '_')) break;
+    ITxt += u;
+  }
+  LPos = p;
+  const char suffix = Upper(At(LPos));
+  uint32_t v = 0;
+  bool valid = true;
+  const bool hasSuffix = HasAt(LPos);
+  if (hasSuffix && suffix == 'H') {
+    ++LPos;
+    valid = ReadInBase(ITxt.data(), ITxt.size(), 16, true, false, v);
+  } else if (hasSuffix && (suffix == 'Q' || suffix == 'O')) {
+    ++LPos;
+    valid = ReadInBase(ITxt.data(), ITxt.size(), 8, true, false, v);
+  } else if (ITxt.back() == 'B') {
+    valid = ReadInBase(ITxt.data(), ITxt.size() - 1, 2, true, false, v);
+  } else if (ITxt.size() >= 2 && ITxt[0] == '0' && ITxt[1] != '.') {
+    valid = ReadInBase(ITxt.data(), ITxt.size(), 8, false, true, v);
+    if (valid && *warnLeadingZero_ != 0 && static_cast<int32_t>(v) >= 8) {
+      Warn(ctx_.Pass.StatementLine, "The leading-zero in \"" + ITxt + "\" means it's an octal number...");
+      Warn(0, "To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> " + ITxt.substr(1) +
+                  "Q for example");
+    }
+  } else {
+    for (char ch : ITxt) {
+      v *= 10;
+      if (IsDigit(ch))
+        v += static_cast<uint32_t>(ch - '0');
+      else if (IsHexLetter(ch))
+        valid = false;
+    }
+    if (valid && At(LPos) == '.' && HasAt(LPos) && !(At(LPos + 1) == '.' && HasAt(LPos + 1))) {
+      ScanFloatTail();
+      return;
+    }
+  }
+  Item = valid ? I_Integer : I_Unknown;
+  INumVal = static_cast<int32_t>(v);
+}
+
+void TLexer::ScanRadix() {
+  int32_t p = LPos;
+  ITxt.clear();
+  if (lTxt[p - 1] == '0') {
+    uint32_t v = 0;
+    ITxt += '0';
+    for (++p; p <= LEnd; ++p) {
+      int d = RadixDigit(lTxt[p - 1]);
+      if (d >= Radix) break;
+      v = v * static_cast<uint32_t>(Radix) + static_cast<uint32_t>(d);
+      ITxt += lTxt[p - 1];
+    }
+    LPos = p;
+    Item = I_Integer;
+    INumVal = static_cast<int32_t>(v);
+    return;
+  }
+  for (; p <= LEnd; ++p) {
+    char u = Upper(lTxt[p - 1]);
+    if (!(IsDigit(u) || IsHexLetter(u))) break;
+    ITxt += u;
+  }
+  LPos = p;
+  const char suffix = Upper(At(LPos));
+  const bool hasSuffix = HasAt(LPos);
+  uint32_t v = 0;
+  bool valid = true;
+  if (hasSuffix && suffix == 'H') {
+    ++LPos;
+    valid = ReadInBase(ITxt.data(), ITxt.size(), 16, true, false, v);
+  } else if (hasSuffix && (suffix == 'Q' || suffix == 'O')) {
+    ++LPos;
+    valid = ReadInBase(ITxt.data(), ITxt.size(), 8, true, false, v);
+  } else if (ITxt.back() == 'B') {
+    valid = ReadInBase(ITxt.data(), ITxt.size() - 1, 2, true, false, v);
+  } else {
+    for (char ch : ITxt) {
+      v *= 10;
+      if (IsDigit(ch))
+        v += static_cast<uint32_t>(ch - '0');
+      else
+        valid = false;
+    }
+    if (valid && At(LPos) == '.' && HasAt(LPos + 1) && IsDigit(At(LPos + 1))) {
+      ITxt += '.';
+      for (++LPos; HasAt(LPos) && IsDigit(At(LPos)); ++LPos) ITxt += At(LPos);
+      Item = I_Float;
+      std::from_chars(ITxt.data(), ITxt.data() + ITxt.size(), IFloatVal);
+      return;
+    }
+  }
+  Item = valid ? I_Integer : I_Unknown;
+  INumVal = static_cast<int32_t>(v);
+}
+
+// The "." and what follows it, after a valid decimal number.
+void TLexer::ScanFloatTail() {
+  ITxt += '.';
+  ++LPos;
+  while (HasAt(LPos) && IsDigit(At(LPos))) ITxt += lTxt[LPos++ - 1];
+  if (HasAt(LPos) && (At(LPos) == 'E' || At(LPos) == 'e')) {
+    ITxt += lTxt[LPos++ - 1];
+    if (HasAt(LPos) && At(LPos) == '-') ITxt += lTxt[LPos++ - 1];
+    while (HasAt(LPos) && IsDigit(At(LPos))) ITxt += lTxt[LPos++ - 1];
+  }
+  // "_", "X" and "Z" are zero digits in the integer part, as for integers.
+  std::string conv;
+  const std::string* text = &ITxt;
+  if (ITxt.find_first_of("_XZ") != std::string::npos) {
+    conv = ITxt;
+    for (char& ch : conv)
+      if (ch == '_' || ch == 'X' || ch == 'Z') ch = '0';
+    text = &conv;
+  }
+  IFloatVal = 0;
+  std::from_chars(text->data(), text->data() + text->size(), IFloatVal);
+  Item = I_Float;
+}
+
+void TLexer::ScanBinary() {
+  const char next = At(LPos + 1);
+  if (!HasAt(LPos + 1) || next == ' ' || !IsBinaryChar(next)) {
+    SetChar(1);
+    return;
+  }
+  SetText("%");
+  int32_t p = LPos + 1;
+  uint32_t v = 0;
+  int bits = 0;
+  for (; p <= LEnd; ++p) {
+    char ch = lTxt[p - 1];
+    if (!IsBinaryChar(ch) && ch != ' ') break;
+    ITxt += ch;
+    if (ch == ' ' || ch == '_') continue;
+    v = v * 2 + (ch == '1' ? 1u : 0u);
+    ++bits;
+  }
+  LPos = p;
+  Item = I_Integer;
+  INumVal = static_cast<int32_t>(v);
+  if (!HasAt(LPos)) return;
+  const char size = Upper(At(LPos));
+  const char* what = nullptr;
+  int want = 0;
+  if (size == 'B') {
+    what = "byte";
+    want = 8;
+  } else if (size == 'W') {
+    what = "word";
+    want = 16;
+  } else if (size == 'L') {
+    what = "long";
+    want = 32;
+  }
+  if (!what) return;
+  ITxt += At(LPos);
+  ++LPos;
+  if (bits != want)
+    Warn(Line, std::string("The binary ") + what + " value \"" + ITxt + "\" doesn't contain " + std::to_string(want) +
+                   " bits");
+}
+
+}  // namespace tevo

@@ -1,0 +1,300 @@
+// The lexer's item protocol (getting an item with its substitutions, restart),
+// the small parsing helpers, item descriptions, saved positions and the
+// pass-start and end-of-run resets.
+#include "lexer/Parser.h"
+
+#include <algorithm>
+
+#include "driver/Assembler.h"
+
+namespace tevo {
+
+TLexer::TLexer(TAssembler& ctx) : ctx_(ctx) {
+  ctx_.Msg.SkipStatement = [this] { SkipStatement(); };
+}
+
+TLexer::~TLexer() { ctx_.Msg.SkipStatement = nullptr; }
+
+void TLexer::SetOptionCells(const int32_t* supportStringEscapes, const int32_t* warnLeadingZero) {
+  supportStringEscapes_ = supportStringEscapes ? supportStringEscapes : &defaultEscapes_;
+  warnLeadingZero_ = warnLeadingZero ? warnLeadingZero : &defaultLeadingZero_;
+}
+
+// Scans until an item is produced: alias expansion and its end, then the
+// "[[" and "]]" brackets, which are never handed out.
+void TLexer::GetItem() {
+  for (;;) {
+    if (!Scan()) continue;
+    while (!bAliasDefining) {
+      if (Item == I_Ident) {
+        const TLexPos* text = Symbols().FindAlias(ITxt);
+        if (!text) break;
+        if (!ExpandAlias(*text)) {  // redefinition performed, or out of resources
+          SValid = true;
+          return;
+        }
+        continue;
+      }
+      if (Item == I_EOL && AliasDepth > 0) {
+        EndAliasExpansion();
+        continue;
+      }
+      break;
+    }
+    if (Item == I_Char && ITxt.size() == 2 && ITxt[0] == ITxt[1]) {
+      if (ITxt[0] == '[') {
+        ++FunctionBlockLevel;
+        TokenMask = kMaskFunction;
+        continue;
+      }
+      if (ITxt[0] == ']') {
+        if (FunctionBlockLevel > 0 && --FunctionBlockLevel == 0) TokenMask = kMaskAssembler;
+        continue;
+      }
+    }
+    break;
+  }
+  SValid = true;
+  if (pendingSkip_) {
+    pendingSkip_ = false;
+    SkipStatement();
+  }
+}
+
+void TLexer::Restart() {
+  Line = 0;
+  LPos = 1;
+  LEnd = 0;
+  SValid = false;
+  bSkipping = false;
+  Take();
+}
+
+void TLexer::UnreadPending() {
+  if (!lastIsLine_) {
+    lTxt.swap(LastLTxt_);
+    lastIsLine_ = true;
+  }
+  Line = LastLine;
+  LEnd = static_cast<int32_t>(lTxt.size());
+  LPos = std::max<int32_t>(1, LastLPos);
+  SValid = false;
+}
+
+void TLexer::SetRadix(int32_t value) {
+  bRadixMode = true;
+  Radix = value == 0 ? 10 : value;
+}
+
+void TLexer::SkipStatement() {
+  while (Item != I_EOL && Item != I_Null) {
+    SValid = false;
+    Peek();
+  }
+}
+
+// ---- Small parsing helpers.
+
+bool TLexer::IsChar(char c) {
+  Peek();
+  return Item == I_Char && ITxt.size() == 1 && ITxt[0] == c;
+}
+
+bool TLexer::IsChars(char c1, char c2) {
+  Peek();
+  return Item == I_Char && ITxt.size() == 2 && ITxt[0] == c1 && ITxt[1] == c2;
+}
+
+bool TLexer::Expect(char c) {
+  Take();
+  if (Item == I_Char && ITxt.size() == 1 && ITxt[0] == c) return true;
+  ctx_.Msg.Error(201);
+  return false;
+}
+
+bool TLexer::ExpectRange() {
+  Take();
+  if (Item == I_Char && ITxt == "..") return true;
+  ctx_.Msg.Error(201);
+  return false;
+}
+
+bool TLexer::Optional(char c) {
+  if (!IsChar(c)) return false;
+  Take();
+  return true;
+}
+
+bool TLexer::IsEndOfStatement() {
+  Peek();
+  return Item == I_EOL || Item == I_Null || IsChar(':');
+}
+
+bool TLexer::IsEndOfSource() {
+  Peek();
+  return Item == I_Null;
+}
+
+bool TLexer::IsToken(TToken t) {
+  Peek();
+  return Item == I_TokenN && ITokVal == t;
+}
+
+void TLexer::SkipBlankLines() {
+  Peek();
+  while (Item == I_EOL) {
+    Take();
+    Peek();
+  }
+  ctx_.Pass.StatementLine = ILine;
+}
+
+bool TLexer::IsBegin() {
+  SkipBlankLines();
+  return IsToken(tBEGIN) || IsChar('{');
+}
+
+bool TLexer::TakeBegin() {
+  if (!IsBegin()) return false;
+  Take();
+  return true;
+}
+
+bool TLexer::IsEnd() {
+  SkipBlankLines();
+  return IsToken(tEND) || IsChar('}');
+}
+
+bool TLexer::IsElse() {
+  SkipBlankLines();
+  return IsToken(tELSE);
+}
+
+bool TLexer::IsUntil() {
+  SkipBlankLines();
+  return IsToken(tUNTIL);
+}
+
+bool TLexer::IsIdentifier() {
+  SkipBlankLines();
+  return Item == I_Ident;
+}
+
+bool TLexer::IsBlockAssignment() {
+  SkipBlankLines();
+  return IsAssignment();
+}
+
+// ---- Descriptions.
+
+std::string TLexer::DescribeItem(TItem item, const std::string& text) {
+  switch (item) {
+    case I_Null: return "Null";
+    case I_EOL: return "EOL";
+    case I_TokenN: return "Token {" + text + "}";
+    case I_Ident: return "Ident {" + text + "}";
+    case I_Char: return "Char {" + text + "}";
+    case I_Integer: return "Integer {" + text + "}";
+    case I_String: return "String \"" + text + "\"";
+    case I_Unknown: return "Unknown {" + text + "}";
+    default: return "WTF ?";
+  }
+}
+
+std::string TLexer::DescribePos(const TLexPos& pos) {
+  std::string rest;
+  if (pos.LPos >= 1 && static_cast<size_t>(pos.LPos - 1) < pos.lTxt.size()) rest = pos.lTxt.substr(pos.LPos - 1);
+  return DescribeItem(pos.Item, pos.ITxt) + (pos.SValid ? " true " : " false ") + "[" + rest + "]";
+}
+
+// ---- Saved positions.
+
+void TLexer::SavePos(TLexPos& pos) const {
+  pos.Line = Line;
+  pos.ILine = ILine;
+  pos.cSourceListPos = ctx_.Files.cSourceListPos;
+  pos.lTxt = lTxt;
+  pos.LPos = LPos;
+  pos.LEnd = LEnd;
+  pos.Item = Item;
+  pos.ITxt = ITxt;
+  pos.INumVal = INumVal;
+  pos.ITokVal = ITokVal;
+  pos.SValid = SValid;
+  pos.ProcPrefix = ProcPrefix;
+  pos.pCurrSegment = pCurrSegment;
+  pos.pActiveMacro = pActiveMacro;
+  pos.LastLPos = LastLPos;
+  pos.LastLine = LastLine;
+  pos.LastLTxt = lastIsLine_ ? lTxt : LastLTxt_;
+  pos.pParserParamStack = pParserParamStack;
+  pos.TokenMask = TokenMask;
+  pos.FunctionBlockLevel = FunctionBlockLevel;
+  pos.sLastMainLabel = sLastMainLabel;
+  pos.sLastRawLabel = sLastRawLabel;
+}
+
+void TLexer::RestoreText(const TLexPos& pos) {
+  Line = pos.Line;
+  ILine = pos.ILine;
+  ctx_.Files.cSourceListPos = pos.cSourceListPos;
+  lTxt = pos.lTxt;
+  // A position never points outside its own line text.
+  LEnd = std::clamp<int32_t>(pos.LEnd, 0, static_cast<int32_t>(lTxt.size()));
+  LPos = std::max<int32_t>(1, pos.LPos);
+  Item = pos.Item;
+  ITxt = pos.ITxt;
+  INumVal = pos.INumVal;
+  ITokVal = pos.ITokVal;
+  SValid = pos.SValid;
+  pActiveMacro = pos.pActiveMacro;
+  LastLPos = pos.LastLPos;
+  LastLine = pos.LastLine;
+  LastLTxt_ = pos.LastLTxt;
+  lastIsLine_ = false;
+}
+
+void TLexer::RestorePartial(const TLexPos& pos) {
+  RestoreText(pos);
+  ProcPrefix = pos.ProcPrefix;
+  sLastMainLabel = pos.sLastMainLabel;
+  sLastRawLabel = pos.sLastRawLabel;
+}
+
+void TLexer::RestoreFull(const TLexPos& pos, bool withStackDepth) {
+  RestorePartial(pos);
+  pCurrSegment = pos.pCurrSegment;
+  TokenMask = pos.TokenMask;
+  FunctionBlockLevel = pos.FunctionBlockLevel;
+  if (withStackDepth) pParserParamStack = std::clamp<int32_t>(pos.pParserParamStack, 0, kParamStackSize);
+}
+
+// ---- Lifecycle.
+
+void TLexer::BeginPass(int sourceNumber) {
+  TokenMask = kMaskAssembler;
+  FunctionBlockLevel = 0;
+  for (auto& e : paramStack_) e.ReturnPos.Release();
+  pParserParamStack = 0;
+  for (auto& e : aliasStack_) e.ReturnPos.Release();
+  AliasDepth = 0;
+  pActiveMacro = 0;
+  Macros().ResetInvocations();
+  ITxt.clear();
+  ctx_.Files.cSourceListPos = sourceNumber;
+  bRadixMode = false;
+  Radix = 8;
+  bAliasDefining = false;
+  pasteDepth_ = 0;
+  pendingSkip_ = false;
+}
+
+void TLexer::EndOfRun() {
+  BeginPass(0);
+  lTxt.clear();
+  LastLTxt_.clear();
+  lastIsLine_ = true;
+  ctx_.Files.EndOfRun();
+}
+
+}  // namespace tevo

@@ -1,0 +1,278 @@
+// The lexer: turns the lines of the current source into items, one current
+// item shared by every parser through Peek and Take. It also owns the saved
+// positions machinery (save and the four restores), alias and #define
+// expansion, macro-argument substitution, keyword pasting and the "[[" "]]"
+// keyword-mask brackets.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "lexer/LexPos.h"
+#include "lexer/Tokens.h"
+
+namespace tevo {
+
+class TAssembler;
+
+// What the lexer needs from the symbol table.
+class ILexerSymbols {
+ public:
+  virtual ~ILexerSymbols() = default;
+  // The stored text of `name` when it is a symbol of kind T_Alias; null otherwise.
+  virtual const TLexPos* FindAlias(const std::string& name) = 0;
+  // True when `name` exists (found without counting a reference) with a kind other than T_Alias.
+  virtual bool IsOtherKind(const std::string& name) = 0;
+  // Declares `name` if needed, defines it with the current address of the
+  // current segment (label rules), then kind T_Alias, value sort erError and
+  // StartLex := text.
+  virtual void DefineAlias(const std::string& name, const TLexPos& text) = 0;
+};
+
+// A stand-in until the symbol table provides the service: aliases by name.
+class TLexerAliasTable : public ILexerSymbols {
+ public:
+  const TLexPos* FindAlias(const std::string& name) override {
+    if (Aliases.empty()) return nullptr;
+    auto it = Aliases.find(name);
+    return it == Aliases.end() ? nullptr : &it->second;
+  }
+  bool IsOtherKind(const std::string& name) override { return Others.count(name) != 0; }
+  void DefineAlias(const std::string& name, const TLexPos& text) override { Aliases[name] = text; }
+  std::unordered_map<std::string, TLexPos> Aliases;
+  std::unordered_set<std::string> Others;  // names of other kinds
+};
+
+// What the lexer needs from macro invocations.
+class ILexerMacros {
+ public:
+  virtual ~ILexerMacros() = default;
+  // Parameters of the invocation with this index (1-based); null when there is none.
+  virtual const TMacroParamList* InvocationParams(int32_t index) = 0;
+  // Pass start: releases the invocations still open, innermost first
+  // (return positions and parameter lists), and sets the invocation depth to 0.
+  virtual void ResetInvocations() = 0;
+};
+
+// A stand-in: invocation n is Invocations[n - 1].
+class TLexerInvocations : public ILexerMacros {
+ public:
+  const TMacroParamList* InvocationParams(int32_t index) override {
+    if (index < 1 || index > static_cast<int32_t>(Invocations.size())) return nullptr;
+    return &Invocations[index - 1];
+  }
+  void ResetInvocations() override { Invocations.clear(); }
+  std::vector<TMacroParamList> Invocations;
+};
+
+struct TAliasStackEntry {
+  TLexPos ReturnPos;
+  int32_t InvocationLine = 0;
+  int32_t InvocationSrc = 0;
+};
+
+struct TParserParamPtr {
+  TLexPos ReturnPos;
+  int32_t LexTermLine = 0;
+  int32_t LexTermPos = 0;
+  int32_t LexTermSrc = 0;
+};
+
+constexpr int kAliasStackSize = 250;
+constexpr int kParamStackSize = 255;
+constexpr int kPasteNestingLimit = 255;
+
+class TLexer {
+ public:
+  explicit TLexer(TAssembler& ctx);
+  ~TLexer();
+  TLexer(const TLexer&) = delete;
+  TLexer& operator=(const TLexer&) = delete;
+
+  TKeywordTable Keywords;
+
+  // ---- Current position and item. The source number is ctx.Files.cSourceListPos.
+  int32_t Line = 0;
+  int32_t ILine = 0;
+  std::string lTxt;
+  int32_t LPos = 1;
+  int32_t LEnd = 0;
+  TItem Item = I_Null;
+  std::string ITxt;
+  int32_t INumVal = 0;
+  TToken ITokVal = tNil;
+  bool SValid = false;
+  long double IFloatVal = 0;
+  int32_t LastLPos = 0;
+  int32_t LastLine = 0;
+
+  // ---- Context saved with a position, owned here for the subsystems that set it.
+  std::string ProcPrefix;       // label prefix (procedures, macros, SETPREFIX)
+  int32_t pCurrSegment = 0;     // index of the current segment
+  int32_t pActiveMacro = 0;     // active macro invocation, 0 for none
+  std::string sLastMainLabel;   // scopes local labels
+  std::string sLastRawLabel;    // full name of the last plain label
+
+  uint8_t TokenMask = kMaskAssembler;
+  int32_t FunctionBlockLevel = 0;
+  int32_t pParserParamStack = 0;  // argument-substitution depth
+  int32_t AliasDepth = 0;
+  bool bSkipping = false;       // statement processing is skipping text
+  bool bAliasDefining = false;  // an ALIAS or #define is storing its text
+  bool bRadixMode = false;
+  int32_t Radix = 8;
+
+  // Position just after the most recent "," or ")" item.
+  int32_t LastSepLine = 0;
+  int32_t LastSepPos = 0;
+  int32_t LastSepSrc = 0;
+
+  // ---- Services. Defaults are the stand-ins above.
+  ILexerSymbols& Symbols() { return *symbols_; }
+  ILexerMacros& Macros() { return *macros_; }
+  void SetSymbols(ILexerSymbols* s) { symbols_ = s ? s : &defaultSymbols_; }
+  void SetMacros(ILexerMacros* m) { macros_ = m ? m : &defaultMacros_; }
+  TLexerAliasTable& DefaultSymbols() { return defaultSymbols_; }
+  TLexerInvocations& DefaultMacros() { return defaultMacros_; }
+  // Option cells (zoSupportStringEscapes, zoWarnLeadingZero); null restores the defaults.
+  void SetOptionCells(const int32_t* supportStringEscapes, const int32_t* warnLeadingZero);
+  // Evaluates the expression after a keyword-paste "\\"; true with the text
+  // when the value is a string. Unset: every paste is a Syntax Error.
+  std::function<bool(std::string&)> PasteExpression;
+
+  // ---- Peek and take.
+  void Peek() {
+    if (!SValid) GetItem();
+  }
+  void Take() {
+    if (!SValid) GetItem();
+    SValid = false;
+  }
+  // Back to the beginning of the current source.
+  void Restart();
+  // The pending item is scanned again on the next Peek (from LastLPos, LastLine).
+  void UnreadPending();
+  // SETRADIX with its evaluated value (0 means 10).
+  void SetRadix(int32_t value);
+  // Drops items until the current one is the end of a line or of the source.
+  void SkipStatement();
+
+  // ---- Small parsing helpers (each peeks first).
+  bool IsChar(char c);
+  bool IsChars(char c1, char c2);
+  bool IsComma() { return IsChar(','); }
+  bool ExpectComma() { return Expect(','); }
+  bool OptComma() { return Optional(','); }
+  bool OptOpenParen() { return Optional('('); }
+  bool OptCloseParen() { return Optional(')'); }
+  bool IsColon() { return IsChar(':'); }
+  bool ExpectColon() { return Expect(':'); }
+  bool IsRange() { return IsChars('.', '.'); }
+  bool ExpectRange();
+  bool IsAssignment() { return IsChar('=') || IsChars(':', '='); }
+  bool IsEndOfStatement();
+  bool IsEndOfSource();
+  bool IsToken(TToken t);
+  void SkipBlankLines();
+  bool IsBegin();
+  bool TakeBegin();
+  bool IsEnd();
+  bool IsElse();
+  bool IsUntil();
+  bool IsIdentifier();
+  bool IsBlockAssignment();
+
+  // ---- Descriptions.
+  static std::string DescribeItem(TItem item, const std::string& text);
+  std::string ItemDescription() const { return DescribeItem(Item, ITxt); }
+  static std::string DescribePos(const TLexPos& pos);
+
+  // ---- Saved positions.
+  void SavePos(TLexPos& pos) const;
+  void RestoreFull(const TLexPos& pos, bool withStackDepth);
+  void RestorePartial(const TLexPos& pos);
+  void RestoreText(const TLexPos& pos);
+  std::string LastLineText() const { return lastIsLine_ ? lTxt : LastLTxt_; }
+
+  // ---- Statements that store alias text. `label` is the label on the line (may be empty).
+  void AliasStatement(const std::string& label);
+  // After the keyword tHASHDEFINE has been taken.
+  void HashDefineStatement(bool hasLabel);
+
+  // ---- Lifecycle.
+  void BeginPass(int sourceNumber);
+  void EndOfRun();
+
+  const TAliasStackEntry& AliasEntry(int depth) const { return aliasStack_[depth]; }
+  const TParserParamPtr& ParamEntry(int depth) const { return paramStack_[depth]; }
+
+ private:
+  // Scanning (Scanner.cpp). Scan returns false when substitution moved the
+  // position and the item must be scanned afresh.
+  void GetItem();
+  bool Scan();
+  bool ReadNextLine();
+  bool ScanEndOfLine();
+  void ScanIdentifier();
+  void ScanNumber();
+  void ScanDecimalFirst();
+  void ScanRadix();
+  void ScanRoman();
+  bool ScanHexAfterPrefix(int32_t prefixLen);
+  void ScanBinary();
+  void ScanCharConst();
+  void ScanString();
+  void ScanVerbatim();
+  bool ScanHashDefine();
+  bool ScanSeparator(char c);
+  void ScanFloatTail();
+  void ApplyEscapes();
+  void IllegalString();
+  void SetChar(int32_t len);
+  // Replaces the item text, reusing its capacity.
+  void SetText(const char* p, size_t n) {
+    ITxt.clear();
+    ITxt.append(p, n);
+  }
+  template <size_t N>
+  void SetText(const char (&lit)[N]) {
+    SetText(lit, N - 1);
+  }
+  char At(int32_t pos) const { return (pos >= 1 && pos <= LEnd) ? lTxt[pos - 1] : '\0'; }
+  bool HasAt(int32_t pos) const { return pos >= 1 && pos <= LEnd; }
+  bool Escapes() const { return *supportStringEscapes_ != 0; }
+  const std::vector<std::string>* CurrentLines() const;
+  int32_t CurrentSource() const;
+  void Warn(int line, const std::string& text);
+
+  // Substitutions (Aliases.cpp).
+  bool ExpandAlias(const TLexPos& text);
+  void EndAliasExpansion();
+  bool TrySubstituteArgument();
+  void EndArgument();
+  void KeywordPaste();
+  void StoreAliasText(const std::string& name);
+
+  bool Expect(char c);
+  bool Optional(char c);
+
+  TAssembler& ctx_;
+  std::string LastLTxt_;
+  bool lastIsLine_ = true;  // LastLTxt is the current line (not yet copied)
+  int32_t pasteDepth_ = 0;
+  bool pendingSkip_ = false;  // an error in the scan asks for the statement to be skipped
+  TAliasStackEntry aliasStack_[kAliasStackSize + 1];
+  TParserParamPtr paramStack_[kParamStackSize + 1];
+  TLexerAliasTable defaultSymbols_;
+  TLexerInvocations defaultMacros_;
+  ILexerSymbols* symbols_ = &defaultSymbols_;
+  ILexerMacros* macros_ = &defaultMacros_;
+  int32_t defaultEscapes_ = 1;
+  int32_t defaultLeadingZero_ = 1;
+  const int32_t* supportStringEscapes_ = &defaultEscapes_;
+  const int32_t* warnLeadingZero_ = &defaultLeadingZero_;
+};
+
+}  // namespace tevo

@@ -1,0 +1,209 @@
+// The scanner: one item from the current line, read in place with a column
+// index. Reading lines, whitespace, comments, identifiers and keywords,
+// #define, and operators; numbers and quoted texts have files of their own.
+#include "driver/Assembler.h"
+#include "lexer/CharClass.h"
+#include "lexer/Parser.h"
+
+namespace tevo {
+
+using namespace lexchar;
+
+const std::vector<std::string>* TLexer::CurrentLines() const {
+  int32_t n = ctx_.Files.cSourceListPos;
+  if (n < 0 || n >= kFileTableSize) return nullptr;
+  return ctx_.Files.ListEntry(n).SourceLines;
+}
+
+int32_t TLexer::CurrentSource() const { return ctx_.Files.cSourceListPos; }
+
+void TLexer::Warn(int line, const std::string& text) {
+  if (!bSkipping) ctx_.Msg.Warning(line, text);
+}
+
+bool TLexer::ReadNextLine() {
+  if (lastIsLine_) {  // the scan began on this line: keep it as LastLTxt
+    LastLTxt_.swap(lTxt);
+    lastIsLine_ = false;
+  }
+  lTxt.clear();
+  LPos = 1;
+  LEnd = 0;
+  const std::vector<std::string>* lines = CurrentLines();
+  if (!lines) return false;
+  const int32_t count = static_cast<int32_t>(lines->size());
+  while (LEnd == 0 && Line >= 0 && Line < count) {
+    lTxt.assign((*lines)[Line]);
+    LEnd = static_cast<int32_t>(lTxt.size());
+    ++Line;
+  }
+  return LEnd > 0;
+}
+
+// At the end of a line or at a comment inside an argument text: an argument
+// never reaches past the line that holds its terminator.
+bool TLexer::ScanEndOfLine() {
+  if (pParserParamStack <= 0) return true;
+  const TParserParamPtr& top = paramStack_[pParserParamStack];
+  if (top.LexTermSrc != CurrentSource() || top.LexTermLine != Line) return true;
+  EndArgument();
+  return false;
+}
+
+void TLexer::SetChar(int32_t len) {
+  SetText(lTxt.data() + (LPos - 1), static_cast<size_t>(len));
+  Item = I_Char;
+  LPos += len;
+}
+
+bool TLexer::Scan() {
+  ILine = Line;
+  ITxt.clear();
+  LastLPos = LPos;
+  LastLine = Line;
+  lastIsLine_ = true;
+  for (;;) {
+    if (LPos > LEnd || LEnd == 0) {
+      if (!ScanEndOfLine()) return false;
+      TItem previous = Item;
+      if (ReadNextLine())
+        Item = I_EOL;
+      else
+        Item = previous != I_EOL ? I_EOL : I_Null;
+      return true;
+    }
+    const char c = lTxt[LPos - 1];
+    const char next = At(LPos + 1);
+    switch (c) {
+      case ' ':
+      case '\t':
+        ++LPos;
+        continue;
+      case ';':
+      comment:
+        LPos = LEnd + 1;
+        if (!ScanEndOfLine()) return false;
+        Item = I_EOL;
+        return true;
+      case '/':
+        if (next == '/') goto comment;
+        SetChar(next == '*' ? 2 : 1);
+        return true;
+      case '$':
+        if (!ScanHexAfterPrefix(1)) SetChar(1);
+        return true;
+      case '#':
+        if (ScanHashDefine() || ScanHexAfterPrefix(1)) return true;
+        SetText("#");
+        Item = I_Unknown;
+        ++LPos;
+        return true;
+      case '%':
+        ScanBinary();
+        return true;
+      case '\'':
+        ScanCharConst();
+        return true;
+      case '"':
+        ScanString();
+        return true;
+      case '@':
+        if (HasAt(LPos + 1) && (next == '"' || next == '\''))
+          ScanVerbatim();
+        else
+          SetChar(1);
+        return true;
+      case '\\':
+        if (pActiveMacro != 0 && !bSkipping)
+          KeywordPaste();
+        else
+          SetChar(1);
+        return true;
+      case ',':
+      case ')':
+        return ScanSeparator(c);
+      default:
+        break;
+    }
+    if (IsLetter(c) || c == '_') {
+      ScanIdentifier();
+      return !(Item == I_Ident && TrySubstituteArgument());
+    }
+    if (IsDigit(c)) {
+      ScanNumber();
+      return true;
+    }
+    bool pair = false;
+    switch (c) {
+      case '<': pair = next == '=' || next == '>' || next == '<'; break;
+      case '>': pair = next == '=' || next == '>'; break;
+      case '&': pair = next == '&'; break;
+      case '*': pair = next == '/'; break;
+      case '!': pair = next == '='; break;
+      case '.': pair = next == '.'; break;
+      case '=': pair = next == '='; break;
+      case ':': pair = next == '=' || next == ':'; break;
+      case '|': pair = next == '|'; break;
+      case '^': pair = next == '^'; break;
+      case '[': pair = next == '['; break;
+      case ']': pair = next == ']'; break;
+      default: break;
+    }
+    SetChar(pair && HasAt(LPos + 1) ? 2 : 1);
+    return true;
+  }
+}
+
+bool TLexer::ScanSeparator(char c) {
+  SetChar(1);
+  LastSepLine = Line;
+  LastSepPos = LPos;
+  LastSepSrc = CurrentSource();
+  if (pParserParamStack > 0) {
+    const TParserParamPtr& top = paramStack_[pParserParamStack];
+    if (top.LexTermLine == LastSepLine && top.LexTermPos == LastSepPos && top.LexTermSrc == LastSepSrc) {
+      EndArgument();
+      return false;
+    }
+  }
+  return true;
+}
+
+void TLexer::ScanIdentifier() {
+  const int32_t start = LPos;
+  int32_t p = LPos + 1;
+  while (p <= LEnd && IsIdentChar(lTxt[p - 1])) ++p;
+  const size_t n = static_cast<size_t>(p - start);
+  const char* text = lTxt.data() + (start - 1);
+  SetText(text, n);
+  LPos = p;
+  const TTokenEntry* e = Keywords.FindHashed(text, n, NameHash(text, n), TokenMask);
+  if (!e) {
+    Item = I_Ident;
+    return;
+  }
+  Item = I_TokenN;
+  ITokVal = static_cast<TToken>(e->Value);
+  if (ITokVal == tAF && At(LPos) == '\'' && HasAt(LPos)) {
+    ++LPos;
+    ITokVal = tAFPRIME;
+    ITxt += '\'';
+  }
+}
+
+bool TLexer::ScanHashDefine() {
+  static constexpr char kWord[] = "define";
+  for (int i = 0; i < 6; ++i) {
+    if (!HasAt(LPos + 1 + i) || (At(LPos + 1 + i) | 0x20) != kWord[i]) return false;
+  }
+  if (!HasAt(LPos + 7)) return false;
+  char f = At(LPos + 7);
+  if (f == '#' || f == '$' || f == '%' || f == '_' || f == '~' || IsDigit(f) || IsLetter(f)) return false;
+  Item = I_TokenN;
+  ITokVal = tHASHDEFINE;
+  SetText("#define");
+  LPos += 7;
+  return true;
+}
+
+}  // namespace tevo
