@@ -15,10 +15,10 @@ class TEmptyProcessor : public IStatementProcessor {
  public:
   explicit TEmptyProcessor(TAssembler& ctx) : ctx_(ctx) {}
   void AssemblePass(int) override {
+    ctx_.Machine.BeginPass();
     ctx_.BeginPass();
     ctx_.Predefined.DefinePredefinedSymbols();
     ctx_.Random.Seed(ctx_.Pass.RunSeed);
-    ctx_.Machine.BeginPass();
   }
 
  private:
@@ -33,9 +33,19 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   SeedSource = [] { return platform::ClockSeed(); };
   processor_ = std::make_unique<TEmptyProcessor>(*this);
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);
-  keywords_ = std::make_unique<IKeywordTable>();
+  keywords_ = std::make_unique<TKeywordRunHook>(Lexer.Keywords);
   compressor_ = std::make_unique<ICompressor>();
   outputs_ = std::make_unique<IOutputDispatcher>();
+  Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
+  Lexer.SetSymbols(&LexerSymbols);
+  Symbols.SetItemLineSource(&Lexer.ILine);
+  PointOptionReaders();
+}
+
+void TAssembler::PointOptionReaders() {
+  const TOptionCells& c = Predefined.Options();
+  Lexer.SetOptionCells(c.Cell(zoSupportStringEscapes), c.Cell(zoWarnLeadingZero));
+  Machine.Options = {c.Cell(zoCheckORG), c.Cell(zoWarnFlow), c.Cell(zoSupportNext), c.Cell(zoSpectrumFloats)};
 }
 
 TAssembler::~TAssembler() = default;

@@ -14,6 +14,8 @@
 #include "driver/Messages.h"
 #include "driver/Sources.h"
 #include "expr/MT19937.h"
+#include "lexer/Parser.h"
+#include "symbols/LexerSymbols.h"
 #include "symbols/Predefined.h"
 #include "symbols/SymbolTable.h"
 #include "output/SnapRegs.h"
@@ -71,8 +73,10 @@ class TAssembler {
   TPassState Pass;
   TMessages Msg;
   TSourceFiles Files;
+  TLexer Lexer{*this};  // after Msg and Files: it installs Msg.SkipStatement
   TSymbolTable Symbols;
   TPredefinedSymbols Predefined;  // predefined symbols and the option cells
+  TLexerSymbols LexerSymbols{*this, Symbols};
   MT19937 Random;
   const TOptionCells& Options() const { return Predefined.Options(); }
   TRegSetting RegSettings[kRegSettingCount];
@@ -98,6 +102,9 @@ class TAssembler {
   void SetKeywords(std::unique_ptr<IKeywordTable> p) { keywords_ = std::move(p); }
   void SetCompressor(std::unique_ptr<ICompressor> p) { compressor_ = std::move(p); }
   void SetOutputs(std::unique_ptr<IOutputDispatcher> p) { outputs_ = std::move(p); }
+
+  // Points the lexer's and the machine's option readers at the current option cells.
+  void PointOptionReaders();
 
   // The resets every pass begins with (counters, last error line, requests, flags).
   void BeginPass();

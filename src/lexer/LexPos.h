@@ -59,6 +59,7 @@ struct TMacroParam {
   int32_t LexTermPos = 0;
   int32_t LexTermSrc = 0;
   bool bIsVar = false;
+  TMacroParam* pNext = nullptr;  // next parameter of a macro or function definition
 };
 using TMacroParamList = std::vector<TMacroParam>;
 

@@ -56,7 +56,10 @@ std::string CleanFolder(std::string f) {
 }  // namespace
 
 TPredefinedSymbols::TPredefinedSymbols(TAssembler& ctx, TSymbolTable& table) : ctx_(ctx), table_(table) {
-  table_.SetReleaseObserver([this] { cells_.PointAtZero(); });
+  table_.SetReleaseObserver([this] {
+    cells_.PointAtZero();
+    if (OnCellsMoved) OnCellsMoved();
+  });
 }
 
 TPredefinedSymbols::~TPredefinedSymbols() { table_.SetReleaseObserver(nullptr); }
@@ -117,6 +120,7 @@ void TPredefinedSymbols::DefinePredefinedSymbols() {
     pTRec p = DefineIntegerValue(kOptionInfo[i].Name, kOptionInfo[i].Default);
     cells_.Point(static_cast<TOptionId>(i), &p->Val.Int);
   }
+  if (OnCellsMoved) OnCellsMoved();
 
   DefineIntegerConstant("bTevoRunningInHeaven", 0);
   DefineIntegerConstant("bTevoRunningInHell", 0);

@@ -6,6 +6,7 @@
 // of the OPTIONBOOL/OPTIONINT/OPTIONFLOAT/OPTIONLIST/OPTIONSIZE statements.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "symbols/SymbolTable.h"
@@ -48,15 +49,20 @@ class TOptionCells {
   TOptionCells() { PointAtZero(); }
   int32_t Value(TOptionId id) const { return *cell_[id]; }
   bool On(TOptionId id) const { return *cell_[id] != 0; }
-  void Point(TOptionId id, const int32_t* p) { cell_[id] = p; }
+  void Point(TOptionId id, int32_t* p) { cell_[id] = p; }
+  // The cell itself, for readers that keep a pointer (re-pointed whenever the cells move).
+  int32_t* Cell(TOptionId id) const { return cell_[id]; }
   // Every cell reads 0 (before the first pass creates the option symbols).
   void PointAtZero() {
-    for (auto& c : cell_) c = &kZero;
+    for (int i = 0; i < kOptionCount; ++i) {
+      zero_[i] = 0;
+      cell_[i] = &zero_[i];
+    }
   }
 
  private:
-  static constexpr int32_t kZero = 0;
-  const int32_t* cell_[kOptionCount];
+  int32_t zero_[kOptionCount];
+  int32_t* cell_[kOptionCount];
 };
 
 class TPredefinedSymbols {
@@ -70,6 +76,8 @@ class TPredefinedSymbols {
   void DefinePredefinedSymbols();
 
   TOptionCells& Options() { return cells_; }
+  // Called whenever the cells are re-pointed, for the readers that keep cell pointers.
+  std::function<void()> OnCellsMoved;
   const TOptionCells& Options() const { return cells_; }
 
   // The folder strings as TEVOEXECDIR and TEVOSRCDIR give them: absolute, no

@@ -53,10 +53,6 @@ void FreeMacroParams(TpMacroParam p) {
   }
 }
 
-uint32_t NameHash(std::string_view name) {
-  return HashStep(~static_cast<uint32_t>(name.size()), name);
-}
-
 uint32_t NameHash(std::string_view a, std::string_view b) {
   return HashStep(HashStep(~static_cast<uint32_t>(a.size() + b.size()), a), b);
 }

@@ -13,6 +13,7 @@
 
 #include "expr/ExpRes.h"
 #include "lexer/LexPos.h"
+#include "lexer/Tokens.h"
 
 namespace tevo {
 
@@ -20,16 +21,6 @@ class TAssembler;
 
 enum VarType : uint8_t { T_Undef, T_Addr, T_VarVal, T_FixedVal, T_Macro, T_Alias, T_Function, T_Segment };
 
-// One formal parameter or actual argument of a macro or user function.
-struct TMacroParam {
-  std::string Name;
-  TLexPos Pos;  // where an argument's text begins
-  int32_t LexTermLine = 0;
-  int32_t LexTermPos = 0;
-  int32_t LexTermSrc = 0;
-  bool bIsVar = false;  // a by-reference parameter of a user function
-  TMacroParam* pNext = nullptr;
-};
 using TpMacroParam = TMacroParam*;
 
 // Frees a parameter list, first to last (no recursion, so any length is safe).
@@ -64,9 +55,7 @@ struct TRec {
   ~TRec() { FreeMacroParams(pMacroParams); }
 };
 
-// The name hash shared with the keyword table: CRC-32 steps (reflected
-// polynomial $EDB88320) from an initial value of NOT length, no final complement.
-uint32_t NameHash(std::string_view name);
+// The name hash is the keyword table's NameHash (lexer/Tokens.h).
 // The hash of a + b without building the joined name.
 uint32_t NameHash(std::string_view a, std::string_view b);
 

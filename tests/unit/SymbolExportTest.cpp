@@ -30,7 +30,7 @@ class SymbolExportTest : public ::testing::Test {
   SymbolExportTest() : ctx(out, err, dir.Path()) {
     ctx.Symbols.Initialise();
     ctx.Pass.PassNumber = 1;
-    ctx.Pass.StatementLine = 1;
+    ctx.Lexer.ILine = 1;
   }
   pTRec Label(const std::string& name, int32_t value) {
     pTRec p = ctx.Symbols.Declare(name);
@@ -268,14 +268,14 @@ TEST_F(SymbolExportTest, UnreferencedSection) {
   ctx.Files.Clear();
   ctx.Files.LoadSource("main.asm");
   ctx.Files.LoadSource("a_really_long_include_name.asm");
-  ctx.Pass.StatementLine = 12;
+  ctx.Lexer.ILine = 12;
   Label("start", 0x8000);
-  ctx.Pass.StatementLine = 13;
+  ctx.Lexer.ILine = 13;
   Label("used", 0x8001)->RefCount = 2;
   ctx.Files.cSourceListPos = 1;
-  ctx.Pass.StatementLine = 3;
+  ctx.Lexer.ILine = 3;
   Label("inner", 0x8002);
-  ctx.Pass.StatementLine = 0;
+  ctx.Lexer.ILine = 0;
   Label("made_by_assembler", 1);
   EXPECT_EQ(Build(0x100000), (TLines{"", "Unreferenced labels", "",
                                      "\"main.asm\":   12 :" + std::string(13, ' ') + " start",

@@ -1,0 +1,26 @@
+// Alias symbols for the lexer.
+#include "symbols/LexerSymbols.h"
+
+#include "driver/Assembler.h"
+
+namespace tevo {
+
+const TLexPos* TLexerSymbols::FindAlias(const std::string& name) {
+  pTRec p = table_.Find(name, false);
+  return p && p->Mode == T_Alias ? &p->StartLex : nullptr;
+}
+
+bool TLexerSymbols::IsOtherKind(const std::string& name) {
+  pTRec p = table_.Find(name, false);
+  return p && p->Mode != T_Alias && p->Mode != T_Undef;
+}
+
+void TLexerSymbols::DefineAlias(const std::string& name, const TLexPos& text) {
+  pTRec p = table_.Declare(name);
+  table_.DefineAddress(p, ctx_.Machine.Segments.Current().SegPC);
+  p->Mode = T_Alias;
+  p->Val = TExpRes::Error();
+  p->StartLex = text;
+}
+
+}  // namespace tevo
