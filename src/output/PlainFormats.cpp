@@ -44,7 +44,8 @@ std::string IntelHexText(uint32_t start, const std::string& bytes) {
       extended(upper);
     }
     uint32_t sum = n + ((address >> 8) & 0xFF) + (address & 0xFF);
-    out += ":" + Hex(n, 2) + Hex(address & 0xFFFF, 4) + "00";
+    out += ':';
+    out += Hex(n, 2) + Hex(address & 0xFFFF, 4) + "00";
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t b = ByteAt(bytes, offset + i);
       sum += b;
@@ -85,9 +86,11 @@ std::string DbListingText(uint32_t start, const std::string& bytes) {
     out += std::string(kIndent) + "db ";
     for (uint32_t i = 0; i < n; ++i) {
       if (i > 0) out += ',';
-      out += "$" + Hex(ByteAt(bytes, offset + i), 2);
+      out += '$';
+      out += Hex(ByteAt(bytes, offset + i), 2);
     }
-    out += " ; " + Hex(address, 6) + kEol;
+    out += " ; ";
+    out += Hex(address, 6) + kEol;
   });
   return out;
 }

@@ -59,7 +59,8 @@ std::string PascalUnitText(const TFILE_Def& e, const std::string& bytes) {
       std::string line = "  ";
       for (uint32_t i = 0; i < n; ++i) {
         if (i > 0) line += ',';
-        line += "$" + Hex(static_cast<uint8_t>(bytes[first + i]), 2);
+        line += '$';
+        line += Hex(static_cast<uint8_t>(bytes[first + i]), 2);
       }
       const bool last = first + n == e.Length;
       line += last ? "); //" : ",  //";
@@ -101,7 +102,8 @@ std::string CHeaderText(const TFILE_Def& e, const std::string& bytes) {
         uint32_t value = 0;
         for (uint32_t b = 0; b < width && at + b < e.Length; ++b)
           value |= uint32_t{static_cast<uint8_t>(bytes[at + b])} << (8 * b);
-        line += "0x" + Hex(value, static_cast<int>(2 * width));
+        line += "0x";
+        line += Hex(value, static_cast<int>(2 * width));
       }
       line += first + n == count ? "};" : ",";
       l.push_back(line);

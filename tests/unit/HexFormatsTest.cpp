@@ -94,7 +94,7 @@ TEST(HexFormats, DbAndDhListings) {
   EXPECT_EQ(DhListingText(0, std::string(17, '\0'), 0),
             ind + "org $000000\r\n\r\n" + ind + "dh \"" + std::string(32, '0') + "\"\r\n" + ind + "dh \"00\"\r\n");
   std::string wide = DhListingText(0, std::string(1025, '\0'), 5000);
-  EXPECT_NE(wide.find("\"" + std::string(2048, '0') + "\"\r\n" + ind + "dh \"00\"\r\n"), std::string::npos);
+  EXPECT_NE(wide.find(std::string("\"") + std::string(2048, '0') + "\"\r\n" + ind + "dh \"00\"\r\n"), std::string::npos);
 }
 
 TEST(HexFormats, HexDump) {

@@ -213,7 +213,11 @@ TEST_F(OutputDirectives, TextAccumulatesLines) {
 }
 
 TEST_F(OutputDirectives, TableFullIsError212) {
-  for (int i = 0; i < 511; ++i) d.OutputBin("f" + std::to_string(i) + ".bin", 0, 1, std::nullopt);
+  for (int i = 0; i < 511; ++i) {
+    std::string name = "f";
+    name += std::to_string(i);
+    d.OutputBin(name + ".bin", 0, 1, std::nullopt);
+  }
   EXPECT_EQ(TakeErr(), "");
   d.OutputBin("one-too-many.bin", 0, 1, std::nullopt);
   EXPECT_EQ(TakeErr(), Error("Ran out of resources - endless loop?"));
