@@ -389,6 +389,21 @@ TEST_F(OutputDirectives, NexRecordsInEveryPassAndWarns) {
   EXPECT_EQ(ctx.Snap.SP, 0xFF00);
 }
 
+TEST_F(OutputDirectives, SettingsReadFromSymbols) {
+  ctx.Symbols.Initialise();
+  d.OutputCpm("a.com", 0x100, 4);
+  EXPECT_EQ(table[1].Param1, 0u);  // not defined
+  ctx.Symbols.AssignValue(ctx.Symbols.Declare("Tevo_cpm_user"), TExpRes::Integer(3), false);
+  ctx.Symbols.AssignValue(ctx.Symbols.Declare("pu8NEXFileHandle"), TExpRes::Integer(0x4000), false);
+  d.OutputCpm("a.com", 0x100, 4);
+  EXPECT_EQ(table[1].Param1, 3u);
+  TNexOperands op;
+  op.Name = "n.nex";
+  d.OutputNex(op);
+  EXPECT_EQ(table[2].NEXpu8FileHandle, 0x4000);
+  EXPECT_EQ(table[2].NEXu16CmdLineLength, -1);
+}
+
 TEST_F(OutputDirectives, FileOperationsAndConBlock) {
   d.TevoCopyOrMove(ftFileCopy, "a/x.bin", "b/y.bin");
   d.TevoDeleteFile("z.bin");
