@@ -1,0 +1,32 @@
+// Writing output files: where a recorded name is opened, the creation of
+// missing output folders, and whole-file writes that either succeed or leave
+// no partial file behind. Shared by every writer.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tevo {
+
+class TAssembler;
+
+// The path to open for a recorded output name: relative names are taken
+// against the run's working folder.
+std::string OutputPath(const TAssembler& ctx, const std::string& name);
+
+// Creates every missing folder on the way to the file; failures are ignored
+// (the file creation that follows reports them).
+void ForceOutputFolder(const TAssembler& ctx, const std::string& name);
+
+// Creates or truncates the file and writes the bytes. On failure the partial
+// file is removed and the system's reason returned; "" on success.
+std::string WriteWholeFile(const std::string& path, const std::string& bytes);
+
+// WriteWholeFile for a recorded name; a failure throws THostIoError.
+void WriteOutputFile(const TAssembler& ctx, const std::string& name, const std::string& bytes);
+
+// Writes the bytes at a byte offset into an existing file, keeping the rest
+// of it; a missing file or any other failure throws THostIoError.
+void InsertIntoOutputFile(const TAssembler& ctx, const std::string& name, uint64_t offset,
+                          const std::string& bytes);
+
+}  // namespace tevo

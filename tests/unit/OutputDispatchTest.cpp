@@ -1,0 +1,252 @@
+// The output dispatcher: table order with commands last, the SNA choice, the
+// binary and insert writers, output folders, host I/O failures (one line,
+// exit code 1, no partial file) and the run loop calling it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <sstream>
+
+#include "asm/Machine.h"
+#include "driver/Assembler.h"
+#include "harness/Runner.h"
+#include "output/Dispatcher.h"
+#include "output/OutputDirectives.h"
+#include "output/PlainFormats.h"
+#include "platform/Paths.h"
+
+namespace tevo {
+namespace {
+
+class OutputDispatch : public ::testing::Test {
+ protected:
+  OutputDispatch() {
+    dir.Write("main.asm", "");
+    ctx.Files.LoadSource("main.asm");  // names with a folder part go next to it
+    out.str("");
+    ctx.MachineModel = mmCPM;
+    ctx.Pass.bFinalPass = true;
+    ctx.Machine.BeginPass();
+    for (int32_t a = 0; a < 0x10000; ++a) ctx.Machine.StoreCell(a, static_cast<uint8_t>(a * 7 + (a >> 8)), false, 0, true);
+  }
+  std::string Range(uint32_t start, uint32_t length) {
+    std::string s;
+    for (uint32_t i = 0; i < length; ++i) s += static_cast<char>(ctx.Machine.ReadByte(static_cast<int32_t>(start + i)));
+    return s;
+  }
+  std::string File(const std::string& name) { return test::ReadFile(dir.Path() + "/" + name); }
+  bool Exists(const std::string& name) {
+    struct stat st;
+    return stat((dir.Path() + "/" + name).c_str(), &st) == 0;
+  }
+  // Dispatches and returns the failure text ("" when none was thrown).
+  std::string DispatchFailure() {
+    try {
+      dispatch.Dispatch();
+    } catch (const THostIoError& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  test::TTempDir dir;
+  std::ostringstream out, err;
+  TAssembler ctx{out, err, dir.Path()};
+  TOutputTable table;
+  TOutputDirectives rec{ctx, table};
+  TOutputDispatcher dispatch{ctx, table};
+};
+
+TEST_F(OutputDispatch, WritesEachPlainKind) {
+  rec.OutputBin("a.bin", 0x1230, 40, std::nullopt);
+  rec.OutputBin("empty.bin", 0x1230, 0, std::nullopt);
+  rec.OutputRange(ftIntelHex, "a.hex", 0x1230, 40);
+  rec.OutputRange(ftSrecHex, "a.s", 0x1230, 40);
+  rec.OutputRange(ftHexDB, "db.asm", 0x1230, 40);
+  rec.OutputDH("dh.asm", 0x1230, 40, 8);
+  rec.OutputHex("dump.txt", 0x1230, 40, 2, 10);
+  rec.OutputText("t.txt", "x\ny");
+  rec.OutputQuellix(0, 10, std::nullopt);
+  ASSERT_EQ(DispatchFailure(), "");
+  const std::string bytes = Range(0x1230, 40);
+  EXPECT_TRUE(test::BytesEq(bytes, File("a.bin")));
+  EXPECT_TRUE(Exists("empty.bin"));
+  EXPECT_EQ(File("empty.bin"), "");
+  EXPECT_TRUE(test::TextEq(IntelHexText(0x1230, bytes), File("a.hex")));
+  EXPECT_TRUE(test::TextEq(SRecordText(0x1230, bytes), File("a.s")));
+  EXPECT_TRUE(test::TextEq(DbListingText(0x1230, bytes), File("db.asm")));
+  EXPECT_TRUE(test::TextEq(DhListingText(0x1230, bytes, 8), File("dh.asm")));
+  EXPECT_TRUE(test::TextEq(HexDumpText(0x1230, bytes, 2, 10), File("dump.txt")));
+  EXPECT_EQ(File("t.txt"), "x\r\ny\r\n");
+  EXPECT_FALSE(Exists("Quellix"));
+  EXPECT_EQ(table.NextFree(), 1);  // emptied
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(OutputDispatch, ReadsPagedAddressesThroughTheMapping) {
+  ctx.MachineModel = mmSpectrum128;
+  ctx.Machine.BeginPass();
+  ctx.Machine.StoreCell(0x1C000, 0xAB, false, 0, true);  // bank 1
+  ctx.Machine.StoreCell(0xC000, 0xCD, false, 0, true);   // bank 0
+  rec.OutputBin("p.bin", 0x1C000, 1, std::nullopt);
+  rec.OutputBin("q.bin", 0xC000, 1, std::nullopt);
+  ASSERT_EQ(DispatchFailure(), "");
+  EXPECT_EQ(File("p.bin"), "\xAB");
+  EXPECT_EQ(File("q.bin"), "\xCD");
+}
+
+TEST_F(OutputDispatch, OutputFoldersAreCreated) {
+  rec.OutputBin("sub\\deep/x.bin", 0, 4, std::nullopt);
+  ASSERT_EQ(DispatchFailure(), "");
+  EXPECT_EQ(File("sub/deep/x.bin"), Range(0, 4));
+}
+
+TEST_F(OutputDispatch, InsertKeepsTheRestOfTheFile) {
+  dir.Write("ins.bin", "ABCDEFGH");
+  rec.OutputBin("ins.bin", 0x41, 2, 3);
+  rec.OutputBin("ins.bin", 0x50, 1, 10);  // past the end: the file grows
+  ASSERT_EQ(DispatchFailure(), "");
+  const std::string r = Range(0x41, 2);
+  EXPECT_TRUE(test::BytesEq(std::string("ABC") + r + "FGH" + std::string(2, '\0') + Range(0x50, 1), File("ins.bin")));
+}
+
+TEST_F(OutputDispatch, HostFailuresThrowAndLeaveNoFile) {
+  dir.Write("blocker", "x");
+  ::mkdir((dir.Path() + "/adir").c_str(), 0777);
+  struct TCase {
+    const char* Name;
+    int32_t Length;
+    std::optional<int32_t> Offset;
+    const char* Reason;
+  } cases[] = {
+      {"missing.bin", 4, 2, "missing.bin: No such file or directory"},
+      {"blocker/x.bin", 4, std::nullopt, "@/blocker/x.bin: Not a directory"},
+      {"adir", 4, std::nullopt, "adir: Is a directory"},
+      {"big.bin", 0x238001, std::nullopt,
+       "big.bin: a range of 2326529 bytes is larger than the 2326528 bytes one output can hold"},
+  };
+  for (const TCase& c : cases) {
+    rec.OutputBin(c.Name, 0, c.Length, c.Offset);
+    rec.OutputBin("after.bin", 0, 1, std::nullopt);
+    std::string reason = c.Reason;
+    if (reason[0] == '@') reason = dir.Path() + reason.substr(1);
+    EXPECT_EQ(DispatchFailure(), reason);
+    EXPECT_FALSE(Exists("after.bin")) << c.Name;  // the outputs after it are not written
+    EXPECT_EQ(table.NextFree(), 1);
+  }
+  EXPECT_FALSE(Exists("missing.bin"));
+  EXPECT_FALSE(Exists("big.bin"));
+  // The text file and the source-code outputs ignore their failures.
+  rec.OutputText("blocker/t.txt", "a");
+  rec.OutputUnit("blocker/u.pas", "u", "v", "", 0, 1);
+  EXPECT_EQ(DispatchFailure(), "");
+}
+
+TEST_F(OutputDispatch, TableOrderCommandsLastAndSkippedKinds) {
+  std::vector<std::string> calls;
+  auto log = [&](const TFILE_Def& e) { calls.push_back(e.FileName); };
+  dispatch.SetWriter(ftTAP, log);
+  dispatch.SetWriter(ftSYM, log);
+  dispatch.SetWriter(ftInvoke, log);
+  dispatch.SetWriter(ftBinary, log);  // no effect: binaries are written here
+  rec.TevoInvoke("cmd1", std::nullopt, std::nullopt);
+  TTapeAutoOperands tape;
+  tape.Name = "t.tap";
+  rec.OutputTapeAuto(ftTAP, tape);
+  rec.OutputSnapshot(ftSZX, "s.szx", std::nullopt, std::nullopt);  // no writer yet: skipped
+  rec.ExportSym("s.sym", 0);
+  rec.TevoInvoke("cmd2", std::nullopt, std::nullopt);
+  rec.OutputBin("b.bin", 0, 1, std::nullopt);
+  ASSERT_EQ(DispatchFailure(), "");
+  EXPECT_EQ(calls, (std::vector<std::string>{"t.tap", "s.sym", "cmd1", "cmd2"}));
+  EXPECT_TRUE(Exists("b.bin"));
+  EXPECT_FALSE(Exists("s.szx"));
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(table.NextFree(), 1);
+}
+
+TEST_F(OutputDispatch, SnaLayoutByModel) {
+  std::vector<int> layouts;
+  dispatch.SetSnaWriter([&](const TFILE_Def&, TSnaLayout l) { layouts.push_back(l); });
+  const int32_t models[] = {0, 1, 2, 3, 4, 5, 6, 7, 17, 13, 14};
+  for (int32_t m : models) {
+    ctx.MachineModel = m;
+    rec.OutputSnapshot(ftSNA, "x.sna", std::nullopt, std::nullopt);
+    dispatch.Dispatch();
+  }
+  EXPECT_EQ(layouts, (std::vector<int>{snaZX48, snaZX48, snaZX128, snaZX128, snaZX128, snaZX128, snaZX128,
+                                       snaZX128, snaZX128, snaCPC, snaCPC}));
+  EXPECT_EQ(err.str(), "");
+  for (int32_t m : {8, 9, 11, 18}) {
+    ctx.MachineModel = m;
+    rec.OutputSnapshot(ftSNA, "x.sna", std::nullopt, std::nullopt);
+    dispatch.Dispatch();
+    EXPECT_EQ(err.str(), "Sorry, Tevo can't generate SNA files for this machine model\n");
+    err.str("");
+  }
+  EXPECT_EQ(layouts.size(), std::size(models));
+}
+
+TEST_F(OutputDispatch, CpmGetsTheRangeBytes) {
+  std::string got;
+  uint32_t user = 99;
+  dispatch.SetCpmWriter([&](const TFILE_Def& e, const std::string& b) {
+    got = b;
+    user = e.Param1;
+  });
+  rec.OutputCpm("A:X.COM", 0x100, 5);
+  dispatch.Dispatch();
+  EXPECT_EQ(got, Range(0x100, 5));
+  EXPECT_EQ(user, 0u);  // Tevo_cpm_user not defined
+}
+
+// The run loop calls the dispatcher after the passes and turns a host I/O
+// failure into one line and exit code 1.
+class TRecordingProcessor : public IStatementProcessor {
+ public:
+  TRecordingProcessor(TAssembler& ctx, TOutputTable& table, std::string name)
+      : ctx_(ctx), table_(table), rec_(ctx, table), name_(std::move(name)) {}
+  void AssemblePass(int) override {
+    ctx_.BeginPass();
+    ctx_.Machine.BeginPass();
+    table_.Clear();
+    ctx_.Machine.Org(0x8000);
+    for (uint8_t b : {0x3E, 0x01, 0xC9}) ctx_.Machine.EmitDataByte(b);
+    rec_.OutputBin(name_, 0x8000, 3, std::nullopt);
+  }
+
+ private:
+  TAssembler& ctx_;
+  TOutputTable& table_;
+  TOutputDirectives rec_;
+  std::string name_;
+};
+
+test::TRunResult RunWithOutput(const std::string& name, test::TFiles files) {
+  auto table = std::make_shared<TOutputTable>();
+  test::TRunOptions opt;
+  opt.Setup = [table, name](TAssembler& ctx) {
+    ctx.SetOutputs(std::make_unique<TOutputDispatcher>(ctx, *table));
+    ctx.SetProcessor(std::make_unique<TRecordingProcessor>(ctx, *table, name));
+  };
+  files["main.asm"] = "";
+  return test::RunTevo(files, opt);
+}
+
+TEST(OutputRunLoop, WritesTheRecordedBinary) {
+  test::TRunResult r = RunWithOutput("out/prog.bin", {});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Err, "nErrors = 0 nRedef = 0 nUndef = 0\n");
+  EXPECT_TRUE(test::BytesEq("\x3E\x01\xC9", r.Written["out/prog.bin"]));
+}
+
+TEST(OutputRunLoop, HostFailureIsOneLineAndExitCode1) {
+  test::TRunResult r = RunWithOutput("blocker/prog.bin", {{"blocker", "x"}});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Err, "nErrors = 0 nRedef = 0 nUndef = 0\n" + r.Dir + "/blocker/prog.bin: Not a directory\n");
+  EXPECT_EQ(r.Written.count("blocker/prog.bin"), 0u);
+}
+
+}  // namespace
+}  // namespace tevo
