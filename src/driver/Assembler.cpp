@@ -3,7 +3,11 @@
 
 #include <ostream>
 
+#include "output/Dispatcher.h"
 #include "platform/Clock.h"
+#include "symbols/Listing.h"
+#include "symbols/MapFile.h"
+#include "symbols/SymbolExport.h"
 #include "symbols/DriverSymbols.h"
 
 namespace tevo {
@@ -35,7 +39,12 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);
   keywords_ = std::make_unique<TKeywordRunHook>(Lexer.Keywords);
   compressor_ = std::make_unique<ICompressor>();
-  outputs_ = std::make_unique<IOutputDispatcher>();
+  auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
+  OutputDispatcher = dispatcher.get();
+  dispatcher->SetWriter(ftSYM, [this](const TFILE_Def& e) { WriteSymbolFile(*this, e.FileName, e.Options); });
+  dispatcher->SetWriter(ftNextMAP, [this](const TFILE_Def& e) { WriteMapFile(*this, e.FileName, e.Param1); });
+  dispatcher->SetWriter(ftList, [this](const TFILE_Def& e) { WriteListingFile(*this, e.FileName); });
+  outputs_ = std::move(dispatcher);
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);
   Symbols.SetItemLineSource(&Lexer.ILine);
@@ -61,6 +70,7 @@ void TAssembler::BeginPass() {
   Pass.bAbort = false;
   Pass.bStop = false;
   Files.BeginPass();
+  OutputTable.Clear();
 }
 
 }  // namespace tevo

@@ -15,12 +15,16 @@
 #include "driver/Sources.h"
 #include "expr/MT19937.h"
 #include "lexer/Parser.h"
+#include "output/Common.h"
+#include "output/OutputDirectives.h"
 #include "symbols/LexerSymbols.h"
 #include "symbols/Predefined.h"
 #include "symbols/SymbolTable.h"
 #include "output/SnapRegs.h"
 
 namespace tevo {
+
+class TOutputDispatcher;
 
 // Counters and flags of one run that the pass driver and statement processing share.
 struct TPassState {
@@ -83,6 +87,8 @@ class TAssembler {
   TSnapRegs Snap;
   int32_t MachineModel = 0;         // kept from one run to the next
   TMachine Machine{*this};          // memory image, segments, address mapping
+  TOutputTable OutputTable;         // output requests recorded in the final pass
+  TOutputDirectives OutputDirectives{*this, OutputTable};
   int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
   std::string CpmDrives;            // CP/M disk settings read after a successful run
   int32_t CpmSettings[7] = {128, 32, 2048, 512, 1, 0, 8};
@@ -90,6 +96,9 @@ class TAssembler {
   // Clock and seed, replaceable for repeatable tests.
   std::function<std::string()> TimeSource;
   std::function<uint32_t()> SeedSource;
+
+  // The output dispatcher, where the format writers are attached.
+  TOutputDispatcher* OutputDispatcher = nullptr;
 
   // Services of later subsystems; defaults do nothing.
   IStatementProcessor& Processor() { return *processor_; }
@@ -101,7 +110,10 @@ class TAssembler {
   void SetDriverSymbols(std::unique_ptr<IDriverSymbols> p) { symbols_ = std::move(p); }
   void SetKeywords(std::unique_ptr<IKeywordTable> p) { keywords_ = std::move(p); }
   void SetCompressor(std::unique_ptr<ICompressor> p) { compressor_ = std::move(p); }
-  void SetOutputs(std::unique_ptr<IOutputDispatcher> p) { outputs_ = std::move(p); }
+  void SetOutputs(std::unique_ptr<IOutputDispatcher> p) {
+    OutputDispatcher = nullptr;
+    outputs_ = std::move(p);
+  }
 
   // Points the lexer's and the machine's option readers at the current option cells.
   void PointOptionReaders();

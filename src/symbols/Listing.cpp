@@ -77,7 +77,7 @@ std::vector<std::string> BuildListingLines(const TAssembler& ctx) { return TList
 
 void WriteListingFile(const TAssembler& ctx, const std::string& fileName) {
   const std::string bytes = JoinTextLines(BuildListingLines(ctx));
-  if (!fileName.empty()) SaveTextFileQuietly(ctx, fileName, bytes);
+  if (!fileName.empty()) SaveTextFile(ctx, fileName, bytes);
 }
 
 }  // namespace tevo

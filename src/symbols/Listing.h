@@ -14,7 +14,7 @@ std::vector<std::string> BuildListingLines(const TAssembler& ctx);
 
 // The OUTPUT_LIST output (its options are not used): builds the lines and,
 // when the name is not empty, saves them (folders created). A failure to
-// save is ignored.
+// save throws THostIoError.
 void WriteListingFile(const TAssembler& ctx, const std::string& fileName);
 
 }  // namespace tevo

@@ -66,7 +66,7 @@ std::vector<std::string> BuildMapLines(TAssembler& ctx, uint32_t width) {
 
 void WriteMapFile(TAssembler& ctx, const std::string& fileName, uint32_t width) {
   const std::string bytes = JoinTextLines(BuildMapLines(ctx, width));
-  if (!fileName.empty()) SaveTextFileQuietly(ctx, fileName, bytes);
+  if (!fileName.empty()) SaveTextFile(ctx, fileName, bytes);
 }
 
 }  // namespace tevo

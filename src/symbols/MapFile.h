@@ -18,7 +18,7 @@ std::string ShortenMapName(const std::string& name, uint32_t width);
 std::vector<std::string> BuildMapLines(TAssembler& ctx, uint32_t width);
 
 // The OUTPUT_MAP output: builds the lines and, when the name is not empty,
-// saves them (folders created). A failure to save is ignored.
+// saves them (folders created). A failure to save throws THostIoError.
 void WriteMapFile(TAssembler& ctx, const std::string& fileName, uint32_t width);
 
 }  // namespace tevo

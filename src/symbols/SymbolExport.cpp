@@ -242,7 +242,7 @@ std::vector<std::string> BuildSymbolLines(TAssembler& ctx, uint32_t options) {
 
 void WriteSymbolFile(TAssembler& ctx, const std::string& fileName, uint32_t options) {
   const std::string bytes = JoinTextLines(BuildSymbolLines(ctx, options));
-  if (!fileName.empty()) SaveTextFileQuietly(ctx, fileName, bytes);
+  if (!fileName.empty()) SaveTextFile(ctx, fileName, bytes);
 }
 
 }  // namespace tevo

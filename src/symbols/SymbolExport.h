@@ -36,7 +36,7 @@ enum TSymExportOption : uint32_t {
 std::vector<std::string> BuildSymbolLines(TAssembler& ctx, uint32_t options);
 
 // The EXPORT_SYM output: builds the lines and, when the name is not empty,
-// saves them (folders created). A failure to save is ignored.
+// saves them (folders created). A failure to save throws THostIoError.
 void WriteSymbolFile(TAssembler& ctx, const std::string& fileName, uint32_t options);
 
 // Pieces of a symbol line, shared with the tests.

@@ -294,11 +294,12 @@ TEST_F(SymbolExportTest, WritesCrLfFileIntoMissingFolders) {
   EXPECT_EQ(test::ReadFile(dir.Path() + "/empty.sym"), "");
 }
 
-TEST_F(SymbolExportTest, FailedSaveIsIgnoredAndLeavesNothing) {
+TEST_F(SymbolExportTest, FailedSaveIsReportedAndLeavesNothing) {
   Label("start", 0x8000);
   ASSERT_TRUE(platform::CreateFolders(dir.Path() + "/blocked"));
-  WriteSymbolFile(ctx, "blocked", 0x80);  // a folder of that name: the save fails quietly
-  WriteSymbolFile(ctx, "", 0x80);         // no name: built, not saved
+  // A folder of that name: the failure reaches the top as a host I/O error.
+  EXPECT_THROW(WriteSymbolFile(ctx, "blocked", 0x80), THostIoError);
+  WriteSymbolFile(ctx, "", 0x80);  // no name: built, not saved
   EXPECT_TRUE(platform::DirectoryExists(dir.Path() + "/blocked"));
   EXPECT_FALSE(platform::FileExists(dir.Path() + "/blocked.tevo-part"));
   EXPECT_TRUE(err.str().empty());
