@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "asm/Data.h"
 #include "asm/Machine.h"
+#include "asm/Z80_Common.h"
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
 #include "driver/Sources.h"
@@ -87,6 +89,8 @@ class TAssembler {
   TSnapRegs Snap;
   int32_t MachineModel = 0;         // kept from one run to the next
   TMachine Machine{*this};          // memory image, segments, address mapping
+  TZ80Encoder Z80{*this};           // instruction encoder
+  TDataDirectives Data{*this};      // data directives
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
   int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
