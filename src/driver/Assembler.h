@@ -13,6 +13,7 @@
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
 #include "driver/Sources.h"
+#include "expr/Evaluator.h"
 #include "expr/MT19937.h"
 #include "lexer/Parser.h"
 #include "symbols/LexerSymbols.h"
@@ -83,6 +84,7 @@ class TAssembler {
   TSnapRegs Snap;
   int32_t MachineModel = 0;         // kept from one run to the next
   TMachine Machine{*this};          // memory image, segments, address mapping
+  TEvaluator Eval{*this};           // expressions; after Lexer, Symbols, Predefined and Machine
   int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
   std::string CpmDrives;            // CP/M disk settings read after a successful run
   int32_t CpmSettings[7] = {128, 32, 2048, 512, 1, 0, 8};
