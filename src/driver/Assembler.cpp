@@ -48,6 +48,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);
   Symbols.SetItemLineSource(&Lexer.ILine);
+  Lexer.PasteExpression = [this](std::string& text) { return Eval.PasteExpression(text); };
   PointOptionReaders();
 }
 

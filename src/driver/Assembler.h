@@ -15,6 +15,7 @@
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
 #include "driver/Sources.h"
+#include "expr/Evaluator.h"
 #include "expr/MT19937.h"
 #include "lexer/Parser.h"
 #include "output/Common.h"
@@ -89,6 +90,7 @@ class TAssembler {
   TSnapRegs Snap;
   int32_t MachineModel = 0;         // kept from one run to the next
   TMachine Machine{*this};          // memory image, segments, address mapping
+  TEvaluator Eval{*this};           // expressions; after Lexer, Symbols, Predefined and Machine
   TZ80Encoder Z80{*this};           // instruction encoder
   TDataDirectives Data{*this};      // data directives
   TOutputTable OutputTable;         // output requests recorded in the final pass

@@ -4,12 +4,17 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "expr/ExpRes.h"
+#include "expr/ExprServices.h"
+#include "lexer/Tokens.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
 
 class TAssembler;
+class TLexer;
 
 class TEvaluator {
  public:
@@ -41,6 +46,105 @@ class TEvaluator {
 
   // SMC label name set by the prefix of the last operand; empty when none.
   std::string SMCLabel;
+
+  // The keyword paste after "\\": evaluates an expression; true with its text
+  // when the value is a string.
+  bool PasteExpression(std::string& text);
+
+  // ---- Value stack of ZPUSH and ZPOP (256 entries).
+  static constexpr int kValueStackSize = 256;
+  // Pushes a value; a full stack reports "Out of stack resource".
+  void PushValue(const TExpRes& v);
+  int32_t ValueStackCount() const { return stackCount_; }
+
+  // Pass start: the value stack is emptied.
+  void BeginPass();
+
+  // ---- Services of later subsystems; null restores the default.
+  void SetScopes(IExprScopes* s) { scopes_ = s ? s : &defaultScopes_; }
+  void SetFunctions(IExprFunctions* f) { functions_ = f ? f : &defaultFunctions_; }
+  void SetOutputs(IExprOutputs* o) { outputs_ = o ? o : &defaultOutputs_; }
+
+  // Nesting limit of parentheses and unary operators; deeper input is
+  // "Ran out of resources - endless loop?".
+  static constexpr int kMaxDepth = 1000;
+
+ private:
+  // Operator levels, lowest priority first (Evaluator.cpp).
+  using TLevelFn = void (TEvaluator::*)(TExpRes&);
+  void Expression(TExpRes& r);  // conditional
+  void ByteJoin(TExpRes& r);
+  void Level3(TExpRes& r);
+  void Additive(TExpRes& r);
+  void Multiplicative(TExpRes& r);
+  void Shift(TExpRes& r);
+  void Level7(TExpRes& r);
+  void Unary(TExpRes& r);
+  void Comparisons(TExpRes& r, TLevelFn next);
+  void Bitwise(TExpRes& r, TLevelFn next, bool atSymbolIsOr);
+  void Selection(TExpRes& r);
+  bool HighPriority() const;
+
+  // Primaries and symbol references (Primary.cpp).
+  void Primary(TExpRes& r);
+  void Parenthesised(TExpRes& r);
+  bool ReadNameParts(std::string& name);  // "." name parts after the first
+  void SymbolReference(TExpRes& r, bool atForm);
+  void ScopeReference(TExpRes& r);
+  void GlobalReference(TExpRes& r);
+  void ComputedReference(TExpRes& r, bool withPrefix);
+  bool ReadComputedName(std::string& name);
+  pTRec LookUp(std::string_view name);
+  void YieldSymbol(TExpRes& r, pTRec p, std::string_view name, bool plainForm);
+  void Undefined(std::string_view name, bool suggest);
+  bool ReadSMCPrefix();
+  bool CountScopeMarks(int32_t& n);
+
+  // Built-in functions (Builtins.cpp). True when the keyword is one.
+  bool Builtin(TExpRes& r, TToken t);
+  bool OpenArgs();                 // "(" follows: taken
+  bool CloseArgs();                // ")" expected
+  bool ParenArg(TExpRes& r);       // "(" expression ")"
+  bool ParenInteger(int32_t& v);   // "(" integer ")"
+  bool ParenString(std::string& s);
+  bool BareOrParenInteger(int32_t& v);
+  bool TwoIntegers(int32_t& a, int32_t& b);
+  void MathFunction(TExpRes& r, TToken t);
+  void NumericFunction(TExpRes& r, TToken t);
+  void DefinedFunction(TExpRes& r, bool enabled);
+  void KeyFunction(TExpRes& r, TToken t);
+  void BitmapFunction(TExpRes& r, bool inverted);
+  void FileLength(TExpRes& r);
+
+  // Helpers.
+  void Peek();
+  bool IsOp(char c);
+  bool IsOp2(char c1, char c2);
+  bool IsTok(TToken t);
+  void Fail(int code);
+  bool Enter();
+  void Leave() { --depth_; }
+  int32_t ToInteger(const TExpRes& r);
+  int32_t NestedInteger();
+  std::string NestedString();
+  int32_t Ranged(int32_t lo, int32_t hi);
+  int32_t TryRanged(int32_t lo, int32_t hi, bool& outOfRange);
+
+  TAssembler& ctx_;
+  TLexer& L;
+  int32_t depth_ = 0;         // nesting of parentheses and unary operators
+  int32_t parenDepth_ = 0;    // open parentheses: end-of-line items are passed over
+  int32_t operandDepth_ = 0;  // evaluations open: only the outermost sets the SMC label
+  bool bFailed_ = false;      // an error was reported in the current evaluation
+  std::string nameBuf_;       // the name of a plain reference (kept to avoid allocation)
+  TExpRes stack_[kValueStackSize];
+  int32_t stackCount_ = 0;
+  TDefaultExprScopes defaultScopes_;
+  TDefaultExprFunctions defaultFunctions_;
+  TDefaultExprOutputs defaultOutputs_;
+  IExprScopes* scopes_ = &defaultScopes_;
+  IExprFunctions* functions_ = &defaultFunctions_;
+  IExprOutputs* outputs_ = &defaultOutputs_;
 };
 
 }  // namespace tevo

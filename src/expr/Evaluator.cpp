@@ -1,0 +1,603 @@
+// The operator levels of the evaluator and its entry points. Each level reads
+// its left operand from the next higher level, then combines while one of its
+// operators follows. Bitwise operators and comparisons swap places under
+// zoLogicOperatorsHighPri, which is read each time a level is entered.
+#include "expr/Evaluator.h"
+
+#include <cstring>
+
+#include "driver/Assembler.h"
+
+namespace tevo {
+
+namespace {
+
+// Rounds to the nearest integer (ties to even) and clamps into 64 bits.
+int64_t RoundToInt64(long double f) {
+  const long double r = std::nearbyint(f);
+  if (std::isnan(r)) return 0;
+  if (r >= 9223372036854775807.0L) return INT64_MAX;
+  if (r <= -9223372036854775808.0L) return INT64_MIN;
+  return static_cast<int64_t>(r);
+}
+
+int32_t Shl8(int32_t v) { return WrapInt(static_cast<uint32_t>(v) << 8); }
+
+unsigned char Fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
+
+// Letters a-z folded onto A-Z, then byte by byte; a prefix is smaller.
+int CompareStrings(const std::string& a, const std::string& b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = Fold(static_cast<unsigned char>(a[i]));
+    const unsigned char y = Fold(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+template <class T>
+int Order(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+enum TCmpOp { cmpEq, cmpNe, cmpGt, cmpLt, cmpGe, cmpLe };
+
+// "left - right" for strings: the right string removed from the end of the
+// left one when it matches there ("?" matches any character).
+void StripSuffix(std::string& left, const std::string& right) {
+  if (right.size() > left.size()) return;
+  const size_t off = left.size() - right.size();
+  for (size_t i = 0; i < right.size(); ++i)
+    if (right[i] != '?' && right[i] != left[off + i]) return;
+  left.resize(off);
+}
+
+}  // namespace
+
+int32_t TDefaultExprScopes::MacroDepth() const { return lexer_.pActiveMacro != 0 ? 1 : 0; }
+
+TEvaluator::TEvaluator(TAssembler& ctx) : ctx_(ctx), L(ctx.Lexer), defaultScopes_(ctx.Lexer) {}
+
+TEvaluator::~TEvaluator() = default;
+
+// ---- Helpers.
+
+void TEvaluator::Peek() {
+  L.Peek();
+  while (parenDepth_ > 0 && !bFailed_ && L.Item == I_EOL) {
+    L.Take();
+    L.Peek();
+  }
+}
+
+bool TEvaluator::IsOp(char c) {
+  Peek();
+  return L.Item == I_Char && L.ITxt.size() == 1 && L.ITxt[0] == c;
+}
+
+bool TEvaluator::IsOp2(char c1, char c2) {
+  Peek();
+  return L.Item == I_Char && L.ITxt.size() == 2 && L.ITxt[0] == c1 && L.ITxt[1] == c2;
+}
+
+bool TEvaluator::IsTok(TToken t) {
+  Peek();
+  return L.Item == I_TokenN && L.ITokVal == t;
+}
+
+void TEvaluator::Fail(int code) {
+  bFailed_ = true;
+  ctx_.Msg.Error(code);
+}
+
+bool TEvaluator::Enter() {
+  if (depth_ >= kMaxDepth) {
+    Fail(212);
+    return false;
+  }
+  ++depth_;
+  return true;
+}
+
+bool TEvaluator::HighPriority() const { return ctx_.Options().Value(zoLogicOperatorsHighPri) != 0; }
+
+// ---- Levels.
+
+// Level 1: c ? a : b, both branches always evaluated.
+void TEvaluator::Expression(TExpRes& r) {
+  if (!Enter()) return;
+  ByteJoin(r);
+  if (!bFailed_ && IsOp('?')) {
+    L.Take();
+    if (r.Sort != erInteger) {
+      Fail(201);
+    } else {
+      const bool cond = r.Int != 0;
+      TExpRes a, b;
+      Expression(a);
+      if (!bFailed_) {
+        if (!IsOp(':')) {
+          Fail(201);
+        } else {
+          L.Take();
+          Expression(b);
+        }
+      }
+      r = cond ? std::move(a) : std::move(b);
+    }
+  }
+  Leave();
+}
+
+// Level 2: a ! b is (a << 8) + b.
+void TEvaluator::ByteJoin(TExpRes& r) {
+  Level3(r);
+  while (!bFailed_ && r.Sort == erInteger && IsOp('!')) {
+    L.Take();
+    TExpRes b;
+    Level3(b);
+    if (bFailed_) return;
+    if (b.Sort == erInteger) {
+      r.Int = IntAdd(Shl8(r.Int), b.Int);
+    } else if (b.IsChar()) {
+      r.Int = IntAdd(Shl8(r.Int), b.CharCode());
+    } else if (b.Sort == erFloat) {
+      r = TExpRes::FloatValue(static_cast<long double>(Shl8(r.Int)) + b.Float);
+      return;
+    } else {
+      Fail(221);
+      return;
+    }
+  }
+}
+
+void TEvaluator::Level3(TExpRes& r) {
+  if (HighPriority())
+    Comparisons(r, &TEvaluator::Additive);
+  else
+    Bitwise(r, &TEvaluator::Additive, false);
+}
+
+void TEvaluator::Level7(TExpRes& r) {
+  if (HighPriority())
+    Bitwise(r, &TEvaluator::Unary, true);
+  else
+    Comparisons(r, &TEvaluator::Unary);
+}
+
+void TEvaluator::Comparisons(TExpRes& r, TLevelFn next) {
+  (this->*next)(r);
+  for (;;) {
+    if (bFailed_) return;
+    Peek();
+    if (L.Item != I_Char) return;
+    TCmpOp op;
+    const std::string& t = L.ITxt;
+    if (t == "=" || t == "==") op = cmpEq;
+    else if (t == "<>" || t == "!=") op = cmpNe;
+    else if (t == ">") op = cmpGt;
+    else if (t == "<") op = cmpLt;
+    else if (t == ">=") op = cmpGe;
+    else if (t == "<=") op = cmpLe;
+    else return;
+    if (r.Sort != erInteger && r.Sort != erFloat && r.Sort != erString) return;
+    L.Take();
+    TExpRes b;
+    (this->*next)(b);
+    if (bFailed_) return;
+    int c = 0;
+    bool unordered = false;
+    if (r.Sort == erString || b.Sort == erString) {
+      if (r.Sort != erString || b.Sort != erString) {
+        Fail(221);
+        return;
+      }
+      c = CompareStrings(r.Str, b.Str);
+    } else if (b.Sort != erInteger && b.Sort != erFloat) {
+      Fail(221);
+      return;
+    } else if (r.Sort == erInteger && b.Sort == erInteger) {
+      c = Order(r.Int, b.Int);
+    } else if (r.Sort == erInteger) {
+      c = Order<int64_t>(r.Int, RoundToInt64(b.Float));
+    } else if (b.Sort == erInteger) {
+      c = Order<int64_t>(RoundToInt64(r.Float), b.Int);
+    } else {
+      unordered = std::isnan(r.Float) || std::isnan(b.Float);
+      c = Order(r.Float, b.Float);
+    }
+    bool v = false;
+    switch (op) {
+      case cmpEq: v = !unordered && c == 0; break;
+      case cmpNe: v = unordered || c != 0; break;
+      case cmpGt: v = !unordered && c > 0; break;
+      case cmpLt: v = !unordered && c < 0; break;
+      case cmpGe: v = !unordered && c >= 0; break;
+      case cmpLe: v = !unordered && c <= 0; break;
+    }
+    r = TExpRes::Integer(v ? 1 : 0);
+  }
+}
+
+void TEvaluator::Bitwise(TExpRes& r, TLevelFn next, bool atSymbolIsOr) {
+  (this->*next)(r);
+  for (;;) {
+    if (bFailed_) return;
+    if (r.Sort != erInteger && !r.IsChar()) return;
+    Peek();
+    char op = 0;
+    if (L.Item == I_TokenN) {
+      if (L.ITokVal == tAND) op = '&';
+      else if (L.ITokVal == tOR) op = '|';
+      else if (L.ITokVal == tXOR) op = '^';
+    } else if (L.Item == I_Char && L.ITxt.size() == 1) {
+      const char c = L.ITxt[0];
+      if (c == '&' || c == '|' || c == '^') op = c;
+      else if (c == '@' && atSymbolIsOr && r.Sort == erInteger) op = '|';
+    }
+    if (op == 0) return;
+    L.Take();
+    TExpRes b;
+    (this->*next)(b);
+    if (bFailed_) return;
+    if (b.Sort != erInteger && !b.IsChar()) {
+      Fail(221);
+      return;
+    }
+    const uint32_t x = static_cast<uint32_t>(r.Sort == erInteger ? r.Int : r.CharCode());
+    const uint32_t y = static_cast<uint32_t>(b.Sort == erInteger ? b.Int : b.CharCode());
+    const uint32_t v = op == '&' ? (x & y) : op == '|' ? (x | y) : (x ^ y);
+    r = TExpRes::Integer(WrapInt(v));
+  }
+}
+
+void TEvaluator::Additive(TExpRes& r) {
+  Multiplicative(r);
+  for (;;) {
+    if (bFailed_) return;
+    bool plus;
+    if (IsOp('+')) plus = true;
+    else if (IsOp('-')) plus = false;
+    else return;
+    L.Take();
+    TExpRes b;
+    Multiplicative(b);
+    if (bFailed_) return;
+    if (r.Sort == erInteger && (b.Sort == erInteger || b.IsChar())) {
+      const int32_t y = b.Sort == erInteger ? b.Int : b.CharCode();
+      r.Int = plus ? IntAdd(r.Int, y) : IntSub(r.Int, y);
+    } else if ((r.Sort == erInteger || r.IsChar() || r.Sort == erFloat) && b.Sort == erFloat) {
+      const long double x = r.Sort == erFloat ? r.Float : (r.Sort == erInteger ? r.Int : r.CharCode());
+      r = TExpRes::FloatValue(plus ? x + b.Float : x - b.Float);
+    } else if (r.Sort == erFloat && (b.Sort == erInteger || b.IsChar())) {
+      const long double y = b.Sort == erInteger ? b.Int : b.CharCode();
+      r.Float = plus ? r.Float + y : r.Float - y;
+    } else if (r.IsChar() && b.Sort == erInteger) {
+      r = TExpRes::Integer(plus ? IntAdd(r.CharCode(), b.Int) : IntSub(r.CharCode(), b.Int));
+    } else if (r.Sort == erString && b.Sort == erString) {
+      if (plus) {
+        r.Str += b.Str;
+      } else if (r.IsChar() && b.IsChar()) {
+        r = TExpRes::Integer(r.CharCode() - b.CharCode());
+      } else {
+        StripSuffix(r.Str, b.Str);
+      }
+    } else {
+      Fail(221);
+      return;
+    }
+  }
+}
+
+void TEvaluator::Multiplicative(TExpRes& r) {
+  Shift(r);
+  for (;;) {
+    if (bFailed_) return;
+    Peek();
+    char op = 0;
+    if (L.Item == I_Char && L.ITxt.size() == 1 && (L.ITxt[0] == '*' || L.ITxt[0] == '/' || L.ITxt[0] == '%'))
+      op = L.ITxt[0];
+    else if (L.Item == I_TokenN && L.ITokVal == tMOD)
+      op = '%';
+    if (op == 0) return;
+    // Left kinds that end the level without taking the operator.
+    if (r.Sort == erError) return;
+    if (r.Sort == erString && op != '*') return;
+    if (r.Sort == erFloat && op == '%') return;
+    L.Take();
+    TExpRes b;
+    Shift(b);
+    if (bFailed_) return;
+    if (b.Sort == erError || (b.Sort == erString && !b.IsChar())) {
+      Fail(221);
+      return;
+    }
+    if (r.Sort == erString) {  // "*" only
+      if (!r.IsChar() || b.Sort == erString) {
+        Fail(221);
+        return;
+      }
+      if (b.Sort == erInteger)
+        r = TExpRes::Integer(IntMul(r.CharCode(), b.Int));
+      else
+        r = TExpRes::FloatValue(r.CharCode() * b.Float);
+      continue;
+    }
+    const bool rightFloat = b.Sort == erFloat;
+    const int32_t yi = b.Sort == erInteger ? b.Int : (b.IsChar() ? b.CharCode() : 0);
+    const bool zero = rightFloat ? b.Float == 0.0L : yi == 0;
+    if (r.Sort == erInteger && !rightFloat) {
+      if (op == '*') {
+        r.Int = IntMul(r.Int, yi);
+      } else if (zero) {
+        Fail(218);
+        return;
+      } else if (r.Int == INT32_MIN && yi == -1) {
+        r.Int = op == '/' ? INT32_MIN : 0;  // the quotient wraps
+      } else {
+        r.Int = op == '/' ? r.Int / yi : r.Int % yi;
+      }
+      continue;
+    }
+    if (r.Sort == erInteger && op == '%') {  // by a float
+      Fail(221);
+      return;
+    }
+    const long double x = r.Sort == erInteger ? static_cast<long double>(r.Int) : r.Float;
+    const long double y = rightFloat ? b.Float : static_cast<long double>(yi);
+    if (op == '/' && zero) {
+      r = TExpRes::FloatValue(x);
+      Fail(218);
+      return;
+    }
+    r = TExpRes::FloatValue(op == '*' ? x * y : x / y);
+  }
+}
+
+void TEvaluator::Shift(TExpRes& r) {
+  Level7(r);
+  for (;;) {
+    if (bFailed_ || r.Sort != erInteger) return;
+    bool left;
+    if (IsOp2('<', '<') || IsTok(tSHL)) left = true;
+    else if (IsOp2('>', '>') || IsTok(tSHR)) left = false;
+    else return;
+    L.Take();
+    TExpRes b;
+    Level7(b);
+    if (bFailed_) return;
+    int32_t count;
+    if (b.Sort == erInteger) count = b.Int;
+    else if (b.IsChar()) count = b.CharCode();
+    else if (b.Sort == erFloat) count = RoundToInt32(b.Float);
+    else {
+      Fail(221);
+      return;
+    }
+    const unsigned n = static_cast<uint32_t>(count) & 31u;
+    const uint32_t x = static_cast<uint32_t>(r.Int);
+    r.Int = WrapInt(left ? x << n : x >> n);
+  }
+}
+
+void TEvaluator::Unary(TExpRes& r) {
+  Peek();
+  char op = 0;
+  if (L.Item == I_Char && L.ITxt.size() == 1 && (L.ITxt[0] == '-' || L.ITxt[0] == '+' || L.ITxt[0] == '!'))
+    op = L.ITxt[0];
+  else if (L.Item == I_TokenN && L.ITokVal == tNOT)
+    op = '!';
+  else if (L.Item == I_TokenN && L.ITokVal == tINV)
+    op = '~';
+  if (op == 0) {
+    Selection(r);
+    return;
+  }
+  if (!Enter()) return;
+  L.Take();
+  Unary(r);
+  Leave();
+  if (bFailed_) return;
+  switch (op) {
+    case '-':
+    case '+':
+      if (r.Sort == erInteger) {
+        if (op == '-') r.Int = IntNeg(r.Int);
+      } else if (r.IsChar()) {
+        const int32_t c = r.CharCode();
+        r = TExpRes::Integer(op == '-' ? -c : c);
+      } else if (r.Sort == erFloat) {
+        if (op == '-') r.Float = -r.Float;
+      } else {
+        Fail(221);
+      }
+      break;
+    case '!':
+      if (r.Sort == erInteger) r.Int = r.Int == 0 ? 1 : 0;
+      else if (r.Sort == erFloat) r = TExpRes::Integer(r.Float == 0.0L ? 1 : 0);
+      else Fail(221);
+      break;
+    default:  // INV
+      if (r.Sort == erInteger) r.Int = WrapInt(~static_cast<uint32_t>(r.Int));
+      else Fail(221);
+      break;
+  }
+}
+
+// Level 9: one [i] or [i..j] after a primary.
+void TEvaluator::Selection(TExpRes& r) {
+  Primary(r);
+  if (bFailed_ || !IsOp('[')) return;
+  L.Take();
+  const int32_t i = NestedInteger();
+  if (bFailed_) return;
+  int32_t j = i;
+  bool range = false;
+  if (IsOp2('.', '.')) {
+    L.Take();
+    range = true;
+    j = NestedInteger();
+    if (bFailed_) return;
+  }
+  if (!IsOp(']')) {
+    Fail(201);
+    return;
+  }
+  L.Take();
+  if (r.Sort == erString) {
+    const int64_t base = ctx_.Options().Value(zoStringIndexFromZero) != 0 ? 0 : 1;
+    const int64_t count = int64_t{j} - i + 1;
+    int64_t start = int64_t{i} - base;
+    if (start < 0) start = 0;
+    const int64_t len = static_cast<int64_t>(r.Str.size());
+    if (count <= 0 || start >= len) {
+      r.Str.clear();
+    } else {
+      const int64_t n = count < len - start ? count : len - start;
+      r.Str = r.Str.substr(static_cast<size_t>(start), static_cast<size_t>(n));
+    }
+    return;
+  }
+  if (range || (r.Sort != erInteger && r.Sort != erFloat)) {
+    Fail(201);
+    return;
+  }
+  uint32_t bits;
+  if (r.Sort == erInteger) {
+    bits = static_cast<uint32_t>(r.Int);
+  } else {
+    const float f = static_cast<float>(r.Float);
+    std::memcpy(&bits, &f, sizeof bits);
+  }
+  r = TExpRes::Integer(i >= 0 && i <= 3 ? static_cast<int32_t>((bits >> (8 * i)) & 0xFF) : 0);
+}
+
+// ---- Entry points.
+
+TExpRes TEvaluator::EvalExpression() {
+  if (operandDepth_ == 0) {
+    bFailed_ = false;
+    depth_ = 0;
+    parenDepth_ = 0;
+  }
+  ++operandDepth_;
+  TExpRes r;
+  Expression(r);
+  --operandDepth_;
+  return r;
+}
+
+TExpRes TEvaluator::EvalOperand() {
+  if (operandDepth_ == 0) {
+    bFailed_ = false;
+    depth_ = 0;
+    parenDepth_ = 0;
+    SMCLabel.clear();
+    if (IsOp('[')) {
+      ++operandDepth_;
+      const bool ok = ReadSMCPrefix();
+      --operandDepth_;
+      if (!ok) return TExpRes{};
+    }
+  }
+  return EvalExpression();
+}
+
+int32_t TEvaluator::ToInteger(const TExpRes& r) {
+  switch (r.Sort) {
+    case erInteger: return r.Int;
+    case erString:
+      if (r.IsChar()) return r.CharCode();
+      Fail(201);
+      return 0;
+    case erFloat: return RoundToInt32(r.Float);
+    default: Fail(202); return 0;
+  }
+}
+
+int32_t TEvaluator::EvalInteger() {
+  const TExpRes r = EvalOperand();
+  return ToInteger(r);
+}
+
+int32_t TEvaluator::NestedInteger() {
+  ++operandDepth_;
+  const int32_t v = EvalInteger();
+  --operandDepth_;
+  return v;
+}
+
+std::string TEvaluator::NestedString() {
+  ++operandDepth_;
+  std::string s = EvalString();
+  --operandDepth_;
+  return s;
+}
+
+int32_t TEvaluator::Ranged(int32_t lo, int32_t hi) {
+  const int32_t v = EvalInteger();
+  if (v < lo || v > hi) {
+    Fail(206);
+    return 0;
+  }
+  return v;
+}
+
+int32_t TEvaluator::TryRanged(int32_t lo, int32_t hi, bool& outOfRange) {
+  const int32_t v = EvalInteger();
+  outOfRange = v < lo || v > hi;
+  return outOfRange ? 0 : v;
+}
+
+int32_t TEvaluator::EvalByte() { return Ranged(-128, 255); }
+int32_t TEvaluator::EvalSignedByte() { return Ranged(-128, 127); }
+int32_t TEvaluator::EvalUnsignedByte() { return Ranged(0, 255); }
+int32_t TEvaluator::EvalWord() { return Ranged(-32768, 65535); }
+int32_t TEvaluator::EvalBitNumber() { return Ranged(0, 7); }
+bool TEvaluator::EvalBoolean() { return EvalInteger() != 0; }
+int32_t TEvaluator::TrySignedByte(bool& outOfRange) { return TryRanged(-128, 127, outOfRange); }
+int32_t TEvaluator::TryNegatedDisplacement(bool& outOfRange) { return TryRanged(-127, 128, outOfRange); }
+int32_t TEvaluator::TryWord(bool& outOfRange) { return TryRanged(-32768, 65535, outOfRange); }
+
+std::string TEvaluator::EvalString() {
+  TExpRes r = EvalOperand();
+  if (r.Sort != erString) {
+    Fail(201);
+    return std::string();
+  }
+  return std::move(r.Str);
+}
+
+long double TEvaluator::EvalFloat() {
+  const TExpRes r = EvalOperand();
+  if (r.Sort == erFloat) return r.Float;
+  if (r.Sort == erInteger) return r.Int;
+  Fail(201);
+  return 0.0L;
+}
+
+bool TEvaluator::PasteExpression(std::string& text) {
+  TExpRes r = EvalExpression();
+  if (r.Sort != erString) return false;
+  text = std::move(r.Str);
+  return true;
+}
+
+// ---- Value stack.
+
+void TEvaluator::PushValue(const TExpRes& v) {
+  if (stackCount_ >= kValueStackSize) {
+    Fail(253);
+    return;
+  }
+  stack_[stackCount_++] = v;
+}
+
+void TEvaluator::BeginPass() {
+  for (int i = 0; i < stackCount_; ++i) stack_[i] = TExpRes{};
+  stackCount_ = 0;
+}
+
+}  // namespace tevo

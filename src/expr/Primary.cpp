@@ -1,0 +1,316 @@
+// The primary level of the evaluator: literals, parenthesised expressions,
+// the address operands, and symbol references with their scope prefixes and
+// lookup orders, including the undefined-symbol rule and the SMC label
+// prefix that an operand may start with.
+#include <cctype>
+
+#include "driver/Assembler.h"
+#include "expr/Evaluator.h"
+
+namespace tevo {
+
+void TEvaluator::Primary(TExpRes& r) {
+  Peek();
+  switch (L.Item) {
+    case I_Integer:
+      r = TExpRes::Integer(L.INumVal);
+      L.Take();
+      return;
+    case I_Float:
+      r = TExpRes::FloatValue(L.IFloatVal);
+      L.Take();
+      return;
+    case I_String:
+      r = TExpRes::String(L.ITxt);
+      L.Take();
+      return;
+    case I_Ident:
+      SymbolReference(r, false);
+      return;
+    case I_TokenN: {
+      const TToken t = L.ITokVal;
+      if (t == tDISP) {
+        r = TExpRes::Integer(ctx_.Machine.Segments.Current().SegDisp);
+        L.Take();
+        return;
+      }
+      if (t == tLABEL || t == tVARIABLE) {
+        ComputedReference(r, true);
+        return;
+      }
+      if (Builtin(r, t)) return;
+      if (scopes_->MacroDepth() >= 1) {  // register names and the like as text
+        r = TExpRes::String(L.ITxt);
+        L.Take();
+        return;
+      }
+      Fail(201);
+      return;
+    }
+    case I_Char:
+      if (L.ITxt.size() == 1) {
+        switch (L.ITxt[0]) {
+          case '(': Parenthesised(r); return;
+          case '$':
+            r = TExpRes::Integer(ctx_.Machine.Segments.Current().SegStmtPC);
+            L.Take();
+            return;
+          case '.':
+          case '*':
+            r = TExpRes::Integer(ctx_.Machine.Segments.Current().SegItemPC);
+            L.Take();
+            return;
+          case '@':
+            L.Take();
+            SymbolReference(r, true);
+            return;
+          default: break;
+        }
+      } else if (L.ITxt == "::") {
+        GlobalReference(r);
+        return;
+      } else if (L.ITxt == "^^") {
+        ScopeReference(r);
+        return;
+      }
+      Fail(201);
+      return;
+    default:
+      Fail(201);
+      return;
+  }
+}
+
+void TEvaluator::Parenthesised(TExpRes& r) {
+  L.Take();
+  ++parenDepth_;
+  Expression(r);  // counts the nesting depth
+  if (!bFailed_) {
+    if (IsOp(')'))
+      L.Take();
+    else
+      Fail(201);
+  }
+  --parenDepth_;
+}
+
+// Joins "." name parts; a "." not followed by a name is a Syntax Error.
+bool TEvaluator::ReadNameParts(std::string& name) {
+  while (IsOp('.')) {
+    L.Take();
+    Peek();
+    if (L.Item != I_Ident && L.Item != I_TokenN) {
+      Fail(201);
+      return false;
+    }
+    name += '.';
+    name += L.ITxt;
+    L.Take();
+  }
+  return true;
+}
+
+// The plain form (the identifier is current) or the "@" form (taken).
+void TEvaluator::SymbolReference(TExpRes& r, bool atForm) {
+  Peek();
+  if (L.Item != I_Ident) {
+    Fail(201);
+    return;
+  }
+  nameBuf_.clear();
+  if (atForm) {
+    nameBuf_ = L.sLastMainLabel.empty() ? std::string_view("_global") : std::string_view(L.sLastMainLabel);
+    nameBuf_ += '.';
+  }
+  nameBuf_ += L.ITxt;
+  L.Take();
+  if (!ReadNameParts(nameBuf_)) return;
+  if (const TExpRes* local = functions_->FindLocal(nameBuf_)) {
+    r = *local;
+    return;
+  }
+  YieldSymbol(r, LookUp(nameBuf_), nameBuf_, true);
+}
+
+// "::" name or "::" LABEL(...): exactly that name.
+void TEvaluator::GlobalReference(TExpRes& r) {
+  L.Take();
+  Peek();
+  if (L.Item == I_TokenN && (L.ITokVal == tLABEL || L.ITokVal == tVARIABLE)) {
+    ComputedReference(r, false);
+    return;
+  }
+  if (L.Item != I_Ident) {
+    Fail(201);
+    return;
+  }
+  std::string name = L.ITxt;
+  L.Take();
+  if (!ReadNameParts(name)) return;
+  YieldSymbol(r, ctx_.Symbols.Find(name, true), name, false);
+}
+
+// Consumes the "^^" items; n is their number.
+bool TEvaluator::CountScopeMarks(int32_t& n) {
+  n = 0;
+  while (IsOp2('^', '^')) {
+    L.Take();
+    ++n;
+  }
+  return n > 0;
+}
+
+// n x "^^" name: the name in the scope n levels out.
+void TEvaluator::ScopeReference(TExpRes& r) {
+  int32_t n = 0;
+  CountScopeMarks(n);
+  const int32_t entry = scopes_->ProcDepth() + 1 - n;
+  if (entry < 0) {
+    Fail(219);
+    return;
+  }
+  Peek();
+  if (L.Item == I_TokenN && (L.ITokVal == tLABEL || L.ITokVal == tVARIABLE)) {
+    ComputedReference(r, false);
+    return;
+  }
+  if (L.Item != I_Ident) {
+    Fail(201);
+    return;
+  }
+  std::string name(scopes_->PreviousPrefix(entry));
+  name += L.ITxt;
+  L.Take();
+  if (!ReadNameParts(name)) return;
+  YieldSymbol(r, ctx_.Symbols.Find(name, true), name, false);
+}
+
+// LABEL "(" string ")" (or VARIABLE); the keyword is current.
+bool TEvaluator::ReadComputedName(std::string& name) {
+  L.Take();
+  if (!OpenArgs()) {
+    Fail(201);
+    return false;
+  }
+  name = NestedString();
+  return CloseArgs();
+}
+
+void TEvaluator::ComputedReference(TExpRes& r, bool withPrefix) {
+  std::string name;
+  if (!ReadComputedName(name)) return;
+  pTRec p = withPrefix ? LookUp(name) : ctx_.Symbols.Find(name, true);
+  YieldSymbol(r, p, name, false);
+}
+
+// ProcPrefix + name first (when there is a prefix), then the name as written.
+pTRec TEvaluator::LookUp(std::string_view name) {
+  pTRec prefixed = nullptr;
+  if (!L.ProcPrefix.empty()) {
+    prefixed = ctx_.Symbols.FindJoined(L.ProcPrefix, name, true);
+    if (prefixed && prefixed->Mode != T_Undef) return prefixed;
+  }
+  pTRec plain = ctx_.Symbols.Find(name, true);
+  return plain ? plain : prefixed;
+}
+
+void TEvaluator::YieldSymbol(TExpRes& r, pTRec p, std::string_view name, bool plainForm) {
+  if (!p || p->Mode == T_Undef) {
+    Undefined(name, plainForm);
+    return;
+  }
+  switch (p->Mode) {
+    case T_Addr: r = TExpRes::Integer(p->Val.Int); return;
+    case T_VarVal:
+    case T_FixedVal: r = p->Val; return;
+    case T_Function: {
+      if (!plainForm) {
+        Fail(201);
+        return;
+      }
+      // The body runs statements of its own: its lines are not inside our parentheses.
+      const int32_t parens = parenDepth_;
+      parenDepth_ = 0;
+      r = functions_->Call(p);
+      parenDepth_ = parens;
+      return;
+    }
+    default: Fail(201); return;
+  }
+}
+
+// Value 0, counted; from pass 3 on "Label Not Found" with the name, and for
+// a plain reference that is a keyword in another case a suggestion.
+void TEvaluator::Undefined(std::string_view name, bool suggest) {
+  ++ctx_.Pass.UndefCount;
+  if (ctx_.Pass.PassNumber <= 2) return;
+  std::string suffix = " : \"";
+  suffix += name;
+  suffix += '"';
+  if (suggest) {
+    std::string upper(name), lower(name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (L.Keywords.Find(upper, kMaskBoth)) suffix += " - did you mean \"" + upper + "\" or \"" + lower + "\"?";
+  }
+  ctx_.Msg.ErrorWithText(222, suffix, false);
+}
+
+// "[" ("::" name | n x "^^" name | name) "]" in front of an operand.
+bool TEvaluator::ReadSMCPrefix() {
+  L.Take();
+  std::string name;
+  Peek();
+  if (IsOp2(':', ':')) {
+    L.Take();
+    Peek();
+  } else if (IsOp2('^', '^')) {
+    int32_t n = 0;
+    CountScopeMarks(n);
+    const int32_t entry = scopes_->ProcDepth() - n;
+    if (entry < 0) {
+      Fail(219);
+      return false;
+    }
+    name = scopes_->PreviousPrefix(entry);
+    Peek();
+  } else {
+    name = L.ProcPrefix;
+  }
+  if (L.Item != I_Ident) {
+    Fail(201);
+    return false;
+  }
+  name += L.ITxt;
+  L.Take();
+  if (!IsOp(']')) {
+    Fail(201);
+    return false;
+  }
+  L.Take();
+  SMCLabel = std::move(name);
+  return true;
+}
+
+bool TEvaluator::OpenArgs() {
+  if (!IsOp('(')) return false;
+  L.Take();
+  ++parenDepth_;
+  return true;
+}
+
+bool TEvaluator::CloseArgs() {
+  bool ok = false;
+  if (!bFailed_) {
+    if (IsOp(')')) {
+      L.Take();
+      ok = true;
+    } else {
+      Fail(201);
+    }
+  }
+  --parenDepth_;
+  return ok;
+}
+
+}  // namespace tevo
