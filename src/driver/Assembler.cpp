@@ -23,6 +23,7 @@ class TEmptyProcessor : public IStatementProcessor {
     ctx_.BeginPass();
     ctx_.Predefined.DefinePredefinedSymbols();
     ctx_.Random.Seed(ctx_.Pass.RunSeed);
+    ctx_.Eval.BeginPass();
   }
 
  private:
