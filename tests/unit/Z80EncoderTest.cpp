@@ -468,5 +468,65 @@ TEST(Z80EncoderTest, ParenthesesAroundAnImmediate) {
   });
 }
 
+
+// ---- Whole programs through statement processing.
+
+// Forward references settle over the passes: relative jumps start with
+// offset 2 in pass 1, absolute references with 0, and the final bytes equal
+// GNU as's for the same program.
+TEST(Z80EncoderProgramTest, ForwardReferencesConvergeToGnuAsBytes) {
+  TEVO_REQUIRE_GNU_AS();
+  const std::string program = R"(
+        org 0x8000
+start:  ld hl,table
+        call subr
+        jr nz,skip
+        ld a,(ix+5)
+        jp far
+skip:   djnz start
+        ld a,(vbuf)
+        ld bc,(vbuf)
+        jr start
+subr:    push bc
+        ld b,10
+again:   dec b
+        jr nz,again
+        pop bc
+        ret
+far:    ld de,start
+        ld (vbuf),de
+        ld iy,table
+        set 3,(iy+2)
+        halt
+table:  nop
+vbuf:    nop
+        nop
+theend:
+)";
+  TGnuAsProgram gnu = AssembleWithGnuAs(program, 0x8000);
+  ASSERT_TRUE(gnu.Ok) << gnu.Messages;
+  TRunResult r = RunSource(program + "        OUTPUT_BIN \"code.bin\",0x8000,theend-0x8000\n");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_TRUE(BytesEq(gnu.Bytes, r.Written["code.bin"]));
+}
+
+// An SMC label used before the instruction that defines it.
+TEST(Z80EncoderProgramTest, SmcLabelReferencedBeforeItsDefinition) {
+  TRunResult r = RunSource(R"(
+        org 0x8000
+        ld a,5
+        ld (s_count),a
+again:   ld a,[s_count]0
+        dec a
+        ld (s_count),a
+        jr nz,again
+        ret
+theend:
+        OUTPUT_BIN "code.bin",0x8000,theend-0x8000
+)");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_TRUE(BytesEq(HexToBytes("3E 05 32 06 80 3E 00 3D 32 06 80 20 F8 C9"), r.Written["code.bin"]));
+}
+
 }  // namespace
 }  // namespace tevo::test
