@@ -154,6 +154,8 @@ TEST_F(DataTest, LengthPrefixedScrambledHexAndBitmapData) {
       {"DG --XX..XX", "33"},
       {"DG XXXXXXXX ________ X-X-X-X-", "FF 00 AA"},
       {"DEFG \"--------\" XX______", "00 C0"},
+      {"DG 11110000 1..1..11 ; a comment", "FF 93"},
+      {"DG X.X.X.X. ...XXX..", "AA 1C"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Source);
