@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "asm/VerOzu.h"
 #include "output/Dispatcher.h"
 #include "platform/Clock.h"
 #include "symbols/Listing.h"
@@ -12,30 +13,11 @@
 
 namespace tevo {
 
-namespace {
-
-// Until statement processing exists every source has no statements.
-class TEmptyProcessor : public IStatementProcessor {
- public:
-  explicit TEmptyProcessor(TAssembler& ctx) : ctx_(ctx) {}
-  void AssemblePass(int) override {
-    ctx_.Machine.BeginPass();
-    ctx_.BeginPass();
-    ctx_.Predefined.DefinePredefinedSymbols();
-    ctx_.Random.Seed(ctx_.Pass.RunSeed);
-  }
-
- private:
-  TAssembler& ctx_;
-};
-
-}  // namespace
-
 TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir)
     : Out(out), Err(err), WorkDir(std::move(workDir)), Msg(*this), Files(*this), Symbols(*this), Predefined(*this, Symbols) {
   TimeSource = [] { return platform::CurrentTimeString(); };
   SeedSource = [] { return platform::ClockSeed(); };
-  processor_ = std::make_unique<TEmptyProcessor>(*this);
+  processor_ = std::make_unique<VerOzu>(*this);
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);
   keywords_ = std::make_unique<TKeywordRunHook>(Lexer.Keywords);
   compressor_ = std::make_unique<ICompressor>();

@@ -579,7 +579,11 @@ long double TEvaluator::EvalFloat() {
 }
 
 bool TEvaluator::PasteExpression(std::string& text) {
+  // A paste may interrupt an expression inside parentheses; its own text is one line.
+  const int32_t parens = parenDepth_;
+  parenDepth_ = 0;
   TExpRes r = EvalExpression();
+  parenDepth_ = parens;
   if (r.Sort != erString) return false;
   text = std::move(r.Str);
   return true;

@@ -67,7 +67,7 @@ class TEvaluator {
 
   // Nesting limit of parentheses and unary operators; deeper input is
   // "Ran out of resources - endless loop?".
-  static constexpr int kMaxDepth = 1000;
+  static constexpr int kMaxDepth = 500;
 
  private:
   // Operator levels, lowest priority first (Evaluator.cpp).

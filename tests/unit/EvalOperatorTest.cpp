@@ -382,7 +382,17 @@ TEST_F(EvalOperatorTest, DeepNestingEndsInAnError) {
   EXPECT_NE(std::string::npos, Calc(parens).find("!Ran out of resources - endless loop?"));
   const std::string minus = std::string(10000, '-') + "1";
   EXPECT_NE(std::string::npos, Calc(minus).find("!Ran out of resources - endless loop?"));
-  const std::string fine = std::string(998, '(') + "-1" + std::string(998, ')');
+  // Nesting through function arguments and selection positions is counted too.
+  std::string calls;
+  for (int i = 0; i < 10000; ++i) calls += "LOW(";
+  EXPECT_NE(std::string::npos, Calc(calls + "1").find("!Ran out of resources - endless loop?"));
+  std::string picks;
+  for (int i = 0; i < 10000; ++i) picks += "\"ab\"[";
+  EXPECT_NE(std::string::npos, Calc(picks + "1").find("!Ran out of resources - endless loop?"));
+  std::string labels;
+  for (int i = 0; i < 10000; ++i) labels += "LABEL(";
+  EXPECT_NE(std::string::npos, Calc(labels + "\"x\"").find("!Ran out of resources - endless loop?"));
+  const std::string fine = std::string(498, '(') + "-1" + std::string(498, ')');
   EXPECT_EQ("-1", Calc(fine));
 }
 

@@ -1,0 +1,153 @@
+// The operands of the directives whose work other modules do: INCLUDE, the
+// option declarations, END, ORG and the machine-model directives, STRICT and
+// EXTENDED. Each reads its operands here and calls the module's function.
+#include <array>
+#include <vector>
+
+#include "asm/VerOzu.h"
+#include "driver/Assembler.h"
+
+namespace tevo {
+
+// INCLUDE name [, n]: continues in the named source; its end returns here.
+void VerOzu::IncludeDirective() {
+  TLexer& L = ctx_.Lexer;
+  const TExpRes name = ctx_.Eval.EvalExpression();
+  if (name.Sort != erString) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  if (L.IsComma()) {
+    L.Take();
+    ctx_.Eval.EvalInteger();  // accepted, not used
+  }
+  L.Peek();
+  L.pCurrSegment = ctx_.Machine.Segments.CurrSegment;
+  TLexPos returnPos;
+  L.SavePos(returnPos);
+  if (ctx_.Files.PushInclude(name.Str, returnPos) < 0) return;
+  L.Restart();
+}
+
+// OPTIONBOOL, OPTIONINT, OPTIONFLOAT: n, n, text, value.
+// OPTIONLIST: n, n, text, text {, text}.
+void VerOzu::OptionDeclaration(TToken t) {
+  TLexer& L = ctx_.Lexer;
+  TEvaluator& E = ctx_.Eval;
+  pTRec label = pending_;
+  pending_ = nullptr;
+  bool bComplete = true;
+  auto comma = [&] {
+    if (!bComplete || !L.IsComma()) return bComplete = false;
+    L.Take();
+    return true;
+  };
+  int32_t second = 0, last = 0;
+  long double lastFloat = 0;
+  E.EvalInteger();
+  if (comma()) second = E.EvalInteger();
+  if (comma()) E.EvalString();
+  if (t == tOPTIONLIST) {
+    if (comma()) {
+      E.EvalString();
+      while (L.IsComma()) {
+        L.Take();
+        E.EvalString();
+      }
+    }
+  } else if (comma()) {
+    if (t == tOPTIONFLOAT)
+      lastFloat = E.EvalFloat();
+    else
+      last = E.EvalInteger();
+  }
+  switch (t) {
+    case tOPTIONFLOAT: ctx_.Predefined.OptionFloat(label, bComplete, lastFloat); break;
+    case tOPTIONLIST: ctx_.Predefined.OptionList(label, bComplete, second); break;
+    default: ctx_.Predefined.OptionInt(label, bComplete, last); break;
+  }
+}
+
+void VerOzu::OptionSize() { ctx_.Predefined.OptionSize(ctx_.Eval.EvalInteger()); }
+
+// END [pc]: the rest of this source text is not read.
+void VerOzu::EndDirective() {
+  if (!ctx_.Lexer.IsEndOfStatement())
+    ctx_.Snap.PC = static_cast<uint16_t>(static_cast<uint32_t>(ctx_.Eval.EvalInteger()) & 0xFFFF);
+  ctx_.Pass.bStop = true;
+}
+
+// ORG address [, displacement]; a label on the line takes the new address
+// and becomes the scope of local labels.
+void VerOzu::OrgDirective() {
+  TLexer& L = ctx_.Lexer;
+  const int32_t address = ctx_.Eval.EvalInteger();
+  std::optional<int32_t> displacement;
+  if (L.IsComma()) {
+    L.Take();
+    displacement = ctx_.Eval.EvalInteger();
+  }
+  ctx_.Machine.Org(address, displacement);
+  L.sLastMainLabel = L.sLastRawLabel;
+  BindPendingLabel();
+}
+
+void VerOzu::MachineDirective(TToken t) {
+  TMachine& M = ctx_.Machine;
+  TEvaluator& E = ctx_.Eval;
+  TMemAttr attr;
+  switch (t) {
+    case tDISP: M.Disp(E.EvalInteger()); return;
+    case tDISPTO: M.DispTo(E.EvalInteger()); return;
+    case tNOFLOW: M.NoFlow(); return;
+    case tMEM_CODE: attr = maCode; break;
+    case tMEM_RO: attr = maRO; break;
+    case tMEM_ROM: attr = maROM; break;
+    case tMEM_SMC: attr = maSMC; break;
+    case tMEM_VAR: attr = maVar; break;
+    case tMEM_VOID: attr = maVoid; break;
+    case tMEM_WO: attr = maWO; break;
+    case tTEVOMARKUSED: attr = maMarkUsed; break;
+    default: attr = maMarkUnused; break;
+  }
+  const int32_t address = E.EvalInteger();
+  if (!ctx_.Lexer.ExpectComma()) return;
+  const int32_t length = E.EvalInteger();
+  M.MemAttribute(attr, address, length);
+}
+
+// EMULATE_SPECTRUM [name {, name}]
+void VerOzu::EmulateSpectrum() {
+  TLexer& L = ctx_.Lexer;
+  std::vector<std::string> names;
+  if (!L.IsEndOfStatement()) {
+    names.push_back(ctx_.Eval.EvalString());
+    while (L.IsComma()) {
+      L.Take();
+      names.push_back(ctx_.Eval.EvalString());
+    }
+  }
+  ctx_.Machine.EmulateSpectrum(names);
+}
+
+// ZXNEXTMAP p0, ..., p7 (the Next only).
+void VerOzu::ZxNextMap() {
+  if (ctx_.MachineModel != mmNext) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  std::array<int32_t, 8> pages{};
+  for (int k = 0; k < 8; ++k) {
+    if (k > 0 && !ctx_.Lexer.ExpectComma()) return;
+    pages[k] = ctx_.Eval.EvalInteger();
+  }
+  ctx_.Machine.ZxNextMap(pages);
+}
+
+void VerOzu::StrictOrExtended(bool bStrict) {
+  const int32_t v = bStrict ? 1 : 0;
+  *ctx_.Options().Cell(zoStrict) = v;
+  *ctx_.Options().Cell(zoStrictSyntax) = v;
+}
+
+}  // namespace tevo

@@ -1,0 +1,160 @@
+// The statement keywords: the few that use the pending label themselves, the
+// dispatch table that sends every other keyword to its handler, and the
+// handlers of subsystems still to come, which report error 211 until built.
+#include "asm/VerOzu.h"
+#include "driver/Assembler.h"
+
+namespace tevo {
+
+void VerOzu::Keyword(TToken t) {
+  if (LabelKeyword(t)) return;
+  if (pending_) {
+    // Local labels after this statement belong to the label it carries.
+    ctx_.Lexer.sLastMainLabel = ctx_.Lexer.sLastRawLabel;
+    BindPendingLabel();
+  }
+  Dispatch(t);
+}
+
+bool VerOzu::LabelKeyword(TToken t) {
+  TLexer& L = ctx_.Lexer;
+  switch (t) {
+    case tORG: OrgDirective(); return true;
+    case tEQU: Assignment(true); return true;
+    case tDEFL: Assignment(false); return true;
+    case tMACRO: MacroDefinition(); return true;
+    case tPROC: ProcStatement(); return true;
+    case tPEND: PendStatement(); return true;
+    case tALIAS: {
+      const std::string name = pending_ ? pending_->Name : std::string();
+      pending_ = nullptr;
+      L.AliasStatement(name);
+      return true;
+    }
+    case tHASHDEFINE: {
+      const bool bHasLabel = pending_ != nullptr;
+      pending_ = nullptr;
+      L.HashDefineStatement(bHasLabel);
+      return true;
+    }
+    case tOPTIONBOOL:
+    case tOPTIONINT:
+    case tOPTIONFLOAT:
+    case tOPTIONLIST: OptionDeclaration(t); return true;
+    default: return false;
+  }
+}
+
+void VerOzu::Dispatch(TToken t) {
+  switch (t) {
+    // Z80 instructions, the pseudo-instruction LM, the Z80N instructions and
+    // the emulator break and exit codes.
+    case tADC: case tADD: case tAND: case tBIT: case tCALL: case tCCF: case tCP: case tCPD:
+    case tCPDR: case tCPI: case tCPIR: case tCPL: case tDAA: case tDEC: case tDI: case tDJNZ:
+    case tEI: case tEOR: case tEX: case tEXX: case tHALT: case tIM: case tIN: case tINC:
+    case tIND: case tINDR: case tINI: case tINIR: case tJP: case tJR: case tLD: case tLDD:
+    case tLDDR: case tLDI: case tLDIR: case tNEG: case tNOP: case tOR: case tOTDR: case tOTIR:
+    case tOUT: case tOUTD: case tOUTI: case tPOP: case tPUSH: case tRES: case tRET: case tRETI:
+    case tRETN: case tRL: case tRLA: case tRLC: case tRLCA: case tRLD: case tRR: case tRRA:
+    case tRRC: case tRRCA: case tRRD: case tRST: case tSBC: case tSCF: case tSET: case tSLA:
+    case tSLI: case tSLL: case tSL1: case tSRA: case tSRL: case tSUB: case tXOR: case tLM:
+    case tBRLC: case tBSLA: case tBSRA: case tBSRF: case tBSRL: case tLDDRX: case tLDDX:
+    case tLDIRSCALE: case tLDIRX: case tLDIX: case tLDPIRX: case tLDWS: case tMIRROR: case tMUL:
+    case tNEXTREG: case tOUTINB: case tPIXELAD: case tPIXELDN: case tSETAE: case tSWAPNIB: case tTEST:
+    case tDBGBREAK: case tDBGEXIT:
+      ctx_.Z80.AssembleInstruction(t);
+      return;
+
+    // Data.
+    case tDB: case tDEFB: case tDEFM: case tDW: case tDEFW: case tDEFWBE: case tDL: case tDEFLBE:
+    case tDF: case tDG: case tDH: case tDS: case tDEFS: case tDEFV: case tDBL: case tDBLL:
+    case tDBLW: case tDBTB: case tDBX: case tDBXO: case tDBXTB: case tTEVOEMUCMD:
+      ctx_.Data.DataDirective(t);
+      return;
+
+    case tIF: case tELSE: case tELSEIF: case tELIF: case tENDIF: case tSWITCH: case tCASE:
+    case tDEFAULT: case tENDCASE: case tENDSWITCH:
+      ConditionalStatement(t);
+      return;
+
+    case tLOOP: case tLEND: case tREPT: case tREPEAT: case tUNTIL: case tWHILE: case tWEND:
+    case tFOR: case tNEXT: case tFEND:
+      LoopStatement(t);
+      return;
+
+    case tMEND: case tLOCAL: case tRETP: MacroStatement(t); return;
+
+    case tSTRUCT: case tSEND: case tSEGMENT: case tALIGN: case tMALIGN: case tMALIGNED:
+      StructureStatement(t);
+      return;
+
+    case tDISP: case tDISPTO: case tNOFLOW: case tMEM_CODE: case tMEM_RO: case tMEM_ROM:
+    case tMEM_SMC: case tMEM_VAR: case tMEM_VOID: case tMEM_WO: case tTEVOMARKUSED:
+    case tTEVOMARKUNUSED:
+      MachineDirective(t);
+      return;
+
+    case tENT: return;  // accepted, no effect
+    case tEMULATE_SPECTRUM: EmulateSpectrum(); return;
+    case tZXNEXTMAP: ZxNextMap(); return;
+    case tSTRICT: StrictOrExtended(true); return;
+    case tEXTENDED: StrictOrExtended(false); return;
+    case tLABEL: case tVARIABLE: ComputedLabel(t, false); return;
+    case tEND: EndDirective(); return;
+    case tSETRADIX: ctx_.Lexer.SetRadix(ctx_.Eval.EvalInteger()); return;
+    case tMULTIPASS: ctx_.SetMultipassCount(ctx_.Eval.EvalInteger()); return;
+
+    case tSETPREFIX: case tPROFILE: case tZPUSH: case tTEVOASSERT: case tTEVOCOMPRESS:
+    case tTEVODATABREAKPOINT: case tTEVODATAFOLLOWS: case tTEVOEMUOPT: case tTEVOERROR:
+    case tTEVOERRORHEX: case tTEVOFONT: case tTEVOOVERRIDE: case tTEVOPALETTE: case tTEVOPRINT:
+    case tTEVOPRINTHEX: case tTEVOPRINTROMAN: case tTEVORAND: case tTEVOSLEEP: case tTEVOSPRITES:
+    case tTEVOSYNTAXHIGHLIGHT: case tTEVOTIMERSTART: case tTEVOTIMERSTOP: case tTEVO_MEM:
+      MiscDirective(t);
+      return;
+
+    case tIMPORT_BIN: case tIMPORT_COMPARISON: case tIMPORT_CPM: case tIMPORT_HEX:
+      ImportDirective(t);
+      return;
+
+    case tINCLUDE: IncludeDirective(); return;
+    case tOPTIONSIZE: OptionSize(); return;
+    case tFUNCTION: FunctionDefinition(); return;
+
+    case tOUTPUT_BIN: case tOUTPUT_C: case tOUTPUT_CPM: case tOUTPUT_DB: case tOUTPUT_DH:
+    case tOUTPUT_HEX: case tOUTPUT_INTEL: case tOUTPUT_LIST: case tOUTPUT_MAP: case tOUTPUT_QUELLIX:
+    case tOUTPUT_SNA: case tOUTPUT_SREC: case tOUTPUT_SZX: case tOUTPUT_TAP: case tOUTPUT_TAP_AUTO:
+    case tOUTPUT_TAP_BLOCK: case tOUTPUT_TEXT: case tOUTPUT_TZX: case tOUTPUT_TZX_AUTO:
+    case tOUTPUT_TZX_BLOCK: case tOUTPUT_UNIT: case tOUTPUT_Z80: case tEXPORT_SYM: case tTEVOINVOKE:
+    case tTEVOCOPYFILE: case tTEVOMOVEFILE: case tTEVODELETEFILE: case tOUTPUT_NEX:
+      OutputDirective(t);
+      return;
+
+    case tOUTPUT_NEX_DATA: case tOUTPUT_NEX_SCREEN: case tOUTPUT_NEX_PALETTE: NexAttachment(t); return;
+
+    // The keyword alone; what follows is read as further statements.
+    case tOUTPUT_CON: case tOUTPUT_CON_DATA: case tOUTPUT_CON_PALETTE: case tOUTPUT_CON_SCREEN: return;
+
+    // Registers, conditions, operators, expression functions, the keywords
+    // of the function language and the rejected directives.
+    default: ctx_.Msg.Error(201); return;
+  }
+}
+
+// ---- Handlers of subsystems still to come.
+
+void VerOzu::NotBuilt() { ctx_.Msg.Error(211); }
+
+void VerOzu::Invocation(const std::string&) { NotBuilt(); }
+void VerOzu::ProcStatement() { NotBuilt(); }
+void VerOzu::PendStatement() { NotBuilt(); }
+void VerOzu::MacroDefinition() { NotBuilt(); }
+void VerOzu::MacroStatement(TToken) { NotBuilt(); }
+void VerOzu::ConditionalStatement(TToken) { NotBuilt(); }
+void VerOzu::LoopStatement(TToken) { NotBuilt(); }
+void VerOzu::StructureStatement(TToken) { NotBuilt(); }
+void VerOzu::MiscDirective(TToken) { NotBuilt(); }
+void VerOzu::ImportDirective(TToken) { NotBuilt(); }
+void VerOzu::FunctionDefinition() { NotBuilt(); }
+void VerOzu::NexAttachment(TToken) { NotBuilt(); }
+
+}  // namespace tevo

@@ -1,0 +1,387 @@
+// The pass: its resets, the statement loop, labels and their scopes, the
+// assignments, block comments, the return from included files and the check
+// for control structures left open at the end of the pass.
+#include "asm/VerOzu.h"
+
+#include "driver/Assembler.h"
+
+namespace tevo {
+
+namespace {
+
+constexpr const char* kGlobalScope = "_global";
+
+bool IsLabelDirective(const TLexer& L) {
+  return L.Item == I_TokenN && (L.ITokVal == tLABEL || L.ITokVal == tVARIABLE);
+}
+
+}  // namespace
+
+// Alias expansions still open when the pass ends (the lexer owns their stack).
+class VerOzu::TAliasBlocks final : public IBlockStack {
+ public:
+  explicit TAliasBlocks(TAssembler& ctx) : ctx_(ctx) {}
+  void ReportOpen() override {
+    TLexer& L = ctx_.Lexer;
+    for (; L.AliasDepth > 0; --L.AliasDepth) {
+      const TAliasStackEntry& e = L.AliasEntry(L.AliasDepth);
+      ctx_.Files.cSourceListPos = e.InvocationSrc;
+      ctx_.Pass.StatementLine = e.InvocationLine;
+      ctx_.Msg.ErrorWithText(255, std::string(), false);
+    }
+  }
+  void Clear() override { ctx_.Lexer.AliasDepth = 0; }
+
+ private:
+  TAssembler& ctx_;
+};
+
+VerOzu::VerOzu(TAssembler& ctx)
+    : ctx_(ctx), aliasBlocks_(std::make_unique<TAliasBlocks>(ctx)), macroScopes_(ctx.Lexer) {
+  blocks_[bkAlias] = aliasBlocks_.get();
+  ctx_.Eval.SetScopes(this);
+}
+
+VerOzu::~VerOzu() { ctx_.Eval.SetScopes(nullptr); }
+
+void VerOzu::SetBlockStack(TBlockKind kind, IBlockStack* stack) {
+  if (kind < kBlockKindCount) blocks_[kind] = stack;
+}
+
+std::string_view VerOzu::PreviousPrefix(int32_t entry) const {
+  if (entry < 1 || entry > procDepth_) return {};
+  return procStack_[entry].PreviousPrefix;
+}
+
+bool VerOzu::PushProcScope(const std::string& previousPrefix) {
+  if (procDepth_ >= kProcScopeStackSize) {
+    ctx_.Msg.Error(212);
+    return false;
+  }
+  TAnonProcEntry& e = procStack_[++procDepth_];
+  e.PreviousPrefix = previousPrefix;
+  e.IndexNumber = 0;
+  return true;
+}
+
+void VerOzu::PopProcScope() {
+  if (procDepth_ > 0) --procDepth_;
+}
+
+// ---- The pass.
+
+void VerOzu::AssemblePass(int sourceNumber) {
+  BeginPassState(sourceNumber);
+  for (;;) {
+    StatementLoop();
+    ctx_.Pass.bStop = true;
+    if (ctx_.Pass.bAbort || bEndPassNow_ || !ReturnFromInclude()) break;
+  }
+  if (!ctx_.Pass.bAbort && !bEndPassNow_) EndOfPassCheck();
+}
+
+// The resets of a pass, in the order the later ones depend on.
+void VerOzu::BeginPassState(int sourceNumber) {
+  TAssembler& c = ctx_;
+  c.Machine.BeginPass();  // Next map, PROFILE flag, final-pass image and map, segment 0
+  c.BeginPass();          // counters, requests, include stack, output table, stop and abort
+  c.Lexer.BeginPass(sourceNumber);
+  c.Lexer.pCurrSegment = 0;
+  c.Lexer.Restart();
+  ScopeCounter = 0;
+  for (int i = 0; i <= procDepth_; ++i) {
+    procStack_[i].PreviousPrefix.clear();
+    procStack_[i].IndexNumber = 0;
+  }
+  procDepth_ = 0;
+  c.Lexer.ProcPrefix.clear();
+  c.Lexer.sLastMainLabel = kGlobalScope;
+  c.Lexer.sLastRawLabel = kGlobalScope;
+  ClearBlockStacks();
+  pending_ = nullptr;
+  c.Predefined.DefinePredefinedSymbols();
+  c.Eval.BeginPass();
+  c.Random.Seed(c.Pass.RunSeed);
+  bColon_ = false;
+  bLocal_ = false;
+  bEndPassNow_ = false;
+}
+
+void VerOzu::EndOfRun() {
+  ctx_.Lexer.ProcPrefix.clear();
+  for (int i = 0; i <= procDepth_; ++i) procStack_[i].PreviousPrefix.clear();
+  procDepth_ = 0;
+  ClearBlockStacks();
+  pending_ = nullptr;
+  ctx_.Lexer.EndOfRun();
+}
+
+void VerOzu::ClearBlockStacks() {
+  for (IBlockStack* b : blocks_)
+    if (b) b->Clear();
+}
+
+void VerOzu::StatementLoop() {
+  TLexer& L = ctx_.Lexer;
+  const TPassState& p = ctx_.Pass;
+  while (!p.bStop && !p.bAbort) {
+    L.Take();
+    if (L.Item == I_Null) break;
+    Statement();
+  }
+}
+
+// The end of an included text: back after its INCLUDE statement.
+bool VerOzu::ReturnFromInclude() {
+  TLexPos pos;
+  if (!ctx_.Files.PopInclude(pos)) return false;
+  ctx_.Lexer.RestoreFull(pos, false);
+  ctx_.Machine.Segments.Select(ctx_.Lexer.pCurrSegment);
+  ctx_.Pass.bStop = false;
+  return true;
+}
+
+void VerOzu::EndOfPassCheck() {
+  for (IBlockStack* b : blocks_)
+    if (b) b->ReportOpen();
+}
+
+void VerOzu::BindPendingLabel() {
+  if (!pending_) return;
+  ctx_.Symbols.DefineAddress(pending_, ctx_.Machine.Segments.Current().SegPC);
+  pending_ = nullptr;
+}
+
+void VerOzu::Statement() {
+  TLexer& L = ctx_.Lexer;
+  TPassState& p = ctx_.Pass;
+  ++p.StatementCount;
+  TSegment& s = ctx_.Machine.Segments.Current();
+  s.SegStmtPC = s.SegPC;
+  s.SegItemPC = s.SegPC;
+  p.StatementLine = L.ILine;
+  switch (L.Item) {
+    case I_EOL:
+      if (pending_) {
+        if (bColon_ || ctx_.Options().On(zoAllowFloatingLabels))
+          BindPendingLabel();
+        else
+          ctx_.Msg.Error(201);
+      }
+      pending_ = nullptr;
+      bColon_ = false;
+      break;
+    case I_Ident: Identifier(); break;
+    case I_Char: Character(); break;
+    case I_TokenN: Keyword(L.ITokVal); break;
+    default: ctx_.Msg.Error(201); break;
+  }
+}
+
+// ---- Labels.
+
+void VerOzu::Identifier() {
+  TLexer& L = ctx_.Lexer;
+  name_ = L.ITxt;
+  const bool bLocal = bLocal_;
+  bLocal_ = false;
+  if (L.IsChar('(')) {
+    BindPendingLabel();
+    Invocation(name_);
+    return;
+  }
+  if (pending_) {
+    ctx_.Msg.Error(201);  // two labels in one statement
+    return;
+  }
+  if (bLocal) {
+    full_.assign(L.sLastMainLabel);
+    full_ += '.';
+    full_ += name_;
+  } else {
+    full_.assign(L.ProcPrefix);
+    full_ += name_;
+    L.sLastRawLabel = full_;
+  }
+  pending_ = ctx_.Symbols.Declare(full_);
+}
+
+void VerOzu::DeclarePending(const std::string& fullName) {
+  if (pending_) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  pending_ = ctx_.Symbols.Declare(fullName);
+}
+
+// "::" name: a label under its own name, whatever the prefix.
+void VerOzu::GlobalLabel() {
+  TLexer& L = ctx_.Lexer;
+  L.Peek();
+  if (L.Item == I_Ident) {
+    full_ = L.ITxt;
+    L.Take();
+    DeclarePending(full_);
+  } else if (IsLabelDirective(L)) {
+    const TToken t = L.ITokVal;
+    L.Take();
+    ComputedLabel(t, true);
+  } else {
+    ctx_.Msg.Error(201);
+  }
+}
+
+// "^^" name: a label in the scope of an enclosing procedure, one level per "^^".
+void VerOzu::OuterScopeLabel() {
+  TLexer& L = ctx_.Lexer;
+  int32_t level = procDepth_;
+  while (L.IsChars('^', '^')) {
+    L.Take();
+    --level;
+  }
+  if (level < 0) {
+    ctx_.Msg.Error(219);
+    bEndPassNow_ = true;
+    ctx_.Pass.bStop = true;
+    return;
+  }
+  L.Peek();
+  if (L.Item == I_Ident) {
+    full_.assign(PreviousPrefix(level));
+    full_ += L.ITxt;
+    L.Take();
+    DeclarePending(full_);
+  } else if (IsLabelDirective(L)) {
+    const TToken t = L.ITokVal;
+    L.Take();
+    ComputedLabel(t, true);
+  } else {
+    ctx_.Msg.Error(201);
+  }
+}
+
+// LABEL ( name [, value] ) and VARIABLE ( name [, value] ).
+void VerOzu::ComputedLabel(TToken kind, bool bNoPrefix) {
+  TLexer& L = ctx_.Lexer;
+  if (!L.OptOpenParen()) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  const TExpRes name = ctx_.Eval.EvalExpression();
+  if (name.Sort != erString) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  bool bHasValue = false;
+  TExpRes value;
+  if (L.IsComma()) {
+    L.Take();
+    value = ctx_.Eval.EvalExpression();
+    bHasValue = true;
+  }
+  if (!L.IsChar(')')) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  L.Take();
+  if (name.Str.compare(0, 2, "::") == 0) {
+    full_.assign(name.Str, 2, std::string::npos);
+  } else {
+    full_.assign(bNoPrefix ? std::string() : L.ProcPrefix);
+    full_ += name.Str;
+  }
+  pTRec p = ctx_.Symbols.Declare(full_);
+  const int32_t itemPC = ctx_.Machine.Segments.Current().SegItemPC;
+  if (kind == tLABEL) {
+    if (!bHasValue) {
+      ctx_.Symbols.DefineAddress(p, itemPC);
+    } else if (value.Sort == erInteger) {
+      ctx_.Symbols.DefineAddress(p, value.Int);
+    } else if (value.Sort != erError) {
+      ctx_.Msg.Error(201);
+    }
+  } else if (!bHasValue) {
+    ctx_.Symbols.DefinePassVariable(p, itemPC);
+  } else if (value.Sort != erError) {
+    ctx_.Symbols.AssignValue(p, value, false);
+  }
+}
+
+// EQU (bEqu) or "=", ":=", DEFL: the pending label takes the expression's value.
+void VerOzu::Assignment(bool bEqu) {
+  pTRec p = pending_;
+  pending_ = nullptr;
+  if (!p) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  const TExpRes v = ctx_.Eval.EvalExpression();
+  if (v.Sort == erError) return;  // already reported
+  if (bEqu && v.Sort == erInteger)
+    ctx_.Symbols.DefineAddress(p, v.Int);
+  else
+    ctx_.Symbols.AssignValue(p, v, bEqu);
+}
+
+// ---- Characters at statement level.
+
+void VerOzu::Character() {
+  TLexer& L = ctx_.Lexer;
+  const std::string& t = L.ITxt;
+  if (t.size() == 1) {
+    switch (t[0]) {
+      case ':': bColon_ = true; return;
+      case '@':
+        if (!L.ProcPrefix.empty())
+          ctx_.Msg.Error(252);
+        else
+          bLocal_ = true;
+        return;
+      case '=': Assignment(false); return;
+      case '{': ProcStatement(); return;
+      case '}': PendStatement(); return;
+      case '[': BracketExpression(); return;
+      default: break;
+    }
+  } else if (t.size() == 2) {
+    if (t == ":=") return Assignment(false);
+    if (t == "/*") return BlockComment();
+    if (t == "::") return GlobalLabel();
+    if (t == "^^") return OuterScopeLabel();
+  }
+  ctx_.Msg.Error(201);
+}
+
+// "[" expression "]": read and checked, without effect.
+void VerOzu::BracketExpression() {
+  TLexer& L = ctx_.Lexer;
+  ctx_.Eval.EvalInteger();
+  if (!L.IsChar(']')) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  L.Take();
+}
+
+// Skips to the matching "*/"; block comments nest.
+void VerOzu::BlockComment() {
+  TLexer& L = ctx_.Lexer;
+  L.bSkipping = true;
+  int32_t depth = 1;
+  while (depth > 0) {
+    L.Peek();
+    if (L.Item == I_Null) {  // left pending: the loop sees the end of the text
+      L.bSkipping = false;
+      ctx_.Msg.Error(207);
+      return;
+    }
+    L.Take();
+    if (L.Item == I_Char && L.ITxt.size() == 2) {
+      if (L.ITxt[0] == '/' && L.ITxt[1] == '*') ++depth;
+      else if (L.ITxt[0] == '*' && L.ITxt[1] == '/') --depth;
+    }
+  }
+  L.bSkipping = false;
+}
+
+}  // namespace tevo
