@@ -42,7 +42,10 @@ void TDataDirectives::DataDirective(TToken directive) {
 bool TDataDirectives::Operand(TExpRes& r) {
   const int32_t errors = ctx_.Pass.ErrorCount, undefined = ctx_.Pass.UndefCount;
   r = ctx_.Eval.EvalOperand();
-  if (r.Sort == erError) return false;
+  if (r.Sort == erError) {  // e.g. a function without a result
+    ctx_.Msg.Error(202);
+    return false;
+  }
   // A counted error skipped the rest of the statement, except "Label Not
   // Found" (which also counts an undefined symbol): there the value 0 goes on.
   return ctx_.Pass.ErrorCount == errors || ctx_.Pass.UndefCount != undefined;

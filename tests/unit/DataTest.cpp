@@ -361,6 +361,13 @@ TEST_F(DataTest, LengthsTooLargeLeaveTheLengthZero) {
   EXPECT_EQ(1, ctx.Pass.ErrorCount);
 }
 
+TEST_F(DataTest, ValueWithoutAResultEndsTheList) {
+  Assemble("DB 1, e, 2\nDB 3", 2, [&] { DefineValue("e", TExpRes::Error()); });
+  EXPECT_EQ("01 03", Planted());
+  EXPECT_NE("", ErrText());
+  EXPECT_EQ(1, ctx.Pass.ErrorCount);
+}
+
 TEST_F(DataTest, UndefinedSymbolPlantsZeroAndTheListGoesOn) {
   Assemble("DW nowhere, 5", 3);
   EXPECT_EQ("00 00 05 00", Planted());
