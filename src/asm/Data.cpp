@@ -1,10 +1,293 @@
-// Data directives (not yet built: every directive reports error 211).
+// The data directives' dispatch and the data-list reader with its item
+// kinds, space items and the statements built on it: DS/DEFS/DEFV, the
+// length-prefixed DBL/DBLW/DBLL, the scrambled DBX/DBXTB/DBXO and
+// TEVOEMUCMD. Data bytes go out as data (not code) with flows false.
 #include "asm/Data.h"
 
+#include "asm/DataFloat.h"
 #include "driver/Assembler.h"
 
 namespace tevo {
 
-void TDataDirectives::DataDirective(TToken) { ctx_.Msg.Error(211); }
+void TDataDirectives::DataDirective(TToken directive) {
+  switch (directive) {
+    case tDB: case tDEFB: case tDEFM: DataList(dkByte, false); return;
+    case tDBTB: DataList(dkByte, true); return;
+    case tDW: case tDEFW: DataList(dkWord, false); return;
+    case tDEFWBE: DataList(dkWordBE, false); return;
+    case tDL: DataList(dkLong, false); return;
+    case tDEFLBE: DataList(dkLongBE, false); return;
+    case tDF: DataList(dkFloat, false); return;  // also DEFF
+    case tDS: case tDEFS: SpaceStatement(false); return;
+    case tDEFV: SpaceStatement(true); return;
+    case tDBL: LengthPrefixed(1); return;
+    case tDBLW: LengthPrefixed(2); return;
+    case tDBLL: LengthPrefixed(4); return;
+    case tDBX: Scrambled(false); return;
+    case tDBXTB: Scrambled(true); return;
+    case tDBXO: {
+      int32_t step = 0;
+      if (Integer(step)) ScrambleStep = static_cast<uint8_t>(step);
+      return;
+    }
+    case tDH: HexString(); return;
+    case tDG: Bitmap(); return;  // also DEFG
+    case tTEVOEMUCMD: EmuCommand(); return;
+    default: ctx_.Msg.Error(201); return;
+  }
+}
+
+// ---- Operands.
+
+bool TDataDirectives::Operand(TExpRes& r) {
+  const int32_t errors = ctx_.Pass.ErrorCount, undefined = ctx_.Pass.UndefCount;
+  r = ctx_.Eval.EvalOperand();
+  if (r.Sort == erError) {  // e.g. a function without a result
+    ctx_.Msg.Error(202);
+    return false;
+  }
+  // A counted error skipped the rest of the statement, except "Label Not
+  // Found" (which also counts an undefined symbol): there the value 0 goes on.
+  return ctx_.Pass.ErrorCount == errors || ctx_.Pass.UndefCount != undefined;
+}
+
+bool TDataDirectives::Integer(int32_t& v) {
+  const int32_t errors = ctx_.Pass.ErrorCount, undefined = ctx_.Pass.UndefCount;
+  v = ctx_.Eval.EvalInteger();
+  return ctx_.Pass.ErrorCount == errors || ctx_.Pass.UndefCount != undefined;
+}
+
+bool TDataDirectives::DefineSMCLabel(int32_t addr) {
+  const std::string& name = ctx_.Eval.SMCLabel;
+  if (name.empty()) return false;
+  ctx_.Symbols.DefineAddress(ctx_.Symbols.Declare(name), addr);
+  return true;
+}
+
+bool TDataDirectives::DataWritable() const { return !ctx_.Options().On(zoConstData); }
+
+// ---- Emission.
+
+void TDataDirectives::Put(uint8_t v, bool writable) {
+  if (bScramble_) {
+    v = static_cast<uint8_t>(v ^ ScrambleKey);
+    ScrambleKey = static_cast<uint8_t>(ScrambleKey + ScrambleStep);
+  }
+  ctx_.Machine.EmitByte(v, false, false, writable);
+}
+
+void TDataDirectives::EmitInteger(TDataKind kind, int32_t v, bool writable) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  switch (kind) {
+    case dkWord: Put(static_cast<uint8_t>(u), writable); Put(static_cast<uint8_t>(u >> 8), writable); return;
+    case dkWordBE: Put(static_cast<uint8_t>(u >> 8), writable); Put(static_cast<uint8_t>(u), writable); return;
+    case dkLong:
+      for (int shift = 0; shift < 32; shift += 8) Put(static_cast<uint8_t>(u >> shift), writable);
+      return;
+    case dkLongBE:
+      for (int shift = 24; shift >= 0; shift -= 8) Put(static_cast<uint8_t>(u >> shift), writable);
+      return;
+    case dkFloat: EmitFloat(TExpRes::Integer(v), writable); return;
+    default: Put(static_cast<uint8_t>(u), writable); return;
+  }
+}
+
+// Float-kind bytes are never scrambled.
+void TDataDirectives::EmitFloat(const TExpRes& value, bool writable) {
+  TMachine& m = ctx_.Machine;
+  const bool isFloat = value.Sort == erFloat;
+  if (!ctx_.Options().On(zoSpectrumFloats)) {
+    const uint32_t bits = IeeeSingleBits(isFloat ? value.Float : static_cast<long double>(value.Int));
+    for (int shift = 0; shift < 32; shift += 8) m.EmitByte(static_cast<uint8_t>(bits >> shift), false, false, writable);
+    return;
+  }
+  TSpectrumFloat bytes;
+  bool ok = true;
+  if (isFloat)
+    ok = SpectrumFloat(value.Float, bytes);  // five zero bytes when out of range
+  else
+    bytes = SpectrumInteger(value.Int);
+  for (uint8_t b : bytes) m.EmitByte(b, false, false, writable);
+  if (!ok) ctx_.Msg.Error(206);
+}
+
+// ---- The data-list reader.
+
+bool TDataDirectives::DataList(TDataKind kind, bool bTopBit) {
+  TLexer& L = ctx_.Lexer;
+  ctx_.Machine.CheckDataFlow();
+  L.OptComma();
+  bool planted = false;
+  for (;;) {
+    L.Peek();
+    if (L.Item == I_TokenN) {
+      bool isKind = true;
+      switch (L.ITokVal) {
+        case tDB: case tDEFB: kind = dkByte; bTopBit = false; break;
+        case tDBTB: kind = dkByte; bTopBit = true; break;
+        case tDW: case tDEFW: kind = dkWord; break;
+        case tDEFWBE: kind = dkWordBE; break;
+        case tDL: case tDEFL: kind = dkLong; break;
+        case tDEFLBE: kind = dkLongBE; break;
+        case tDF: kind = dkFloat; break;
+        case tDS: kind = dkSpace; break;
+        case tDEFV: kind = dkVoid; break;
+        default: isKind = false; break;
+      }
+      if (isKind) L.Take();
+    }
+    planted = ListItem(kind, bTopBit);
+    if (!planted || !L.IsComma()) break;
+    L.Take();
+  }
+  if (!planted) ctx_.Msg.Error(201);
+  return planted;
+}
+
+bool TDataDirectives::ListItem(TDataKind kind, bool bTopBit) {
+  TSegment& s = ctx_.Machine.Segments.Current();
+  s.SegItemPC = s.SegPC;
+  if (kind == dkSpace || kind == dkVoid) return SpaceItem(kind == dkVoid);
+  TExpRes r;
+  if (!Operand(r)) return false;
+  const bool writable = DefineSMCLabel(s.SegPC) || DataWritable();
+  switch (r.Sort) {
+    case erInteger: EmitInteger(kind, r.Int, writable); break;
+    case erFloat:
+      if (kind == dkFloat)
+        EmitFloat(r, writable);
+      else
+        EmitInteger(kind, RoundToInt32(r.Float), writable);
+      break;
+    case erString: {
+      // Each character is an item of the kind; an empty string plants nothing.
+      const size_t n = r.Str.size();
+      for (size_t i = 0; i < n; ++i) {
+        int32_t c = static_cast<unsigned char>(r.Str[i]);
+        if (bTopBit && i + 1 == n) c |= 0x80;
+        EmitInteger(kind, c, writable);
+      }
+      break;
+    }
+    default: return false;
+  }
+  return true;
+}
+
+// ---- Space.
+
+bool TDataDirectives::SpaceItem(bool bVoid) {
+  int32_t count = 0;
+  if (!Integer(count)) return false;
+  DefineSMCLabel(ctx_.Machine.Segments.Current().SegPC);
+  int32_t fill = 0;
+  if (ctx_.Lexer.IsColon()) {
+    ctx_.Lexer.Take();
+    fill = ctx_.Eval.EvalByte();
+  }
+  Space(count, static_cast<uint8_t>(fill), bVoid, false);
+  return true;
+}
+
+void TDataDirectives::SpaceStatement(bool bVoid) {
+  ctx_.Machine.CheckDataFlow();
+  int32_t count = 0;
+  if (!Integer(count)) return;
+  DefineSMCLabel(ctx_.Machine.Segments.Current().SegPC);
+  int32_t fill = 0;
+  if (ctx_.Lexer.IsComma()) {
+    ctx_.Lexer.Take();
+    fill = ctx_.Eval.EvalByte();
+  }
+  Space(count, static_cast<uint8_t>(fill), bVoid, true);
+}
+
+void TDataDirectives::Space(int32_t count, uint8_t fill, bool bVoid, bool bStatement) {
+  if (count <= 0) return;
+  TMachine& m = ctx_.Machine;
+  TSegment& s = m.Segments.Current();
+  if (m.Segments.bInStruct) {  // a structure member: only the offset moves
+    s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(count));
+    return;
+  }
+  const int64_t end = int64_t{s.SegPC} + count;
+  if (end < 0 || end < int64_t{s.SegBase} || end > int64_t{s.SegBase} + s.SegSize) {
+    ctx_.Msg.Error(205);
+    return;
+  }
+  // DS and DEFS space is writable, DEFV space is not; inside a list the
+  // other way round. Void space is unreadable, and as a statement unused.
+  const bool writable = bStatement ? !bVoid : bVoid;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t at = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp));
+    Put(fill, writable);
+    if (bVoid) MarkCell(at, false, !bStatement);
+  }
+}
+
+void TDataDirectives::MarkCell(int32_t a, bool readable, bool used) {
+  TMachine& m = ctx_.Machine;
+  if (!ctx_.Pass.bFinalPass || !m.Segments.Current().Contains(a) || a >= static_cast<int32_t>(kLogicalLimit)) return;
+  const uint32_t i = m.MapAddress(a);
+  m.Image.SetCellReadable(i, readable);
+  m.Image.SetCellUsed(i, used);
+}
+
+void TDataDirectives::Patch(int32_t a, uint32_t value, int n, bool writable) {
+  TMachine& m = ctx_.Machine;
+  if (!ctx_.Pass.bFinalPass) return;
+  for (int i = 0; i < n; ++i) {
+    const int32_t at = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(i));
+    if (m.Segments.Current().Contains(at))
+      m.StoreCell(at, static_cast<uint8_t>(value >> (8 * i)), false, m.ProfileFlag, writable);
+  }
+}
+
+// ---- Directives built on the list reader.
+
+void TDataDirectives::LengthPrefixed(int width) {
+  TMachine& m = ctx_.Machine;
+  m.CheckDataFlow();
+  TSegment& s = m.Segments.Current();
+  const int32_t storeAt = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp));
+  const bool writable = DataWritable();
+  for (int i = 0; i < width; ++i) m.EmitByte(0, false, false, writable);
+  const int32_t start = s.SegPC;
+  DataList(dkByte, false);
+  const uint32_t length = static_cast<uint32_t>(s.SegPC) - static_cast<uint32_t>(start);
+  if ((width == 1 && length > 255) || (width == 2 && length > 65535)) {
+    ctx_.Msg.Error(206);  // the placeholder stays 0
+    return;
+  }
+  Patch(storeAt, length, width, writable);
+}
+
+void TDataDirectives::Scrambled(bool bTopBit) {
+  ctx_.Machine.CheckDataFlow();
+  int32_t key = 0;
+  if (!Integer(key)) return;
+  ScrambleKey = static_cast<uint8_t>(key);
+  if (!ctx_.Lexer.IsComma()) {  // the list reader takes this ","
+    ctx_.Msg.Error(201);
+    return;
+  }
+  bScramble_ = true;
+  DataList(dkByte, bTopBit);
+  bScramble_ = false;
+}
+
+// DD C3 nn nn jumps over the command that follows; without zoDebug the
+// command takes no space and the following code overwrites it.
+void TDataDirectives::EmuCommand() {
+  TMachine& m = ctx_.Machine;
+  TSegment& s = m.Segments.Current();
+  const int32_t startPC = s.SegPC;
+  const int32_t jumpAt = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp) + 2);
+  const bool writable = DataWritable();
+  for (uint8_t b : {uint8_t{0xDD}, uint8_t{0xC3}, uint8_t{0x00}, uint8_t{0x00}}) m.EmitByte(b, false, false, writable);
+  DataList(dkByte, false);
+  Patch(jumpAt, static_cast<uint32_t>(s.SegPC), 2, writable);
+  if (!ctx_.Options().On(zoDebug)) s.SegPC = startPC;
+}
 
 }  // namespace tevo
