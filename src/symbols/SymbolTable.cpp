@@ -71,6 +71,7 @@ void TSymbolTable::ReleaseAll() {
     p = next;
   }
   for (auto& b : buckets_) b = nullptr;
+  for (auto& v : slots_) v.clear();
   pAllHead_ = pAllTail_ = pLastDeclared_ = nullptr;
   count_ = 0;
   if (releaseObserver_) releaseObserver_();
@@ -81,8 +82,10 @@ int32_t TSymbolTable::CurrentPass() const { return ctx_.Pass.PassNumber; }
 pTRec TSymbolTable::FindHashed(uint32_t h, size_t len, std::string_view a, std::string_view b, bool bCount) {
   const int32_t crc = static_cast<int32_t>(h);
   const int32_t ilen = static_cast<int32_t>(len);
-  for (pTRec p = buckets_[h & (kBucketCount - 1)]; p; p = p->ListNext) {
-    if (p->CRC == crc && p->Len == ilen && NameEquals(p->Name, a, b)) {
+  for (const TSlot& s : slots_[h & (kBucketCount - 1)]) {
+    if (s.CRC != crc) continue;
+    pTRec p = s.Rec;
+    if (p->Len == ilen && NameEquals(p->Name, a, b)) {
       if (bCount) ++p->RefCount;
       return p;
     }
@@ -116,6 +119,7 @@ pTRec TSymbolTable::Declare(std::string_view name) {
     pTRec& head = buckets_[h & (kBucketCount - 1)];
     p->ListNext = head;
     head = p;
+    slots_[h & (kBucketCount - 1)].push_back({p->CRC, p});
     if (pAllTail_)
       pAllTail_->AllSymbolsNext = p;
     else

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "expr/ExpRes.h"
@@ -113,6 +114,13 @@ class TSymbolTable {
 
   TAssembler& ctx_;
   pTRec buckets_[kBucketCount] = {};
+  // Each bucket's records again as a contiguous array of (hash, record), so a
+  // lookup scans hashes in cache instead of chasing the bucket's list.
+  struct TSlot {
+    int32_t CRC;
+    pTRec Rec;
+  };
+  std::vector<TSlot> slots_[kBucketCount];
   pTRec pAllHead_ = nullptr;
   pTRec pAllTail_ = nullptr;
   pTRec pLastDeclared_ = nullptr;
