@@ -66,12 +66,21 @@ TEST(ProgramEntry, PathIsEchoedUnchangedAndShortNameIsItsNamePart) {
   EXPECT_TRUE(TextEq("Assembling: game.asm\nAssembled: src/game.asm\n", r.Out));
 }
 
-TEST(ProgramEntry, OddFirstSourcesAssembleWithoutCrash) {
-  std::string nuls("\0\0\x80\xFF\n", 5);
-  std::string longLine(1 << 20, 'x');
-  for (const std::string& text : {nuls, longLine, std::string("no final line end")}) {
-    auto r = RunSource(text);
-    EXPECT_EQ(r.ExitCode, 0);
+TEST(ProgramEntry, OddFirstSourcesGiveDefinedResults) {
+  struct Case {
+    std::string Text;
+    int Exit;
+    const char* Err;
+  } cases[] = {
+      {std::string("\0\0\x80\xFF\n", 5), 1, "main.asm:    1  : error: Syntax Error\nnErrors = 1 nRedef = 0 nUndef = 0\n"},
+      {std::string(1 << 20, 'x'), 1, "main.asm:    1  : error: Syntax Error\nnErrors = 1 nRedef = 0 nUndef = 0\n"},
+      {"; no final line end", 0, kClean},
+      {"\xEF\xBB\xBF; UTF-8 with a mark\r\n", 0, kClean},
+  };
+  for (const auto& c : cases) {
+    auto r = RunSource(c.Text);
+    EXPECT_EQ(r.ExitCode, c.Exit);
+    EXPECT_TRUE(TextEq(c.Err, r.Err));
   }
 }
 
