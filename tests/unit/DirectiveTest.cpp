@@ -111,6 +111,49 @@ TEST(Directives, MultipassRunsTheSourceAgain) {
   EXPECT_EQ(count, 2u) << r.Out;
 }
 
+// Every form of every output directive reads all of its operands: the rest
+// of the line after ":" is still assembled.
+TEST(Directives, OutputDirectiveFormsReadAllOperands) {
+  const char* const lines[] = {
+      "OUTPUT_SZX \"a.szx\"",
+      "OUTPUT_Z80 \"a.z80\", $FF00, $8000",
+      "OUTPUT_SNA \"a.sna\", 1, 2",
+      "OUTPUT_TAP \"a.tap\", \"name\", \"c\", $8000, 16",
+      "OUTPUT_TZX \"a.tzx\", \"name\", \"c\", $8000, 16, 3, $8000, 1, $9000, 4, $A000, 2",
+      "OUTPUT_TZX \"b.tzx\", \"name\", \"c\", $8000, 16, 4, $8000, 1, 2, 50, $9000, 4",
+      "OUTPUT_TAP \"c.tap\", \"n\", \"c\", 0, 1, 3 : OUTPUT_TAP_BLOCK \"c.tap\", $B000, 1, $C000, 2",
+      "OUTPUT_TAP_AUTO \"d.tap\", \"n\", \"c\"",
+      "OUTPUT_TZX_AUTO \"d.tzx\", \"n\", \"c\", 2, $8000, 3",
+      "OUTPUT_BIN \"a.bin\", $8000, 4",
+      "OUTPUT_INTEL \"a.hex\", $8000, 4",
+      "OUTPUT_SREC \"a.s\", $8000, 4",
+      "OUTPUT_MOTOROLA \"b.s\", 0, 1",
+      "OUTPUT_DB \"a.db\", 0, 4",
+      "OUTPUT_DH \"a.dh\", 0, 4, 8",
+      "OUTPUT_HEX \"a.txt\", 0, 4, 6, 8",
+      "OUTPUT_UNIT \"a.pas\", \"u\", \"v\", \"c\", 0, 4",
+      "OUTPUT_C \"a.h\", \"u\", \"char x\", \"c\", 0, 4, 2",
+      "OUTPUT_CPM \"a.com\", 0, 1",
+      "OUTPUT_LIST \"a.lst\"",
+      "OUTPUT_LIST \"b.lst\", 1",
+      "EXPORT_SYM \"\", 0",
+      "OUTPUT_MAP \"a.map\", 8",
+      "OUTPUT_QUELLIX 0, 1, 2",
+      "OUTPUT_NEX \"a.nex\", $FF00, $C000, \"1.2.3\", 1, 2, 3, 4, 5",
+      "TEVOINVOKE \"true\", \".\", 1",
+      "TEVOCOPYFILE \"x\", \"y\"",
+      "TEVOMOVEFILE \"x\", \"y\"",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    const TRunResult r = RunSource(std::string("  ") + line + " : EXPORT_SYM \"s.sym\", $bc : after = 1\n");
+    EXPECT_NE(r.Err.find("nErrors = 0 "), std::string::npos) << r.Err;
+    const auto sym = r.Written.find("s.sym");
+    ASSERT_NE(sym, r.Written.end());
+    EXPECT_NE(sym->second.find("after"), std::string::npos);
+  }
+}
+
 // The output directives record their requests; the dispatcher writes them
 // from the image after the run. Without emitted bytes the range is zeros.
 TEST(Directives, OutputRequestsAreWritten) {
