@@ -169,5 +169,23 @@ TEST(Directives, OutputRequestsAreWritten) {
   EXPECT_NE(r.Written.at("dir/s.sym").find("finish"), std::string::npos);
 }
 
+// DISPTO moves where bytes are stored, not the labels; ORG's second operand
+// sets the displacement likewise.
+TEST(Directives, DisplacementOperands) {
+  const TRunResult r = RunSource(
+      "  EXPORT_SYM \"s.sym\", $bc\n"
+      "  ORG $6000\n  DISPTO $8000\nlab: nop\n"
+      "  ORG $7000, $2000\nsecond: scf\n"
+      "  OUTPUT_BIN \"o.bin\", $8000, 1\n  OUTPUT_BIN \"p.bin\", $8000, $1001\n");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const auto sym = ParseSym(r.Written.at("s.sym"));
+  EXPECT_EQ(sym.at("lab"), "$6000");
+  EXPECT_EQ(sym.at("second"), "$7000");
+  EXPECT_TRUE(BytesEq(std::string(1, '\0'), r.Written.at("o.bin")));
+  const std::string p = r.Written.at("p.bin");
+  ASSERT_EQ(p.size(), 0x1001u);
+  EXPECT_EQ(p.back(), '\x37');  // SCF at $7000 + $2000
+}
+
 }  // namespace
 }  // namespace tevo::test

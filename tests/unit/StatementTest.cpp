@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver/Assembler.h"
+#include "harness/GnuAs.h"
 #include "harness/Runner.h"
 
 namespace tevo::test {
@@ -201,6 +202,46 @@ TEST(Statements, KeywordOnlyStatements) {
   const auto sym = ParseSym(r.Written.at("s.sym"));
   EXPECT_EQ(sym.at("one"), "$0001");
   EXPECT_EQ(sym.at("two"), "$0002");
+}
+
+// A program split over an include, with forward jumps and calls, written out
+// by OUTPUT_BIN: the bytes GNU as makes of the same text with the include
+// spliced in.
+TEST(Statements, OutputBinOfAWholeProgram) {
+  TEVO_REQUIRE_GNU_AS();
+  const std::string body =
+      "start:  ld hl,table\n"
+      "        call routine\n"
+      "        jr done\n"
+      "table:  ld a,(ix+5)\n"
+      "        jp nz,start\n";
+  const std::string inc =
+      "routine: ld b,8\n"
+      "again:  djnz again\n"
+      "        ret\n"
+      "done:   halt\n";
+  const TRunResult r = RunTevo({{"main.asm", "        org 0x8000\n" + body +
+                                                 "        include \"sub.asm\"\n"
+                                                 "finish:\n"
+                                                 "        output_bin \"out.bin\",start,finish-start\n"},
+                                {"sub.asm", inc}});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const TGnuAsProgram gnu = AssembleWithGnuAs("        org 0x8000\n" + body + inc, 0x8000);
+  ASSERT_TRUE(gnu.Ok) << gnu.Messages;
+  EXPECT_TRUE(BytesEq(gnu.Bytes, r.Written.at("out.bin")));
+}
+
+// The bundled example writes its program as hello.bin.
+TEST(Statements, ExampleWritesItsBinary) {
+  const std::string source = ReadFile(std::string(TEVO_SOURCE_DIR) + "/examples/hello.asm");
+  const TRunResult r = RunTevo({{"hello.asm", source}}, [] {
+    TRunOptions o;
+    o.Args = {"hello.asm"};
+    return o;
+  }());
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_TRUE(BytesEq(std::string("\x21\x00\x58\x11\x01\x58\x01\xFF\x02\x36\x38\xED\xB0\xC9", 14),
+                      r.Written.at("hello.bin")));
 }
 
 }  // namespace
