@@ -8,3 +8,7 @@ start:  LD      HL,$5800        ; attribute area
         LD      (HL),%00111000  ; white paper, black ink
         LDIR
         RET
+finish:
+
+; The program's bytes, to be loaded at 32768.
+        OUTPUT_BIN "hello.bin", start, finish-start
