@@ -9,6 +9,9 @@ namespace tevo {
 using namespace lexchar;
 
 void TLexer::IllegalString() {
+  // Text being skipped (block comments, false branches) is not code: a lone
+  // apostrophe in "/* don't */" is no error.
+  if (bSkipping) return;
   const int32_t before = ctx_.Pass.ErrorCount;
   ctx_.Msg.ErrorWithText(203, std::string(), false);
   // The statement is skipped once this item is complete.
@@ -17,6 +20,7 @@ void TLexer::IllegalString() {
 
 void TLexer::ScanCharConst() {
   SetText("'");
+  const int32_t start = LPos;
   int32_t p = LPos + 1;
   bool closed = false;
   const bool escapes = Escapes();
@@ -40,6 +44,12 @@ void TLexer::ScanCharConst() {
     ITxt += ch;
     ++p;
   }
+  if (!closed && bSkipping) {  // skipped text: the quote alone, then scanning goes on
+    Item = I_Char;
+    SetText("'");
+    LPos = start + 1;
+    return;
+  }
   LPos = p;
   if (escapes) ApplyEscapes();
   uint32_t v = 0;
@@ -51,6 +61,7 @@ void TLexer::ScanCharConst() {
 
 void TLexer::ScanString() {
   ITxt.clear();
+  const int32_t start = LPos;
   int32_t p = LPos + 1;
   bool closed = false;
   const bool escapes = Escapes();
@@ -74,6 +85,12 @@ void TLexer::ScanString() {
     }
     ITxt += ch;
     ++p;
+  }
+  if (!closed && bSkipping) {  // skipped text: the quote alone, then scanning goes on
+    Item = I_Char;
+    SetText("\"");
+    LPos = start + 1;
+    return;
   }
   LPos = p;
   if (escapes) ApplyEscapes();

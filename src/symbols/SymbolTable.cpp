@@ -153,7 +153,12 @@ void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
       p->LastPass = CurrentPass();
       break;
     case T_Addr:
-      if (p->Val.Int == value) break;
+      // An equal value confirms the label in this pass, so a second, different
+      // value in the same pass is "Label Redefined" in every pass.
+      if (p->Val.Int == value) {
+        p->LastPass = CurrentPass();
+        break;
+      }
       if (p->LastPass == CurrentPass()) {
         ctx_.Msg.Error(kLabelRedefined);
         break;

@@ -80,18 +80,28 @@ TEST(Statements, AssignmentErrors) {
   }
 }
 
-// Two different values for one label in a pass fail the run. (The symbol
-// table keeps LastPass on an equal value, so in the final pass the second
-// value can show as a redefinition rather than as "Label Redefined".)
-TEST(Statements, LabelGivenTwoValuesFails) {
-  for (const char* source : {"lab EQU 5\nlab EQU 6\n", "ok:\n  ORG 1\nok:\n"}) {
-    SCOPED_TRACE(source);
-    const TRunResult r = RunSource(source);
+// Two different values for one label in a pass are "Label Redefined", and
+// the final pass reports it at the second definition.
+TEST(Statements, LabelGivenTwoValuesIsLabelRedefined) {
+  struct Case {
+    const char* Source;
+    const char* Err;
+  } cases[] = {
+      {"lab EQU 5\nlab EQU 6\n", "main.asm:    2  : error: Label Redefined\nnErrors = 1 nRedef = 0 nUndef = 0\n"},
+      {"ok:\n  ORG 1\nok:\n", "main.asm:    3  : error: Label Redefined\nnErrors = 1 nRedef = 0 nUndef = 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    const TRunResult r = RunSource(c.Source);
     EXPECT_EQ(r.ExitCode, 1);
-    const bool reported = r.Err.find("error: Label Redefined") != std::string::npos ||
-                          r.Err.find("Symbol redefined: ") != std::string::npos;
-    EXPECT_TRUE(reported) << r.Err;
+    EXPECT_TRUE(TextEq(c.Err, r.Err));
   }
+}
+
+TEST(Statements, ApostropheInSkippedTextIsNoError) {
+  const TRunResult r = RunSource(std::string(kSymLine) + "/* don't\n it's fine */ after = 1\n");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(ParseSym(r.Written.at("s.sym")).at("after"), "$0001");
 }
 
 TEST(Statements, BlockCommentsNest) {

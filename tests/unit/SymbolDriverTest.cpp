@@ -136,7 +136,7 @@ TEST(SymbolDriverTest, AlternatingLabelEndsWithRedefinitionReport) {
 // An equal value leaves LastPass alone, so from pass 2 on the first of two
 // different definitions confirms nothing and the second counts as a change
 // between passes; the error and the redefinition alternate from pass to pass.
-TEST(SymbolDriverTest, TwoValuesInOnePassAlternateBetweenErrorAndRedefinition) {
+TEST(SymbolDriverTest, TwoValuesInOnePassAreLabelRedefinedInEveryPass) {
   TObserved seen;
   auto r = RunWithSymbols(
       [](TAssembler& c, TSymbolTable& t) {
@@ -145,11 +145,11 @@ TEST(SymbolDriverTest, TwoValuesInOnePassAlternateBetweenErrorAndRedefinition) {
       },
       seen);
   EXPECT_EQ(r.ExitCode, 1);
-  // Pass 3 has the error and no progress, so pass 4 (redefinition, no error) is final.
+  // Every pass has the error; pass 3 makes no progress, so pass 4 is final.
   EXPECT_EQ(seen.LastPass, 4);
   EXPECT_TRUE(TextEq(
-      "nErrors = 0 nRedef = 1 nUndef = 0\n"
-      "\"main.asm\":    4 : Symbol redefined: dup\n",
+      "main.asm:    4  : error: Label Redefined\n"
+      "nErrors = 1 nRedef = 0 nUndef = 0\n",
       r.Err));
 
 }

@@ -141,7 +141,7 @@ TEST_F(SymbolTableTest, AddressChangingBetweenPassesIsCountedAndMarked) {
   table.DefineAddress(p, 7);
   EXPECT_EQ(ctx.Pass.RedefCount, 0);
   EXPECT_FALSE(p->BeenRedefined);
-  EXPECT_EQ(p->LastPass, 2);  // an equal value leaves the pass of the last change
+  EXPECT_EQ(p->LastPass, 3);  // an equal value confirms the label in this pass
   EXPECT_EQ(ctx.Pass.ErrorCount, 0);
 }
 
