@@ -27,6 +27,8 @@ void TSourceFiles::Clear() {
     e.ShortName.clear();
     e.Lines.clear();
     e.Lines.shrink_to_fit();
+    e.Text.clear();
+    e.Text.shrink_to_fit();
     e.bHasText = false;
   }
   for (auto& l : list_) l = TSourceListEntry{};
@@ -109,6 +111,7 @@ std::string TSourceFiles::LoadSource(const std::string& rawName) {
   if (free < 0) return kNewFile;
   TSource& e = table_[free];
   e.Lines.clear();
+  e.Text.clear();
   e.bHasText = true;
   e.FileName = name;
   e.ShortName = name.empty() ? kNewFile : platform::NamePart(name);
@@ -116,7 +119,12 @@ std::string TSourceFiles::LoadSource(const std::string& rawName) {
   ctx_.Msg.AssemblingLine(e.ShortName);
   // A missing or unreadable file (or a folder) loads as an empty source.
   std::string path = OpenPath(name);
-  if (platform::FileExists(path) && !platform::ReadTextLines(path, e.Lines)) e.Lines.clear();
+  if (platform::FileExists(path) && platform::ReadFileBytes(path, e.Text)) {
+    platform::DecodeTextInPlace(e.Text);
+    e.Lines = platform::SplitLineViews(e.Text);
+  } else {
+    e.Text.clear();
+  }
   return e.ShortName;
 }
 

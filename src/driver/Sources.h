@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lexer/LexPos.h"
@@ -17,17 +18,21 @@ constexpr int kFileTableSize = 256;
 constexpr int kIncludeStackSize = 256;  // entries 0..255; entry 0 is the first source
 constexpr int kMaxIncludeDepth = 255;
 
+// A source's lines: views into its text, without their line ends.
+using TSourceLines = std::vector<std::string_view>;
+
 // One entry of the file table.
 struct TSource {
   std::string FileName;   // full name as used to load; empty when free
   std::string ShortName;  // name part of FileName, or "NEWFILE.ASM"
-  std::vector<std::string> Lines;
+  std::string Text;       // the decoded file, which Lines point into
+  TSourceLines Lines;
   bool bHasText = false;  // the entry holds a (possibly empty) text
 };
 
 // One entry of the source list.
 struct TSourceListEntry {
-  const std::vector<std::string>* SourceLines = nullptr;
+  const TSourceLines* SourceLines = nullptr;
   std::string ShortName;
 };
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "driver/Sources.h"
 #include "lexer/LexPos.h"
 #include "lexer/Tokens.h"
 
@@ -243,7 +244,7 @@ class TLexer {
   char At(int32_t pos) const { return (pos >= 1 && pos <= LEnd) ? lTxt[pos - 1] : '\0'; }
   bool HasAt(int32_t pos) const { return pos >= 1 && pos <= LEnd; }
   bool Escapes() const { return *supportStringEscapes_ != 0; }
-  const std::vector<std::string>* CurrentLines() const;
+  const TSourceLines* CurrentLines() const;
   int32_t CurrentSource() const;
   void Warn(int line, const std::string& text);
 

@@ -9,7 +9,7 @@ namespace tevo {
 
 using namespace lexchar;
 
-const std::vector<std::string>* TLexer::CurrentLines() const {
+const TSourceLines* TLexer::CurrentLines() const {
   int32_t n = ctx_.Files.cSourceListPos;
   if (n < 0 || n >= kFileTableSize) return nullptr;
   return ctx_.Files.ListEntry(n).SourceLines;
@@ -29,7 +29,7 @@ bool TLexer::ReadNextLine() {
   lTxt.clear();
   LPos = 1;
   LEnd = 0;
-  const std::vector<std::string>* lines = CurrentLines();
+  const TSourceLines* lines = CurrentLines();
   if (!lines) return false;
   const int32_t count = static_cast<int32_t>(lines->size());
   while (LEnd == 0 && Line >= 0 && Line < count) {

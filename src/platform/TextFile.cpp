@@ -85,6 +85,30 @@ std::string DecodeText(const std::string& b) {
   return b;
 }
 
+void DecodeTextInPlace(std::string& b) {
+  bool marked = (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) ||
+                (b.size() >= 2 && (b.compare(0, 2, "\xFF\xFE") == 0 || b.compare(0, 2, "\xFE\xFF") == 0));
+  if (marked) b = DecodeText(b);
+}
+
+std::vector<std::string_view> SplitLineViews(const std::string& text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0, i = 0, n = text.size();
+  const char* d = text.data();
+  while (i < n) {
+    char c = d[i];
+    if (c == '\r' || c == '\n') {
+      lines.emplace_back(d + start, i - start);
+      i += (c == '\r' && i + 1 < n && d[i + 1] == '\n') ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < n) lines.emplace_back(d + start, n - start);
+  return lines;
+}
+
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0, i = 0, n = text.size();

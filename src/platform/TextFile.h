@@ -3,6 +3,7 @@
 // a mark the bytes are taken as they are. Lines end at CR LF, LF or CR.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tevo::platform {
@@ -16,6 +17,12 @@ std::string DecodeText(const std::string& bytes);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadFileBytes(const std::string& path, std::string& bytes);
+
+// The same split as views into the text (which must outlive them).
+std::vector<std::string_view> SplitLineViews(const std::string& text);
+
+// Decodes in place (no copy when the text has no byte-order mark).
+void DecodeTextInPlace(std::string& bytes);
 
 // Reads a text file into lines; false when it cannot be read.
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);

@@ -7,7 +7,7 @@ namespace tevo {
 
 const TLexPos* TLexerSymbols::FindAlias(const std::string& name) {
   pTRec p = table_.Find(name, false);
-  return p && p->Mode == T_Alias ? &p->StartLex : nullptr;
+  return p && p->Mode == T_Alias ? &p->StartLex.Get() : nullptr;
 }
 
 bool TLexerSymbols::IsOtherKind(const std::string& name) {

@@ -126,7 +126,7 @@ class TSymbolLineBuilder {
       if (Has(seMacros) && vis) lines_.push_back(Field(r) + "MACRO (" + ParamList(r, "[]") + ")");
     } else if (r.Mode == T_Alias) {
       if (Has(seMacros) && vis)
-        lines_.push_back(Field(r) + "is an ALIAS. it points at this: " + DescribeSavedPosition(r.StartLex));
+        lines_.push_back(Field(r) + "is an ALIAS. it points at this: " + DescribeSavedPosition(r.StartLex.Get()));
     } else if (r.Mode == T_Function) {
       if (Has(seMacros) && vis) lines_.push_back(Field(r) + "FUNCTION (" + ParamList(r, "") + ")");
     } else {

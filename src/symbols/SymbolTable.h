@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -27,6 +28,36 @@ using TpMacroParam = TMacroParam*;
 // Frees a parameter list, first to last (no recursion, so any length is safe).
 void FreeMacroParams(TpMacroParam p);
 
+// A saved position held only by the symbols that need one, so an ordinary
+// label does not carry the whole record.
+class TLexPosRef {
+ public:
+  TLexPosRef() = default;
+  TLexPosRef& operator=(const TLexPos& pos) {
+    if (p_)
+      *p_ = pos;
+    else
+      p_ = std::make_unique<TLexPos>(pos);
+    return *this;
+  }
+  bool Has() const { return p_ != nullptr; }
+  // The position; an empty one when none was stored.
+  const TLexPos& Get() const { return p_ ? *p_ : Empty(); }
+  TLexPos* operator->() {
+    if (!p_) p_ = std::make_unique<TLexPos>();
+    return p_.get();
+  }
+  const TLexPos* operator->() const { return &Get(); }
+  void Reset() { p_.reset(); }
+
+ private:
+  static const TLexPos& Empty() {
+    static const TLexPos empty;
+    return empty;
+  }
+  std::unique_ptr<TLexPos> p_;
+};
+
 struct TRec;
 using pTRec = TRec*;
 
@@ -42,7 +73,7 @@ struct TRec {
   TExpRes Val;
   VarType Mode = T_Undef;
   int32_t cIndex_Defn = 0;  // reserved
-  TLexPos StartLex;
+  TLexPosRef StartLex;  // only aliases, macros and functions carry a text position
   TpMacroParam pMacroParams = nullptr;  // owned by the record
   bool bInternal = false;
   int32_t RefCount = 0;

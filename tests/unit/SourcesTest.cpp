@@ -31,7 +31,7 @@ class TLineProcessor : public IStatementProcessor {
         line = back.Line;
         continue;
       }
-      std::string text = (*lines)[line++];
+      std::string text((*lines)[line++]);
       ctx_.Pass.StatementLine = line;
       ++ctx_.Pass.StatementCount;
       std::istringstream in(text);

@@ -126,11 +126,11 @@ class SymbolKindsTest : public SymbolExportTest {
     mac->pMacroParams = Params({"a", "b"});
     pTRec al = ctx.Symbols.Declare("al");
     al->Mode = T_Alias;
-    al->StartLex.Item = I_Ident;
-    al->StartLex.ITxt = "foo";
-    al->StartLex.SValid = true;
-    al->StartLex.lTxt = "  foo bar";
-    al->StartLex.LPos = 6;
+    al->StartLex->Item = I_Ident;
+    al->StartLex->ITxt = "foo";
+    al->StartLex->SValid = true;
+    al->StartLex->lTxt = "  foo bar";
+    al->StartLex->LPos = 6;
     pTRec fn = ctx.Symbols.Declare("fn");
     fn->Mode = T_Function;
     fn->Val = TExpRes::Integer(0);

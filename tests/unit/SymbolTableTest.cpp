@@ -346,9 +346,9 @@ TEST_F(SymbolTableTest, ValueOrDefaultAndCountedValueOrDefault) {
 TEST_F(SymbolTableTest, AliasAndParametersAreStoredAndReleased) {
   pTRec a = table.Declare("myalias");
   a->Mode = T_Alias;
-  a->StartLex.lTxt = "ld a,(hl)";
-  a->StartLex.LPos = 4;
-  EXPECT_EQ(table.Find("myalias", false)->StartLex.lTxt, "ld a,(hl)");
+  a->StartLex->lTxt = "ld a,(hl)";
+  a->StartLex->LPos = 4;
+  EXPECT_EQ(table.Find("myalias", false)->StartLex->lTxt, "ld a,(hl)");
   EXPECT_EQ(table.Find("myalias", false)->Mode, T_Alias);
 
   pTRec m = table.Declare("mac");
