@@ -6,6 +6,7 @@
 namespace tevo {
 
 const TLexPos* TLexerSymbols::FindAlias(const std::string& name) {
+  if (!table_.HasAliases()) return nullptr;
   pTRec p = table_.Find(name, false);
   return p && p->Mode == T_Alias ? &p->StartLex.Get() : nullptr;
 }
@@ -18,7 +19,7 @@ bool TLexerSymbols::IsOtherKind(const std::string& name) {
 void TLexerSymbols::DefineAlias(const std::string& name, const TLexPos& text) {
   pTRec p = table_.Declare(name);
   table_.DefineAddress(p, ctx_.Machine.Segments.Current().SegPC);
-  p->Mode = T_Alias;
+  table_.MarkAlias(p);
   p->Val = TExpRes::Error();
   p->StartLex = text;
 }

@@ -71,10 +71,30 @@ void TSymbolTable::ReleaseAll() {
     p = next;
   }
   for (auto& b : buckets_) b = nullptr;
-  for (auto& v : slots_) v.clear();
+  index_.assign(1024, TSlot{0, nullptr});
+  indexMask_ = index_.size() - 1;
+  aliasCount_ = 0;
   pAllHead_ = pAllTail_ = pLastDeclared_ = nullptr;
   count_ = 0;
   if (releaseObserver_) releaseObserver_();
+}
+
+void TSymbolTable::IndexInsert(pTRec p) {
+  if (index_.empty() || static_cast<size_t>(count_ + 1) * 2 > index_.size()) {
+    std::vector<TSlot> old;
+    old.swap(index_);
+    index_.assign(old.empty() ? 1024 : old.size() * 2, TSlot{0, nullptr});
+    indexMask_ = index_.size() - 1;
+    for (const TSlot& s : old)
+      if (s.Rec) IndexPlace(s);
+  }
+  IndexPlace(TSlot{p->CRC, p});
+}
+
+void TSymbolTable::IndexPlace(const TSlot& slot) {
+  size_t i = static_cast<uint32_t>(slot.CRC) & indexMask_;
+  while (index_[i].Rec) i = (i + 1) & indexMask_;
+  index_[i] = slot;
 }
 
 int32_t TSymbolTable::CurrentPass() const { return ctx_.Pass.PassNumber; }
@@ -82,7 +102,10 @@ int32_t TSymbolTable::CurrentPass() const { return ctx_.Pass.PassNumber; }
 pTRec TSymbolTable::FindHashed(uint32_t h, size_t len, std::string_view a, std::string_view b, bool bCount) {
   const int32_t crc = static_cast<int32_t>(h);
   const int32_t ilen = static_cast<int32_t>(len);
-  for (const TSlot& s : slots_[h & (kBucketCount - 1)]) {
+  if (index_.empty()) return nullptr;
+  for (size_t i = h & indexMask_;; i = (i + 1) & indexMask_) {
+    const TSlot& s = index_[i];
+    if (s.Rec == nullptr) break;
     if (s.CRC != crc) continue;
     pTRec p = s.Rec;
     if (p->Len == ilen && NameEquals(p->Name, a, b)) {
@@ -119,7 +142,7 @@ pTRec TSymbolTable::Declare(std::string_view name) {
     pTRec& head = buckets_[h & (kBucketCount - 1)];
     p->ListNext = head;
     head = p;
-    slots_[h & (kBucketCount - 1)].push_back({p->CRC, p});
+    IndexInsert(p);
     if (pAllTail_)
       pAllTail_->AllSymbolsNext = p;
     else

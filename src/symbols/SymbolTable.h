@@ -134,6 +134,12 @@ class TSymbolTable {
   // Where the line of the current lexer item is read from (the lexer points
   // this at its item line); until then the line of the current statement.
   void SetItemLineSource(const int32_t* pLine) { pItemLine_ = pLine; }
+  // Makes a record an alias; while no alias exists, identifiers need no alias lookup.
+  void MarkAlias(pTRec p) {
+    if (p->Mode != T_Alias) ++aliasCount_;
+    p->Mode = T_Alias;
+  }
+  bool HasAliases() const { return aliasCount_ > 0; }
   // Called after every ReleaseAll, for whoever keeps pointers into records.
   void SetReleaseObserver(std::function<void()> fn) { releaseObserver_ = std::move(fn); }
 
@@ -145,13 +151,18 @@ class TSymbolTable {
 
   TAssembler& ctx_;
   pTRec buckets_[kBucketCount] = {};
-  // Each bucket's records again as a contiguous array of (hash, record), so a
-  // lookup scans hashes in cache instead of chasing the bucket's list.
+  // Lookups go through an open-addressing index on the full hash (the bucket
+  // lists stay as the record links): a probe compares hashes in cache instead
+  // of chasing a bucket's list.
   struct TSlot {
     int32_t CRC;
     pTRec Rec;
   };
-  std::vector<TSlot> slots_[kBucketCount];
+  std::vector<TSlot> index_;
+  size_t indexMask_ = 0;
+  void IndexInsert(pTRec p);
+  void IndexPlace(const TSlot& slot);
+  int32_t aliasCount_ = 0;
   pTRec pAllHead_ = nullptr;
   pTRec pAllTail_ = nullptr;
   pTRec pLastDeclared_ = nullptr;
