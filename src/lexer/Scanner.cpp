@@ -63,6 +63,10 @@ bool TLexer::Scan() {
   LastLine = Line;
   lastIsLine_ = true;
   for (;;) {
+    {  // blanks: a tight loop before anything else
+      const char* t = lTxt.data();
+      while (LPos <= LEnd && (t[LPos - 1] == ' ' || t[LPos - 1] == '\t')) ++LPos;
+    }
     if (LPos > LEnd || LEnd == 0) {
       if (!ScanEndOfLine()) return false;
       TItem previous = Item;
@@ -171,13 +175,21 @@ bool TLexer::ScanSeparator(char c) {
 
 void TLexer::ScanIdentifier() {
   const int32_t start = LPos;
-  int32_t p = LPos + 1;
-  while (p <= LEnd && IsIdentChar(lTxt[p - 1])) ++p;
-  const size_t n = static_cast<size_t>(p - start);
   const char* text = lTxt.data() + (start - 1);
+  const char* const end = lTxt.data() + LEnd;
+  // The name hash is computed while scanning: from a zero start here, with
+  // the part that depends on the length added once the length is known.
+  uint32_t h = kCrcTable.T[static_cast<uint8_t>(text[0])];
+  const char* q = text + 1;
+  while (q < end && IsIdentChar(*q)) {
+    h = kCrcTable.T[(static_cast<uint8_t>(*q) ^ h) & 0xFF] ^ (h >> 8);
+    ++q;
+  }
+  const size_t n = static_cast<size_t>(q - text);
+  h = n < kLengthHashes.kCount ? h ^ kLengthHashes.T[n] : NameHash(text, n);
   SetText(text, n);
-  LPos = p;
-  const TTokenEntry* e = Keywords.FindHashed(text, n, NameHash(text, n), TokenMask);
+  LPos = start + static_cast<int32_t>(n);
+  const TTokenEntry* e = Keywords.FindHashed(text, n, h, TokenMask);
   if (!e) {
     Item = I_Ident;
     return;

@@ -450,8 +450,11 @@ const TTokenEntry* TKeywordTable::FindHashed(const char* p, size_t n, uint32_t h
   const int32_t len = static_cast<int32_t>(n);
   for (int32_t i = buckets_[hash & 0xFF]; i >= 0; i = entries_[i].ListNext) {
     const TTokenEntry& e = entries_[i];
-    if (e.CRC == crc && e.Len == len && (e.TokenMask & mask) != 0 && std::memcmp(e.Name.data(), p, n) == 0)
-      return &e;
+    if (e.CRC != crc || e.Len != len || (e.TokenMask & mask) == 0) continue;
+    const char* name = e.Name.data();
+    size_t k = 0;
+    while (k < n && name[k] == p[k]) ++k;  // keywords are short: no library call
+    if (k == n) return &e;
   }
   return nullptr;
 }

@@ -90,6 +90,23 @@ constexpr uint32_t NameHash(const char* p, size_t n) {
 }
 constexpr uint32_t NameHash(std::string_view s) { return NameHash(s.data(), s.size()); }
 
+// The hash is linear in its start value and in the characters, so
+// NameHash(p, n) == (CRC of p from a zero start) ^ T[n], where T[n] is the
+// CRC of n zero bytes from the start ~n. The scanner uses this to hash a name
+// in the same pass that finds its end.
+struct TLengthHashes {
+  static constexpr size_t kCount = 64;
+  uint32_t T[kCount];
+  constexpr TLengthHashes() : T() {
+    for (size_t n = 0; n < kCount; ++n) {
+      uint32_t h = ~static_cast<uint32_t>(n);
+      for (size_t i = 0; i < n; ++i) h = kCrcTable.T[h & 0xFF] ^ (h >> 8);
+      T[n] = h;
+    }
+  }
+};
+inline constexpr TLengthHashes kLengthHashes{};
+
 struct TTokenEntry {
   std::string Name;
   int32_t Len = 0;
