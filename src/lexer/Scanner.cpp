@@ -1,6 +1,8 @@
 // The scanner: one item from the current line, read in place with a column
 // index. Reading lines, whitespace, comments, identifiers and keywords,
 // #define, and operators; numbers and quoted texts have files of their own.
+#include <cstring>
+
 #include "driver/Assembler.h"
 #include "lexer/CharClass.h"
 #include "lexer/Parser.h"
@@ -63,9 +65,17 @@ bool TLexer::Scan() {
   LastLine = Line;
   lastIsLine_ = true;
   for (;;) {
-    {  // blanks: a tight loop before anything else
+    if (LPos >= 1) {  // blanks: a tight loop before anything else, eight spaces at a time
       const char* t = lTxt.data();
-      while (LPos <= LEnd && (t[LPos - 1] == ' ' || t[LPos - 1] == '\t')) ++LPos;
+      const int32_t e = LEnd;
+      int32_t i = LPos - 1;
+      constexpr uint64_t kSpaces = 0x2020202020202020ull;
+      for (uint64_t w; i + 8 <= e; i += 8) {
+        std::memcpy(&w, t + i, 8);
+        if (w != kSpaces) break;
+      }
+      while (i < e && (t[i] == ' ' || t[i] == '\t')) ++i;
+      LPos = i + 1;
     }
     if (LPos > LEnd || LEnd == 0) {
       if (!ScanEndOfLine()) return false;

@@ -115,6 +115,7 @@ struct TTokenEntry {
   uint8_t TokenMask = 0;
   int32_t AllTokensNext = -1;  // index of the next entry in the all-entries list
   int32_t ListNext = -1;       // index of the next entry in the same bucket
+  int32_t FineNext = -1;       // next entry with the same low 12 hash bits (lookup index)
 };
 
 // Built at the start of every run, released at its end.
@@ -151,6 +152,11 @@ class TKeywordTable : public IKeywordTable {
   void Insert(std::string form, TToken value, uint8_t mask);
   std::vector<TTokenEntry> entries_;
   int32_t buckets_[kBuckets];
+  // A finer index over the same entries, chained in the same order as the
+  // buckets (each fine chain is a subsequence of its bucket's chain), so a
+  // lookup finds the same first match after far fewer entries.
+  static constexpr int kFineBuckets = 4096;
+  int32_t fine_[kFineBuckets];
   int32_t allHead_ = -1;
 };
 
