@@ -108,6 +108,26 @@ bool TEvaluator::HighPriority() const { return ctx_.Options().Value(zoLogicOpera
 // Level 1: c ? a : b, both branches always evaluated.
 void TEvaluator::Expression(TExpRes& r) {
   if (!Enter()) return;
+  Peek();
+  if (L.Item == I_Integer || L.Item == I_Ident) {
+    // A lone number or name ends most operands: read the primary at once and
+    // skip the levels when the item after it is none of their operators
+    // (",", ")", end of line or source); otherwise the levels run with the
+    // primary as their leftmost operand, exactly as if they had read it.
+    Selection(r);
+    if (bFailed_) {
+      Leave();
+      return;
+    }
+    Peek();
+    if (L.Item == I_EOL || L.Item == I_Null ||
+        (L.Item == I_Char && L.ITxt.size() == 1 && (L.ITxt[0] == ',' || L.ITxt[0] == ')'))) {
+      Leave();
+      return;
+    }
+    pending_ = std::move(r);
+    hasPending_ = true;
+  }
   ByteJoin(r);
   if (!bFailed_ && IsOp('?')) {
     L.Take();
@@ -383,6 +403,11 @@ void TEvaluator::Shift(TExpRes& r) {
 }
 
 void TEvaluator::Unary(TExpRes& r) {
+  if (hasPending_) {  // the primary Expression has already read
+    hasPending_ = false;
+    r = std::move(pending_);
+    return;
+  }
   Peek();
   char op = 0;
   if (L.Item == I_Char && L.ITxt.size() == 1 && (L.ITxt[0] == '-' || L.ITxt[0] == '+' || L.ITxt[0] == '!'))

@@ -137,6 +137,8 @@ class TEvaluator {
   int32_t operandDepth_ = 0;  // evaluations open: only the outermost sets the SMC label
   bool bFailed_ = false;      // an error was reported in the current evaluation
   std::string nameBuf_;       // the name of a plain reference (kept to avoid allocation)
+  TExpRes pending_;           // a primary read ahead by Expression for the levels
+  bool hasPending_ = false;
   TExpRes stack_[kValueStackSize];
   int32_t stackCount_ = 0;
   TDefaultExprScopes defaultScopes_;

@@ -7,7 +7,18 @@ namespace tevo::lexchar {
 
 inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsIdentChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '$' || c == '%'; }
+
+// Identifier characters as a table: one load per character in the scanner's loop.
+struct TIdentTable {
+  bool T[256];
+  constexpr TIdentTable() : T() {
+    for (int c = 0; c < 256; ++c)
+      T[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+             c == '%';
+  }
+};
+inline constexpr TIdentTable kIdentTable{};
+inline bool IsIdentChar(char c) { return kIdentTable.T[static_cast<uint8_t>(c)]; }
 inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 inline bool IsHexLetter(char u) { return u >= 'A' && u <= 'F'; }
 

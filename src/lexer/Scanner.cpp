@@ -1,6 +1,8 @@
 // The scanner: one item from the current line, read in place with a column
 // index. Reading lines, whitespace, comments, identifiers and keywords,
 // #define, and operators; numbers and quoted texts have files of their own.
+#include <cstring>
+
 #include "driver/Assembler.h"
 #include "lexer/CharClass.h"
 #include "lexer/Parser.h"
@@ -63,6 +65,18 @@ bool TLexer::Scan() {
   LastLine = Line;
   lastIsLine_ = true;
   for (;;) {
+    if (LPos >= 1) {  // blanks: a tight loop before anything else, eight spaces at a time
+      const char* t = lTxt.data();
+      const int32_t e = LEnd;
+      int32_t i = LPos - 1;
+      constexpr uint64_t kSpaces = 0x2020202020202020ull;
+      for (uint64_t w; i + 8 <= e; i += 8) {
+        std::memcpy(&w, t + i, 8);
+        if (w != kSpaces) break;
+      }
+      while (i < e && (t[i] == ' ' || t[i] == '\t')) ++i;
+      LPos = i + 1;
+    }
     if (LPos > LEnd || LEnd == 0) {
       if (!ScanEndOfLine()) return false;
       TItem previous = Item;
@@ -171,13 +185,21 @@ bool TLexer::ScanSeparator(char c) {
 
 void TLexer::ScanIdentifier() {
   const int32_t start = LPos;
-  int32_t p = LPos + 1;
-  while (p <= LEnd && IsIdentChar(lTxt[p - 1])) ++p;
-  const size_t n = static_cast<size_t>(p - start);
   const char* text = lTxt.data() + (start - 1);
+  const char* const end = lTxt.data() + LEnd;
+  // The name hash is computed while scanning: from a zero start here, with
+  // the part that depends on the length added once the length is known.
+  uint32_t h = kCrcTable.T[static_cast<uint8_t>(text[0])];
+  const char* q = text + 1;
+  while (q < end && IsIdentChar(*q)) {
+    h = kCrcTable.T[(static_cast<uint8_t>(*q) ^ h) & 0xFF] ^ (h >> 8);
+    ++q;
+  }
+  const size_t n = static_cast<size_t>(q - text);
+  h = n < kLengthHashes.kCount ? h ^ kLengthHashes.T[n] : NameHash(text, n);
   SetText(text, n);
-  LPos = p;
-  const TTokenEntry* e = Keywords.FindHashed(text, n, NameHash(text, n), TokenMask);
+  LPos = start + static_cast<int32_t>(n);
+  const TTokenEntry* e = Keywords.FindHashed(text, n, h, TokenMask);
   if (!e) {
     Item = I_Ident;
     return;

@@ -403,6 +403,7 @@ void TKeywordTable::Release() {
   entries_.clear();
   entries_.shrink_to_fit();
   for (auto& b : buckets_) b = -1;
+  for (auto& b : fine_) b = -1;
   allHead_ = -1;
 }
 
@@ -439,19 +440,24 @@ void TKeywordTable::Insert(std::string form, TToken value, uint8_t mask) {
   e.Name = std::move(form);
   int32_t index = static_cast<int32_t>(entries_.size());
   e.ListNext = buckets_[h & 0xFF];
+  e.FineNext = fine_[h & (kFineBuckets - 1)];
   e.AllTokensNext = allHead_;
   entries_.push_back(std::move(e));
   buckets_[h & 0xFF] = index;
+  fine_[h & (kFineBuckets - 1)] = index;
   allHead_ = index;
 }
 
 const TTokenEntry* TKeywordTable::FindHashed(const char* p, size_t n, uint32_t hash, uint8_t mask) const {
   const int32_t crc = static_cast<int32_t>(hash);
   const int32_t len = static_cast<int32_t>(n);
-  for (int32_t i = buckets_[hash & 0xFF]; i >= 0; i = entries_[i].ListNext) {
+  for (int32_t i = fine_[hash & (kFineBuckets - 1)]; i >= 0; i = entries_[i].FineNext) {
     const TTokenEntry& e = entries_[i];
-    if (e.CRC == crc && e.Len == len && (e.TokenMask & mask) != 0 && std::memcmp(e.Name.data(), p, n) == 0)
-      return &e;
+    if (e.CRC != crc || e.Len != len || (e.TokenMask & mask) == 0) continue;
+    const char* name = e.Name.data();
+    size_t k = 0;
+    while (k < n && name[k] == p[k]) ++k;  // keywords are short: no library call
+    if (k == n) return &e;
   }
   return nullptr;
 }

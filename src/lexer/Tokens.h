@@ -90,6 +90,23 @@ constexpr uint32_t NameHash(const char* p, size_t n) {
 }
 constexpr uint32_t NameHash(std::string_view s) { return NameHash(s.data(), s.size()); }
 
+// The hash is linear in its start value and in the characters, so
+// NameHash(p, n) == (CRC of p from a zero start) ^ T[n], where T[n] is the
+// CRC of n zero bytes from the start ~n. The scanner uses this to hash a name
+// in the same pass that finds its end.
+struct TLengthHashes {
+  static constexpr size_t kCount = 64;
+  uint32_t T[kCount];
+  constexpr TLengthHashes() : T() {
+    for (size_t n = 0; n < kCount; ++n) {
+      uint32_t h = ~static_cast<uint32_t>(n);
+      for (size_t i = 0; i < n; ++i) h = kCrcTable.T[h & 0xFF] ^ (h >> 8);
+      T[n] = h;
+    }
+  }
+};
+inline constexpr TLengthHashes kLengthHashes{};
+
 struct TTokenEntry {
   std::string Name;
   int32_t Len = 0;
@@ -98,6 +115,7 @@ struct TTokenEntry {
   uint8_t TokenMask = 0;
   int32_t AllTokensNext = -1;  // index of the next entry in the all-entries list
   int32_t ListNext = -1;       // index of the next entry in the same bucket
+  int32_t FineNext = -1;       // next entry with the same low 12 hash bits (lookup index)
 };
 
 // Built at the start of every run, released at its end.
@@ -134,6 +152,11 @@ class TKeywordTable : public IKeywordTable {
   void Insert(std::string form, TToken value, uint8_t mask);
   std::vector<TTokenEntry> entries_;
   int32_t buckets_[kBuckets];
+  // A finer index over the same entries, chained in the same order as the
+  // buckets (each fine chain is a subsequence of its bucket's chain), so a
+  // lookup finds the same first match after far fewer entries.
+  static constexpr int kFineBuckets = 4096;
+  int32_t fine_[kFineBuckets];
   int32_t allHead_ = -1;
 };
 

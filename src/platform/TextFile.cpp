@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace tevo::platform {
 
@@ -93,19 +94,24 @@ void DecodeTextInPlace(std::string& b) {
 
 std::vector<std::string_view> SplitLineViews(const std::string& text) {
   std::vector<std::string_view> lines;
-  size_t start = 0, i = 0, n = text.size();
+  const size_t n = text.size();
   const char* d = text.data();
+  // The next CR and the next LF at or after i (n when none), each found with
+  // memchr and searched again only once passed: linear for any mix of breaks.
+  auto find = [d, n](size_t from, char c) -> size_t {
+    const void* p = from < n ? std::memchr(d + from, c, n - from) : nullptr;
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - d) : n;
+  };
+  size_t i = 0, nextLf = find(0, '\n'), nextCr = find(0, '\r');
   while (i < n) {
-    char c = d[i];
-    if (c == '\r' || c == '\n') {
-      lines.emplace_back(d + start, i - start);
-      i += (c == '\r' && i + 1 < n && d[i + 1] == '\n') ? 2 : 1;
-      start = i;
-    } else {
-      ++i;
-    }
+    if (nextLf < i) nextLf = find(i, '\n');
+    if (nextCr < i) nextCr = find(i, '\r');
+    const size_t k = nextLf < nextCr ? nextLf : nextCr;
+    if (k >= n) break;
+    lines.emplace_back(d + i, k - i);
+    i = (d[k] == '\r' && k + 1 < n && d[k + 1] == '\n') ? k + 2 : k + 1;
   }
-  if (start < n) lines.emplace_back(d + start, n - start);
+  if (i < n) lines.emplace_back(d + i, n - i);
   return lines;
 }
 
