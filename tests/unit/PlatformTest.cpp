@@ -28,6 +28,21 @@ TEST(TextFile, SplitsAtEveryLineEnd) {
   for (const auto& c : cases) EXPECT_EQ(SplitLines(c.Text), c.Expected) << "text: " << c.Text;
 }
 
+TEST(TextFile, LineViewsSplitLikeLines) {
+  // Random mixes of text, CR and LF: the views must match the owned split.
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    int len = static_cast<int>(next() % 40);
+    for (int i = 0; i < len; ++i) text += "ab\r\n"[next() % 4];
+    std::vector<std::string> owned = SplitLines(text);
+    std::vector<std::string_view> views = SplitLineViews(text);
+    ASSERT_EQ(views.size(), owned.size()) << text;
+    for (size_t i = 0; i < views.size(); ++i) EXPECT_EQ(std::string(views[i]), owned[i]);
+  }
+}
+
 TEST(TextFile, ByteOrderMarksSelectTheDecoding) {
   EXPECT_EQ(DecodeText("\xEF\xBB\xBF" "ab\xC3\xA9"), "ab\xE9");          // UTF-8 e-acute
   EXPECT_EQ(DecodeText("\xEF\xBB\xBF\xE2\x82\xAC"), "\x80");           // euro sign
