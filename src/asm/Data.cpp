@@ -68,24 +68,31 @@ bool TDataDirectives::DataWritable() const { return !ctx_.Options().On(zoConstDa
 
 // ---- Emission.
 
-void TDataDirectives::Put(uint8_t v, bool writable) {
+void TDataDirectives::Put(uint8_t v, bool writable) { PutBytes(&v, 1, writable); }
+
+void TDataDirectives::PutBytes(uint8_t* v, int n, bool writable) {
   if (bScramble_) {
-    v = static_cast<uint8_t>(v ^ ScrambleKey);
-    ScrambleKey = static_cast<uint8_t>(ScrambleKey + ScrambleStep);
+    for (int i = 0; i < n; ++i) {
+      v[i] = static_cast<uint8_t>(v[i] ^ ScrambleKey);
+      ScrambleKey = static_cast<uint8_t>(ScrambleKey + ScrambleStep);
+    }
   }
-  ctx_.Machine.EmitByte(v, false, false, writable);
+  ctx_.Machine.EmitData(v, n, writable);
 }
 
 void TDataDirectives::EmitInteger(TDataKind kind, int32_t v, bool writable) {
   const uint32_t u = static_cast<uint32_t>(v);
+  uint8_t b[4];
   switch (kind) {
-    case dkWord: Put(static_cast<uint8_t>(u), writable); Put(static_cast<uint8_t>(u >> 8), writable); return;
-    case dkWordBE: Put(static_cast<uint8_t>(u >> 8), writable); Put(static_cast<uint8_t>(u), writable); return;
-    case dkLong:
-      for (int shift = 0; shift < 32; shift += 8) Put(static_cast<uint8_t>(u >> shift), writable);
+    case dkWord:
+    case dkWordBE:
+      for (int i = 0; i < 2; ++i) b[i] = static_cast<uint8_t>(u >> (8 * (kind == dkWord ? i : 1 - i)));
+      PutBytes(b, 2, writable);
       return;
+    case dkLong:
     case dkLongBE:
-      for (int shift = 24; shift >= 0; shift -= 8) Put(static_cast<uint8_t>(u >> shift), writable);
+      for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(u >> (8 * (kind == dkLong ? i : 3 - i)));
+      PutBytes(b, 4, writable);
       return;
     case dkFloat: EmitFloat(TExpRes::Integer(v), writable); return;
     default: Put(static_cast<uint8_t>(u), writable); return;
@@ -98,7 +105,9 @@ void TDataDirectives::EmitFloat(const TExpRes& value, bool writable) {
   const bool isFloat = value.Sort == erFloat;
   if (!ctx_.Options().On(zoSpectrumFloats)) {
     const uint32_t bits = IeeeSingleBits(isFloat ? value.Float : static_cast<long double>(value.Int));
-    for (int shift = 0; shift < 32; shift += 8) m.EmitByte(static_cast<uint8_t>(bits >> shift), false, false, writable);
+    uint8_t b[4];
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
+    m.EmitData(b, 4, writable);
     return;
   }
   TSpectrumFloat bytes;
@@ -107,7 +116,7 @@ void TDataDirectives::EmitFloat(const TExpRes& value, bool writable) {
     ok = SpectrumFloat(value.Float, bytes);  // five zero bytes when out of range
   else
     bytes = SpectrumInteger(value.Int);
-  for (uint8_t b : bytes) m.EmitByte(b, false, false, writable);
+  m.EmitData(bytes.data(), static_cast<int>(bytes.size()), writable);
   if (!ok) ctx_.Msg.Error(206);
 }
 

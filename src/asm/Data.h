@@ -62,6 +62,8 @@ class TDataDirectives {
   void EmitInteger(TDataKind kind, int32_t v, bool writable);
   // One data byte, scrambled while a DBX list runs.
   void Put(uint8_t v, bool writable);
+  // Scrambles (when on) and emits n data bytes in order.
+  void PutBytes(uint8_t* v, int n, bool writable);
   // count fill bytes after the range test; bStatement selects the DS/DEFV
   // statement attributes over those of a space item.
   void Space(int32_t count, uint8_t fill, bool bVoid, bool bStatement);

@@ -163,24 +163,57 @@ void TMachine::EmitByte(uint8_t value, bool isCode, bool flows, bool writable) {
   s.SegFlows = flows;
 }
 
+template <class W>
+void TMachine::EmitRun(const uint8_t* v, int n, bool isCode, bool flows, bool lastFlows, W writableAt) {
+  if (n <= 0) return;
+  TSegment& s = Segments.Current();
+  const uint32_t first = static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp);
+  const uint32_t last = first + static_cast<uint32_t>(n - 1);
+  // Both ends inside (and no wrap between them) puts every byte inside.
+  if (Segments.bInStruct || last < first || !s.Contains(static_cast<int32_t>(first)) ||
+      !s.Contains(static_cast<int32_t>(last))) {
+    for (int i = 0; i < n; ++i) EmitByte(v[i], isCode, i + 1 < n ? flows : lastFlows, writableAt(i));
+    return;
+  }
+  if (ctx_.Pass.bFinalPass) {
+    const int32_t source = bOriginOverride_ ? originSource_ : ctx_.Files.cSourceListPos;
+    const int32_t line = bOriginOverride_ ? originLine_ : ctx_.Pass.StatementLine;
+    for (int i = 0; i < n; ++i) {
+      const int32_t a = static_cast<int32_t>(first + static_cast<uint32_t>(i));
+      if (a < static_cast<int32_t>(kLogicalLimit))
+        Image.Store(MapAddress(a), v[i], isCode, ProfileFlag, writableAt(i), source, line);
+    }
+  }
+  s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(n));
+  s.SegFlows = lastFlows;
+}
+
+void TMachine::EmitCode(const uint8_t* v, const bool* writable, int n, bool lastFlows) {
+  EmitRun(v, n, true, true, lastFlows, [writable](int i) { return writable[i]; });
+}
+
+void TMachine::EmitData(const uint8_t* v, int n, bool writable) {
+  EmitRun(v, n, false, false, false, [writable](int) { return writable; });
+}
+
 void TMachine::EmitCodeWord(uint16_t w, bool writable) {
-  EmitByte(static_cast<uint8_t>(w), true, true, writable);
-  EmitByte(static_cast<uint8_t>(w >> 8), true, true, writable);
+  const uint8_t v[2] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
+  EmitRun(v, 2, true, true, true, [writable](int) { return writable; });
 }
 
 void TMachine::EmitFinalCodeWord(uint16_t w, bool writable) {
-  EmitByte(static_cast<uint8_t>(w), true, true, writable);
-  EmitByte(static_cast<uint8_t>(w >> 8), true, false, writable);
+  const uint8_t v[2] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
+  EmitRun(v, 2, true, true, false, [writable](int) { return writable; });
 }
 
 void TMachine::EmitWord(uint16_t w, bool writable) {
-  EmitByte(static_cast<uint8_t>(w), false, false, writable);
-  EmitByte(static_cast<uint8_t>(w >> 8), false, false, writable);
+  const uint8_t v[2] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
+  EmitData(v, 2, writable);
 }
 
 void TMachine::EmitWordBE(uint16_t w, bool writable) {
-  EmitByte(static_cast<uint8_t>(w >> 8), false, false, writable);
-  EmitByte(static_cast<uint8_t>(w), false, false, writable);
+  const uint8_t v[2] = {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w)};
+  EmitData(v, 2, writable);
 }
 
 }  // namespace tevo

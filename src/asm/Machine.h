@@ -116,6 +116,11 @@ class TMachine final : public IMemoryFunctions {
   void EmitFinalCodeWord(uint16_t w, bool writable);  // ends a jump or return
   void EmitWord(uint16_t w, bool writable);           // data, low byte first
   void EmitWordBE(uint16_t w, bool writable);         // data, high byte first
+  // Block forms with the same result as one EmitByte per byte. Code: every
+  // byte flows on but the last, which flows when lastFlows; writable per byte.
+  void EmitCode(const uint8_t* v, const bool* writable, int n, bool lastFlows);
+  // Data bytes, none flowing on.
+  void EmitData(const uint8_t* v, int n, bool writable);
 
   // --- Directives and checks ---
   // The data-flow check made before data or space: warns when execution
@@ -148,6 +153,10 @@ class TMachine final : public IMemoryFunctions {
   void SetUpMemoryMap();
   void ResetNextMap();
   void DataFlowWarning();
+  // The block emitter: one segment check and one origin lookup for the run
+  // when it lies wholly inside the segment, else byte by byte.
+  template <class W>
+  void EmitRun(const uint8_t* v, int n, bool isCode, bool flows, bool lastFlows, W writableAt);
   // Addresses repeat with this period on the paged Spectrums (0 elsewhere).
   uint32_t AddressPeriod() const;
   // Calls f(byte, times) so that every byte of the n addresses from a is

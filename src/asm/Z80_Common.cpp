@@ -56,6 +56,11 @@ void TZ80Encoder::DefineSmcLabel(int8_t slot, int32_t address) {
 
 void TZ80Encoder::Flush(bool final) {
   TMachine& m = ctx_.Machine;
+  if (smcCount_ == 0) {  // no SMC label to define between the bytes
+    m.EmitCode(code_, writable_, n_, !final);
+    n_ = 0;
+    return;
+  }
   for (int i = 0; i < n_; ++i) {
     if (smcAt_[i] >= 0) DefineSmcLabel(smcAt_[i], m.Segments.Current().SegPC);
     m.EmitByte(code_[i], true, !(final && i == n_ - 1), writable_[i]);
