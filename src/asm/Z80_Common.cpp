@@ -8,6 +8,9 @@
 
 namespace tevo {
 
+TZ80Encoder::TZ80Encoder(TAssembler& ctx)
+    : ctx_(ctx), lastErrorLine_(&ctx.Pass.LastErrorLine), statementLine_(&ctx.Pass.StatementLine) {}
+
 bool TZ80Encoder::Extended() const { return ctx_.Options().Value(zoStrict) == 0; }
 bool TZ80Encoder::StrictSyntax() const { return ctx_.Options().Value(zoStrictSyntax) != 0; }
 bool TZ80Encoder::NextGate() const {
@@ -22,10 +25,6 @@ void TZ80Encoder::RangeError(int code) {
   if (counts) bRangeOnly_ = true;
 }
 
-bool TZ80Encoder::Ok() const {
-  if (bErrorBefore_) return false;
-  return ctx_.Pass.LastErrorLine != ctx_.Pass.StatementLine || bRangeOnly_;
-}
 
 // ---- Code buffer.
 

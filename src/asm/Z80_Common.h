@@ -33,7 +33,7 @@ class TNoDataFollows final : public IDataFollows {
 
 class TZ80Encoder {
  public:
-  explicit TZ80Encoder(TAssembler& ctx) : ctx_(ctx) {}
+  explicit TZ80Encoder(TAssembler& ctx);
   TZ80Encoder(const TZ80Encoder&) = delete;
   TZ80Encoder& operator=(const TZ80Encoder&) = delete;
 
@@ -74,7 +74,8 @@ class TZ80Encoder {
   bool NextGate() const;
   void Syntax();                // 201, skips the statement
   void RangeError(int code = 206);  // reported without skipping: the instruction is still emitted
-  bool Ok() const;              // no error other than a range error so far in this statement
+  // No error other than a range error so far in this statement.
+  bool Ok() const { return !bErrorBefore_ && (*lastErrorLine_ != *statementLine_ || bRangeOnly_); }
 
   // ---- Code buffer (Z80_Common.cpp).
   void Put(uint8_t b) {
@@ -137,6 +138,10 @@ class TZ80Encoder {
   void Debug(uint8_t code);
 
   TAssembler& ctx_;
+  // The pass state's line of the last counted error and of the statement,
+  // read by Ok() on every operand.
+  const int32_t* lastErrorLine_;
+  const int32_t* statementLine_;
   TNoDataFollows noDataFollows_;
   IDataFollows* dataFollows_ = &noDataFollows_;
 
