@@ -72,11 +72,11 @@ void TLexer::Restart() {
 
 void TLexer::UnreadPending() {
   if (!lastIsLine_) {
-    lTxt.swap(LastLTxt_);
+    SwapLineAndLast();
     lastIsLine_ = true;
   }
   Line = LastLine;
-  LEnd = static_cast<int32_t>(lTxt.size());
+  LEnd = static_cast<int32_t>(line_.size());
   LPos = std::max<int32_t>(1, LastLPos);
   SValid = false;
 }
@@ -213,7 +213,7 @@ void TLexer::SavePos(TLexPos& pos) const {
   pos.Line = Line;
   pos.ILine = ILine;
   pos.cSourceListPos = ctx_.Files.cSourceListPos;
-  pos.lTxt = lTxt;
+  pos.lTxt.assign(line_);
   pos.LPos = LPos;
   pos.LEnd = LEnd;
   pos.Item = Item;
@@ -226,7 +226,7 @@ void TLexer::SavePos(TLexPos& pos) const {
   pos.pActiveMacro = pActiveMacro;
   pos.LastLPos = LastLPos;
   pos.LastLine = LastLine;
-  pos.LastLTxt = lastIsLine_ ? lTxt : LastLTxt_;
+  pos.LastLTxt.assign(lastIsLine_ ? line_ : lastLine_);
   pos.pParserParamStack = pParserParamStack;
   pos.TokenMask = TokenMask;
   pos.FunctionBlockLevel = FunctionBlockLevel;
@@ -238,9 +238,11 @@ void TLexer::RestoreText(const TLexPos& pos) {
   Line = pos.Line;
   ILine = pos.ILine;
   ctx_.Files.cSourceListPos = pos.cSourceListPos;
-  lTxt = pos.lTxt;
+  lineText_ = pos.lTxt;
+  line_ = lineText_;
+  lineOwned_ = true;
   // A position never points outside its own line text.
-  LEnd = std::clamp<int32_t>(pos.LEnd, 0, static_cast<int32_t>(lTxt.size()));
+  LEnd = std::clamp<int32_t>(pos.LEnd, 0, static_cast<int32_t>(line_.size()));
   LPos = std::max<int32_t>(1, pos.LPos);
   Item = pos.Item;
   ITxt = pos.ITxt;
@@ -250,7 +252,9 @@ void TLexer::RestoreText(const TLexPos& pos) {
   pActiveMacro = pos.pActiveMacro;
   LastLPos = pos.LastLPos;
   LastLine = pos.LastLine;
-  LastLTxt_ = pos.LastLTxt;
+  lastText_ = pos.LastLTxt;
+  lastLine_ = lastText_;
+  lastOwned_ = true;
   lastIsLine_ = false;
 }
 
@@ -291,8 +295,12 @@ void TLexer::BeginPass(int sourceNumber) {
 
 void TLexer::EndOfRun() {
   BeginPass(0);
-  lTxt.clear();
-  LastLTxt_.clear();
+  line_ = {};
+  lastLine_ = {};
+  lineText_.clear();
+  lastText_.clear();
+  lineOwned_ = false;
+  lastOwned_ = false;
   lastIsLine_ = true;
   ctx_.Files.EndOfRun();
 }

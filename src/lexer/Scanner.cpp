@@ -2,6 +2,7 @@
 // index. Reading lines, whitespace, comments, identifiers and keywords,
 // #define, and operators; numbers and quoted texts have files of their own.
 #include <cstring>
+#include <utility>
 
 #include "driver/Assembler.h"
 #include "lexer/CharClass.h"
@@ -23,20 +24,42 @@ void TLexer::Warn(int line, const std::string& text) {
   if (!bSkipping) ctx_.Msg.Warning(line, text);
 }
 
+void TLexer::KeepLineAsLast() {
+  if (lineOwned_) {
+    lastText_.swap(lineText_);
+    lastLine_ = lastText_;
+    lastOwned_ = true;
+    lineOwned_ = false;
+  } else {
+    lastLine_ = line_;
+    lastOwned_ = false;
+  }
+}
+
+void TLexer::SwapLineAndLast() {
+  std::swap(line_, lastLine_);
+  std::swap(lineOwned_, lastOwned_);
+  lineText_.swap(lastText_);
+  // Swapping short strings moves their characters: the views follow.
+  if (lineOwned_) line_ = lineText_;
+  if (lastOwned_) lastLine_ = lastText_;
+}
+
 bool TLexer::ReadNextLine() {
-  if (lastIsLine_) {  // the scan began on this line: keep it as LastLTxt
-    LastLTxt_.swap(lTxt);
+  if (lastIsLine_) {  // the scan began on this line: keep it as the last line
+    KeepLineAsLast();
     lastIsLine_ = false;
   }
-  lTxt.clear();
+  line_ = {};
+  lineOwned_ = false;
   LPos = 1;
   LEnd = 0;
   const TSourceLines* lines = CurrentLines();
   if (!lines) return false;
   const int32_t count = static_cast<int32_t>(lines->size());
   while (LEnd == 0 && Line >= 0 && Line < count) {
-    lTxt.assign((*lines)[Line]);
-    LEnd = static_cast<int32_t>(lTxt.size());
+    line_ = (*lines)[Line];
+    LEnd = static_cast<int32_t>(line_.size());
     ++Line;
   }
   return LEnd > 0;
@@ -53,7 +76,7 @@ bool TLexer::ScanEndOfLine() {
 }
 
 void TLexer::SetChar(int32_t len) {
-  SetText(lTxt.data() + (LPos - 1), static_cast<size_t>(len));
+  SetText(line_.data() + (LPos - 1), static_cast<size_t>(len));
   Item = I_Char;
   LPos += len;
 }
@@ -66,7 +89,7 @@ bool TLexer::Scan() {
   lastIsLine_ = true;
   for (;;) {
     if (LPos >= 1) {  // blanks: a tight loop before anything else, eight spaces at a time
-      const char* t = lTxt.data();
+      const char* t = line_.data();
       const int32_t e = LEnd;
       int32_t i = LPos - 1;
       constexpr uint64_t kSpaces = 0x2020202020202020ull;
@@ -86,7 +109,7 @@ bool TLexer::Scan() {
         Item = previous != I_EOL ? I_EOL : I_Null;
       return true;
     }
-    const char c = lTxt[LPos - 1];
+    const char c = line_[LPos - 1];
     const char next = At(LPos + 1);
     switch (c) {
       case ' ':
@@ -185,8 +208,8 @@ bool TLexer::ScanSeparator(char c) {
 
 void TLexer::ScanIdentifier() {
   const int32_t start = LPos;
-  const char* text = lTxt.data() + (start - 1);
-  const char* const end = lTxt.data() + LEnd;
+  const char* text = line_.data() + (start - 1);
+  const char* const end = line_.data() + LEnd;
   // The name hash is computed while scanning: from a zero start here, with
   // the part that depends on the length added once the length is known.
   uint32_t h = kCrcTable.T[static_cast<uint8_t>(text[0])];

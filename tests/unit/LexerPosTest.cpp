@@ -426,7 +426,7 @@ TEST_F(LexerPosTest, PassStartAndEndOfRun) {
   ctx.Files.cSourceListPos = 4;
   lex.EndOfRun();
   EXPECT_EQ(ctx.Files.cSourceListPos, 0);
-  EXPECT_TRUE(lex.lTxt.empty());
+  EXPECT_TRUE(lex.LineText().empty());
   EXPECT_TRUE(lex.LastLineText().empty());
   EXPECT_EQ(ctx.Files.ListEntry(0).SourceLines, nullptr);
   // With no text the lexer hands out the end of the source.
