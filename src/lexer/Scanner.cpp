@@ -1,6 +1,7 @@
 // The scanner: one item from the current line, read in place with a column
 // index. Reading lines, whitespace, comments, identifiers and keywords,
 // #define, and operators; numbers and quoted texts have files of their own.
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -81,6 +82,27 @@ void TLexer::SetChar(int32_t len) {
   LPos += len;
 }
 
+// The index of the first character at or after i (below e) that is neither
+// a space nor a tab, or e. Eight characters are looked at a time: the first
+// one that is not a space is found from the lowest differing byte.
+static inline int32_t SkipBlanks(const char* t, int32_t i, int32_t e) {
+  constexpr uint64_t kSpaces = 0x2020202020202020ull;
+  while (i + 8 <= e) {
+    uint64_t w;
+    std::memcpy(&w, t + i, 8);
+    if (const uint64_t x = w ^ kSpaces) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x);
+      i += bit >> 3;
+      if (t[i] != '\t') return i;
+      ++i;
+      continue;
+    }
+    i += 8;
+  }
+  while (i < e && (t[i] == ' ' || t[i] == '\t')) ++i;
+  return i;
+}
+
 bool TLexer::Scan() {
   ILine = Line;
   ITxt.clear();
@@ -88,18 +110,7 @@ bool TLexer::Scan() {
   LastLine = Line;
   lastIsLine_ = true;
   for (;;) {
-    if (LPos >= 1) {  // blanks: a tight loop before anything else, eight spaces at a time
-      const char* t = line_.data();
-      const int32_t e = LEnd;
-      int32_t i = LPos - 1;
-      constexpr uint64_t kSpaces = 0x2020202020202020ull;
-      for (uint64_t w; i + 8 <= e; i += 8) {
-        std::memcpy(&w, t + i, 8);
-        if (w != kSpaces) break;
-      }
-      while (i < e && (t[i] == ' ' || t[i] == '\t')) ++i;
-      LPos = i + 1;
-    }
+    if (LPos >= 1) LPos = SkipBlanks(line_.data(), LPos - 1, LEnd) + 1;
     if (LPos > LEnd || LEnd == 0) {
       if (!ScanEndOfLine()) return false;
       TItem previous = Item;
