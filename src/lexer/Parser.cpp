@@ -95,11 +95,6 @@ void TLexer::SkipStatement() {
 
 // ---- Small parsing helpers.
 
-bool TLexer::IsChar(char c) {
-  Peek();
-  return Item == I_Char && ITxt.size() == 1 && ITxt[0] == c;
-}
-
 bool TLexer::IsChars(char c1, char c2) {
   Peek();
   return Item == I_Char && ITxt.size() == 2 && ITxt[0] == c1 && ITxt[1] == c2;

@@ -161,7 +161,10 @@ class TLexer {
   void SkipStatement();
 
   // ---- Small parsing helpers (each peeks first).
-  bool IsChar(char c);
+  bool IsChar(char c) {
+    Peek();
+    return Item == I_Char && ITxt.size() == 1 && ITxt[0] == c;
+  }
   bool IsChars(char c1, char c2);
   bool IsComma() { return IsChar(','); }
   bool ExpectComma() { return Expect(','); }

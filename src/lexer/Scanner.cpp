@@ -121,7 +121,10 @@ bool TLexer::Scan() {
       return true;
     }
     const char c = line_[LPos - 1];
-    const char next = At(LPos + 1);
+    if (IsLetter(c) || c == '_') {  // the most frequent item first
+      ScanIdentifier();
+      return !(Item == I_Ident && TrySubstituteArgument());
+    }
     switch (c) {
       case ' ':
       case '\t':
@@ -133,10 +136,12 @@ bool TLexer::Scan() {
         if (!ScanEndOfLine()) return false;
         Item = I_EOL;
         return true;
-      case '/':
+      case '/': {
+        const char next = At(LPos + 1);
         if (next == '/') goto comment;
         SetChar(next == '*' ? 2 : 1);
         return true;
+      }
       case '$':
         if (!ScanHexAfterPrefix(1)) SetChar(1);
         return true;
@@ -156,7 +161,7 @@ bool TLexer::Scan() {
         ScanString();
         return true;
       case '@':
-        if (HasAt(LPos + 1) && (next == '"' || next == '\''))
+        if (HasAt(LPos + 1) && (At(LPos + 1) == '"' || At(LPos + 1) == '\''))
           ScanVerbatim();
         else
           SetChar(1);
@@ -173,14 +178,11 @@ bool TLexer::Scan() {
       default:
         break;
     }
-    if (IsLetter(c) || c == '_') {
-      ScanIdentifier();
-      return !(Item == I_Ident && TrySubstituteArgument());
-    }
     if (IsDigit(c)) {
       ScanNumber();
       return true;
     }
+    const char next = At(LPos + 1);
     bool pair = false;
     switch (c) {
       case '<': pair = next == '=' || next == '>' || next == '<'; break;
