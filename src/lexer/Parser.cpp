@@ -1,4 +1,4 @@
-// The lexer's item protocol (getting an item with its substitutions, restart),
+// The lexer's item protocol (restart, unread, skipping a statement),
 // the small parsing helpers, item descriptions, saved positions and the
 // pass-start and end-of-run resets.
 #include "lexer/Parser.h"
@@ -18,47 +18,6 @@ TLexer::~TLexer() { ctx_.Msg.SkipStatement = nullptr; }
 void TLexer::SetOptionCells(const int32_t* supportStringEscapes, const int32_t* warnLeadingZero) {
   supportStringEscapes_ = supportStringEscapes ? supportStringEscapes : &defaultEscapes_;
   warnLeadingZero_ = warnLeadingZero ? warnLeadingZero : &defaultLeadingZero_;
-}
-
-// Scans until an item is produced: alias expansion and its end, then the
-// "[[" and "]]" brackets, which are never handed out.
-void TLexer::GetItem() {
-  for (;;) {
-    if (!Scan()) continue;
-    while (!bAliasDefining) {
-      if (Item == I_Ident) {
-        const TLexPos* text = Symbols().FindAlias(ITxt);
-        if (!text) break;
-        if (!ExpandAlias(*text)) {  // redefinition performed, or out of resources
-          SValid = true;
-          return;
-        }
-        continue;
-      }
-      if (Item == I_EOL && AliasDepth > 0) {
-        EndAliasExpansion();
-        continue;
-      }
-      break;
-    }
-    if (Item == I_Char && ITxt.size() == 2 && ITxt[0] == ITxt[1]) {
-      if (ITxt[0] == '[') {
-        ++FunctionBlockLevel;
-        TokenMask = kMaskFunction;
-        continue;
-      }
-      if (ITxt[0] == ']') {
-        if (FunctionBlockLevel > 0 && --FunctionBlockLevel == 0) TokenMask = kMaskAssembler;
-        continue;
-      }
-    }
-    break;
-  }
-  SValid = true;
-  if (pendingSkip_) {
-    pendingSkip_ = false;
-    SkipStatement();
-  }
 }
 
 void TLexer::Restart() {

@@ -219,6 +219,7 @@ class TLexer {
   // position and the item must be scanned afresh.
   void GetItem();
   bool Scan();
+  bool ScanItem();
   bool ReadNextLine();
   bool ScanEndOfLine();
   void ScanIdentifier();

@@ -1,6 +1,8 @@
 // The scanner: one item from the current line, read in place with a column
-// index. Reading lines, whitespace, comments, identifiers and keywords,
-// #define, and operators; numbers and quoted texts have files of their own.
+// index, and GetItem, which hands it out after alias expansion and the "[["
+// "]]" brackets. Reading lines, whitespace, comments, identifiers and
+// keywords, #define, and operators; numbers and quoted texts have files of
+// their own.
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -103,7 +105,15 @@ static inline int32_t SkipBlanks(const char* t, int32_t i, int32_t e) {
   return i;
 }
 
-bool TLexer::Scan() {
+// The scan is compiled into GetItem, the path of every item, and kept as a
+// function of its own for the other callers.
+#if defined(__GNUC__)
+#define TEVO_INLINE_SCAN [[gnu::always_inline]] inline
+#else
+#define TEVO_INLINE_SCAN inline
+#endif
+
+TEVO_INLINE_SCAN bool TLexer::ScanItem() {
   ILine = Line;
   ITxt.clear();
   LastLPos = LPos;
@@ -201,6 +211,49 @@ bool TLexer::Scan() {
     }
     SetChar(pair && HasAt(LPos + 1) ? 2 : 1);
     return true;
+  }
+}
+
+bool TLexer::Scan() { return ScanItem(); }
+
+// Scans until an item is produced: alias expansion and its end, then the
+// "[[" and "]]" brackets, which are never handed out.
+void TLexer::GetItem() {
+  for (;;) {
+    if (!ScanItem()) continue;
+    while (!bAliasDefining) {
+      if (Item == I_Ident) {
+        const TLexPos* text = Symbols().FindAlias(ITxt);
+        if (!text) break;
+        if (!ExpandAlias(*text)) {  // redefinition performed, or out of resources
+          SValid = true;
+          return;
+        }
+        continue;
+      }
+      if (Item == I_EOL && AliasDepth > 0) {
+        EndAliasExpansion();
+        continue;
+      }
+      break;
+    }
+    if (Item == I_Char && ITxt.size() == 2 && ITxt[0] == ITxt[1]) {
+      if (ITxt[0] == '[') {
+        ++FunctionBlockLevel;
+        TokenMask = kMaskFunction;
+        continue;
+      }
+      if (ITxt[0] == ']') {
+        if (FunctionBlockLevel > 0 && --FunctionBlockLevel == 0) TokenMask = kMaskAssembler;
+        continue;
+      }
+    }
+    break;
+  }
+  SValid = true;
+  if (pendingSkip_) {
+    pendingSkip_ = false;
+    SkipStatement();
   }
 }
 
