@@ -84,6 +84,59 @@ void TLexer::SetChar(int32_t len) {
   LPos += len;
 }
 
+// The scan and the scanners of the most frequent items are compiled into
+// GetItem, the path of every item; Scan is kept as a function for the others.
+#if defined(__GNUC__)
+#define TEVO_INLINE_SCAN [[gnu::always_inline]] inline
+#else
+#define TEVO_INLINE_SCAN inline
+#endif
+
+TEVO_INLINE_SCAN bool TLexer::ScanSeparator(char c) {
+  SetChar(1);
+  LastSepLine = Line;
+  LastSepPos = LPos;
+  LastSepSrc = CurrentSource();
+  if (pParserParamStack > 0) {
+    const TParserParamPtr& top = paramStack_[pParserParamStack];
+    if (top.LexTermLine == LastSepLine && top.LexTermPos == LastSepPos && top.LexTermSrc == LastSepSrc) {
+      EndArgument();
+      return false;
+    }
+  }
+  return true;
+}
+
+TEVO_INLINE_SCAN void TLexer::ScanIdentifier() {
+  const int32_t start = LPos;
+  const char* text = line_.data() + (start - 1);
+  const char* const end = line_.data() + LEnd;
+  // The name hash is computed while scanning: from a zero start here, with
+  // the part that depends on the length added once the length is known.
+  uint32_t h = kCrcTable.T[static_cast<uint8_t>(text[0])];
+  const char* q = text + 1;
+  while (q < end && IsIdentChar(*q)) {
+    h = kCrcTable.T[(static_cast<uint8_t>(*q) ^ h) & 0xFF] ^ (h >> 8);
+    ++q;
+  }
+  const size_t n = static_cast<size_t>(q - text);
+  h = n < kLengthHashes.kCount ? h ^ kLengthHashes.T[n] : NameHash(text, n);
+  SetText(text, n);
+  LPos = start + static_cast<int32_t>(n);
+  const TTokenEntry* e = Keywords.FindHashed(text, n, h, TokenMask);
+  if (!e) {
+    Item = I_Ident;
+    return;
+  }
+  Item = I_TokenN;
+  ITokVal = static_cast<TToken>(e->Value);
+  if (ITokVal == tAF && At(LPos) == '\'' && HasAt(LPos)) {
+    ++LPos;
+    ITokVal = tAFPRIME;
+    ITxt += '\'';
+  }
+}
+
 // The index of the first character at or after i (below e) that is neither
 // a space nor a tab, or e. Eight characters are looked at a time: the first
 // one that is not a space is found from the lowest differing byte.
@@ -104,14 +157,6 @@ static inline int32_t SkipBlanks(const char* t, int32_t i, int32_t e) {
   while (i < e && (t[i] == ' ' || t[i] == '\t')) ++i;
   return i;
 }
-
-// The scan is compiled into GetItem, the path of every item, and kept as a
-// function of its own for the other callers.
-#if defined(__GNUC__)
-#define TEVO_INLINE_SCAN [[gnu::always_inline]] inline
-#else
-#define TEVO_INLINE_SCAN inline
-#endif
 
 TEVO_INLINE_SCAN bool TLexer::ScanItem() {
   ILine = Line;
@@ -254,51 +299,6 @@ void TLexer::GetItem() {
   if (pendingSkip_) {
     pendingSkip_ = false;
     SkipStatement();
-  }
-}
-
-bool TLexer::ScanSeparator(char c) {
-  SetChar(1);
-  LastSepLine = Line;
-  LastSepPos = LPos;
-  LastSepSrc = CurrentSource();
-  if (pParserParamStack > 0) {
-    const TParserParamPtr& top = paramStack_[pParserParamStack];
-    if (top.LexTermLine == LastSepLine && top.LexTermPos == LastSepPos && top.LexTermSrc == LastSepSrc) {
-      EndArgument();
-      return false;
-    }
-  }
-  return true;
-}
-
-void TLexer::ScanIdentifier() {
-  const int32_t start = LPos;
-  const char* text = line_.data() + (start - 1);
-  const char* const end = line_.data() + LEnd;
-  // The name hash is computed while scanning: from a zero start here, with
-  // the part that depends on the length added once the length is known.
-  uint32_t h = kCrcTable.T[static_cast<uint8_t>(text[0])];
-  const char* q = text + 1;
-  while (q < end && IsIdentChar(*q)) {
-    h = kCrcTable.T[(static_cast<uint8_t>(*q) ^ h) & 0xFF] ^ (h >> 8);
-    ++q;
-  }
-  const size_t n = static_cast<size_t>(q - text);
-  h = n < kLengthHashes.kCount ? h ^ kLengthHashes.T[n] : NameHash(text, n);
-  SetText(text, n);
-  LPos = start + static_cast<int32_t>(n);
-  const TTokenEntry* e = Keywords.FindHashed(text, n, h, TokenMask);
-  if (!e) {
-    Item = I_Ident;
-    return;
-  }
-  Item = I_TokenN;
-  ITokVal = static_cast<TToken>(e->Value);
-  if (ITokVal == tAF && At(LPos) == '\'' && HasAt(LPos)) {
-    ++LPos;
-    ITokVal = tAFPRIME;
-    ITxt += '\'';
   }
 }
 
