@@ -265,8 +265,8 @@ class TLexer {
   bool Expect(char c);
   bool Optional(char c);
 
-  // Makes the current line the one the last scan began on.
-  void KeepLineAsLast();
+  // Makes the current line, an owned copy, the one the last scan began on.
+  [[gnu::noinline]] void KeepOwnedLineAsLast();
   // Exchanges the current line with the last one (views and owned copies).
   void SwapLineAndLast();
 

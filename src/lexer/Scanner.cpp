@@ -15,6 +15,15 @@ namespace tevo {
 
 using namespace lexchar;
 
+// The scan, line reading and the scanners of the most frequent items are
+// compiled into GetItem, the path of every item; Scan is kept as a function
+// for the others.
+#if defined(__GNUC__)
+#define TEVO_INLINE_SCAN [[gnu::always_inline]] inline
+#else
+#define TEVO_INLINE_SCAN inline
+#endif
+
 const TSourceLines* TLexer::CurrentLines() const {
   int32_t n = ctx_.Files.cSourceListPos;
   if (n < 0 || n >= kFileTableSize) return nullptr;
@@ -27,16 +36,11 @@ void TLexer::Warn(int line, const std::string& text) {
   if (!bSkipping) ctx_.Msg.Warning(line, text);
 }
 
-void TLexer::KeepLineAsLast() {
-  if (lineOwned_) {
-    lastText_.swap(lineText_);
-    lastLine_ = lastText_;
-    lastOwned_ = true;
-    lineOwned_ = false;
-  } else {
-    lastLine_ = line_;
-    lastOwned_ = false;
-  }
+void TLexer::KeepOwnedLineAsLast() {
+  lastText_.swap(lineText_);
+  lastLine_ = lastText_;
+  lastOwned_ = true;
+  lineOwned_ = false;
 }
 
 void TLexer::SwapLineAndLast() {
@@ -48,9 +52,14 @@ void TLexer::SwapLineAndLast() {
   if (lastOwned_) lastLine_ = lastText_;
 }
 
-bool TLexer::ReadNextLine() {
+TEVO_INLINE_SCAN bool TLexer::ReadNextLine() {
   if (lastIsLine_) {  // the scan began on this line: keep it as the last line
-    KeepLineAsLast();
+    if (lineOwned_) {
+      KeepOwnedLineAsLast();
+    } else {
+      lastLine_ = line_;
+      lastOwned_ = false;
+    }
     lastIsLine_ = false;
   }
   line_ = {};
@@ -84,13 +93,6 @@ void TLexer::SetChar(int32_t len) {
   LPos += len;
 }
 
-// The scan and the scanners of the most frequent items are compiled into
-// GetItem, the path of every item; Scan is kept as a function for the others.
-#if defined(__GNUC__)
-#define TEVO_INLINE_SCAN [[gnu::always_inline]] inline
-#else
-#define TEVO_INLINE_SCAN inline
-#endif
 
 TEVO_INLINE_SCAN bool TLexer::ScanSeparator(char c) {
   SetChar(1);
