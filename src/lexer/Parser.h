@@ -237,7 +237,15 @@ class TLexer {
   void ScanFloatTail();
   void ApplyEscapes();
   void IllegalString();
-  void SetChar(int32_t len);
+  // An operator item of one or two characters at LPos.
+  void SetChar(int32_t len) {
+    const char* p = line_.data() + (LPos - 1);
+    ITxt.clear();
+    ITxt.push_back(p[0]);
+    if (len == 2) ITxt.push_back(p[1]);
+    Item = I_Char;
+    LPos += len;
+  }
   // Replaces the item text, reusing its capacity.
   void SetText(const char* p, size_t n) {
     ITxt.clear();

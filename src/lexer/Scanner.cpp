@@ -87,12 +87,6 @@ bool TLexer::ScanEndOfLine() {
   return false;
 }
 
-void TLexer::SetChar(int32_t len) {
-  SetText(line_.data() + (LPos - 1), static_cast<size_t>(len));
-  Item = I_Char;
-  LPos += len;
-}
-
 
 TEVO_INLINE_SCAN bool TLexer::ScanSeparator(char c) {
   SetChar(1);
