@@ -79,11 +79,6 @@ bool TLexer::Optional(char c) {
   return true;
 }
 
-bool TLexer::IsEndOfStatement() {
-  Peek();
-  return Item == I_EOL || Item == I_Null || IsChar(':');
-}
-
 bool TLexer::IsEndOfSource() {
   Peek();
   return Item == I_Null;

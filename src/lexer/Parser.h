@@ -176,7 +176,10 @@ class TLexer {
   bool IsRange() { return IsChars('.', '.'); }
   bool ExpectRange();
   bool IsAssignment() { return IsChar('=') || IsChars(':', '='); }
-  bool IsEndOfStatement();
+  bool IsEndOfStatement() {
+    Peek();
+    return Item == I_EOL || Item == I_Null || IsChar(':');
+  }
   bool IsEndOfSource();
   bool IsToken(TToken t);
   void SkipBlankLines();

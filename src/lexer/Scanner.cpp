@@ -174,7 +174,8 @@ TEVO_INLINE_SCAN bool TLexer::ScanItem() {
     const char c = line_[LPos - 1];
     if (IsLetter(c) || c == '_') {  // the most frequent item first
       ScanIdentifier();
-      return !(Item == I_Ident && TrySubstituteArgument());
+      // Parameter names are replaced only inside an active macro, not while skipping.
+      return !(Item == I_Ident && pActiveMacro != 0 && !bSkipping && TrySubstituteArgument());
     }
     switch (c) {
       case ' ':
