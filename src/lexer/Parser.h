@@ -250,13 +250,11 @@ class TLexer {
     LPos += len;
   }
   // Replaces the item text, reusing its capacity.
-  void SetText(const char* p, size_t n) {
-    ITxt.clear();
-    ITxt.append(p, n);
-  }
+  void SetText(const char* p, size_t n) { ITxt.assign(p, n); }
   template <size_t N>
   void SetText(const char (&lit)[N]) {
-    SetText(lit, N - 1);
+    ITxt.clear();
+    ITxt.append(lit, N - 1);
   }
   char At(int32_t pos) const { return (pos >= 1 && pos <= LEnd) ? line_[pos - 1] : '\0'; }
   bool HasAt(int32_t pos) const { return pos >= 1 && pos <= LEnd; }
