@@ -54,12 +54,12 @@ bool ReadInBase(const char* s, size_t n, uint32_t base, bool underscoreSeparates
 }  // namespace
 
 bool TLexer::ScanHexAfterPrefix(int32_t prefixLen) {
-  SetText(lTxt.data() + (LPos - 1), static_cast<size_t>(prefixLen));
+  SetText(line_.data() + (LPos - 1), static_cast<size_t>(prefixLen));
   int32_t p = LPos + prefixLen;
   uint32_t v = 0;
   bool digit = false;
   for (; p <= LEnd; ++p) {
-    char ch = lTxt[p - 1];
+    char ch = line_[p - 1];
     int d = HexValue(ch);
     if (d >= 0) {
       v = v * 16 + static_cast<uint32_t>(d);
@@ -80,7 +80,7 @@ bool TLexer::ScanHexAfterPrefix(int32_t prefixLen) {
 }
 
 void TLexer::ScanNumber() {
-  const char c = lTxt[LPos - 1];
+  const char c = line_[LPos - 1];
   const char next = At(LPos + 1);
   if (c == '0' && (next == 'x' || next == 'X')) {
     if (ScanHexAfterPrefix(2)) return;
@@ -104,9 +104,9 @@ void TLexer::ScanRoman() {
   int32_t p = LPos + 2;
   ITxt.clear();
   for (; p <= LEnd; ++p) {
-    char u = Upper(lTxt[p - 1]);
+    char u = Upper(line_[p - 1]);
     if (u != 'C' && u != 'D' && u != 'I' && u != 'L' && u != 'M' && u != 'V' && u != 'X') break;
-    ITxt += lTxt[p - 1];
+    ITxt += line_[p - 1];
   }
   Item = I_Integer;
   if (ITxt.empty()) {
@@ -142,9 +142,9 @@ void TLexer::ScanRoman() {
 void TLexer::ScanDecimalFirst() {
   int32_t p = LPos;
   ITxt.clear();
-  ITxt += lTxt[p - 1];
+  ITxt += line_[p - 1];
   for (++p; p <= LEnd; ++p) {
-    char u = Upper(lTxt[p - 1]);
+    char u = Upper(line_[p - 1]);
     if (!(IsDigit(u) || IsHexLetter(u) || u == 'X' || u == 'Z' || u == '_')) break;
     ITxt += u;
   }
@@ -188,14 +188,14 @@ void TLexer::ScanDecimalFirst() {
 void TLexer::ScanRadix() {
   int32_t p = LPos;
   ITxt.clear();
-  if (lTxt[p - 1] == '0') {
+  if (line_[p - 1] == '0') {
     uint32_t v = 0;
     ITxt += '0';
     for (++p; p <= LEnd; ++p) {
-      int d = RadixDigit(lTxt[p - 1]);
+      int d = RadixDigit(line_[p - 1]);
       if (d >= Radix) break;
       v = v * static_cast<uint32_t>(Radix) + static_cast<uint32_t>(d);
-      ITxt += lTxt[p - 1];
+      ITxt += line_[p - 1];
     }
     LPos = p;
     Item = I_Integer;
@@ -203,7 +203,7 @@ void TLexer::ScanRadix() {
     return;
   }
   for (; p <= LEnd; ++p) {
-    char u = Upper(lTxt[p - 1]);
+    char u = Upper(line_[p - 1]);
     if (!(IsDigit(u) || IsHexLetter(u))) break;
     ITxt += u;
   }
@@ -244,11 +244,11 @@ void TLexer::ScanRadix() {
 void TLexer::ScanFloatTail() {
   ITxt += '.';
   ++LPos;
-  while (HasAt(LPos) && IsDigit(At(LPos))) ITxt += lTxt[LPos++ - 1];
+  while (HasAt(LPos) && IsDigit(At(LPos))) ITxt += line_[LPos++ - 1];
   if (HasAt(LPos) && (At(LPos) == 'E' || At(LPos) == 'e')) {
-    ITxt += lTxt[LPos++ - 1];
-    if (HasAt(LPos) && At(LPos) == '-') ITxt += lTxt[LPos++ - 1];
-    while (HasAt(LPos) && IsDigit(At(LPos))) ITxt += lTxt[LPos++ - 1];
+    ITxt += line_[LPos++ - 1];
+    if (HasAt(LPos) && At(LPos) == '-') ITxt += line_[LPos++ - 1];
+    while (HasAt(LPos) && IsDigit(At(LPos))) ITxt += line_[LPos++ - 1];
   }
   // "_", "X" and "Z" are zero digits in the integer part, as for integers.
   std::string conv;
@@ -275,7 +275,7 @@ void TLexer::ScanBinary() {
   uint32_t v = 0;
   int bits = 0;
   for (; p <= LEnd; ++p) {
-    char ch = lTxt[p - 1];
+    char ch = line_[p - 1];
     if (!IsBinaryChar(ch) && ch != ' ') break;
     ITxt += ch;
     if (ch == ' ' || ch == '_') continue;

@@ -1,4 +1,4 @@
-// The lexer's item protocol (getting an item with its substitutions, restart),
+// The lexer's item protocol (restart, unread, skipping a statement),
 // the small parsing helpers, item descriptions, saved positions and the
 // pass-start and end-of-run resets.
 #include "lexer/Parser.h"
@@ -20,47 +20,6 @@ void TLexer::SetOptionCells(const int32_t* supportStringEscapes, const int32_t* 
   warnLeadingZero_ = warnLeadingZero ? warnLeadingZero : &defaultLeadingZero_;
 }
 
-// Scans until an item is produced: alias expansion and its end, then the
-// "[[" and "]]" brackets, which are never handed out.
-void TLexer::GetItem() {
-  for (;;) {
-    if (!Scan()) continue;
-    while (!bAliasDefining) {
-      if (Item == I_Ident) {
-        const TLexPos* text = Symbols().FindAlias(ITxt);
-        if (!text) break;
-        if (!ExpandAlias(*text)) {  // redefinition performed, or out of resources
-          SValid = true;
-          return;
-        }
-        continue;
-      }
-      if (Item == I_EOL && AliasDepth > 0) {
-        EndAliasExpansion();
-        continue;
-      }
-      break;
-    }
-    if (Item == I_Char && ITxt.size() == 2 && ITxt[0] == ITxt[1]) {
-      if (ITxt[0] == '[') {
-        ++FunctionBlockLevel;
-        TokenMask = kMaskFunction;
-        continue;
-      }
-      if (ITxt[0] == ']') {
-        if (FunctionBlockLevel > 0 && --FunctionBlockLevel == 0) TokenMask = kMaskAssembler;
-        continue;
-      }
-    }
-    break;
-  }
-  SValid = true;
-  if (pendingSkip_) {
-    pendingSkip_ = false;
-    SkipStatement();
-  }
-}
-
 void TLexer::Restart() {
   Line = 0;
   LPos = 1;
@@ -72,11 +31,11 @@ void TLexer::Restart() {
 
 void TLexer::UnreadPending() {
   if (!lastIsLine_) {
-    lTxt.swap(LastLTxt_);
+    SwapLineAndLast();
     lastIsLine_ = true;
   }
   Line = LastLine;
-  LEnd = static_cast<int32_t>(lTxt.size());
+  LEnd = static_cast<int32_t>(line_.size());
   LPos = std::max<int32_t>(1, LastLPos);
   SValid = false;
 }
@@ -94,11 +53,6 @@ void TLexer::SkipStatement() {
 }
 
 // ---- Small parsing helpers.
-
-bool TLexer::IsChar(char c) {
-  Peek();
-  return Item == I_Char && ITxt.size() == 1 && ITxt[0] == c;
-}
 
 bool TLexer::IsChars(char c1, char c2) {
   Peek();
@@ -123,11 +77,6 @@ bool TLexer::Optional(char c) {
   if (!IsChar(c)) return false;
   Take();
   return true;
-}
-
-bool TLexer::IsEndOfStatement() {
-  Peek();
-  return Item == I_EOL || Item == I_Null || IsChar(':');
 }
 
 bool TLexer::IsEndOfSource() {
@@ -213,7 +162,7 @@ void TLexer::SavePos(TLexPos& pos) const {
   pos.Line = Line;
   pos.ILine = ILine;
   pos.cSourceListPos = ctx_.Files.cSourceListPos;
-  pos.lTxt = lTxt;
+  pos.lTxt.assign(line_);
   pos.LPos = LPos;
   pos.LEnd = LEnd;
   pos.Item = Item;
@@ -226,7 +175,7 @@ void TLexer::SavePos(TLexPos& pos) const {
   pos.pActiveMacro = pActiveMacro;
   pos.LastLPos = LastLPos;
   pos.LastLine = LastLine;
-  pos.LastLTxt = lastIsLine_ ? lTxt : LastLTxt_;
+  pos.LastLTxt.assign(lastIsLine_ ? line_ : lastLine_);
   pos.pParserParamStack = pParserParamStack;
   pos.TokenMask = TokenMask;
   pos.FunctionBlockLevel = FunctionBlockLevel;
@@ -238,9 +187,11 @@ void TLexer::RestoreText(const TLexPos& pos) {
   Line = pos.Line;
   ILine = pos.ILine;
   ctx_.Files.cSourceListPos = pos.cSourceListPos;
-  lTxt = pos.lTxt;
+  lineText_ = pos.lTxt;
+  line_ = lineText_;
+  lineOwned_ = true;
   // A position never points outside its own line text.
-  LEnd = std::clamp<int32_t>(pos.LEnd, 0, static_cast<int32_t>(lTxt.size()));
+  LEnd = std::clamp<int32_t>(pos.LEnd, 0, static_cast<int32_t>(line_.size()));
   LPos = std::max<int32_t>(1, pos.LPos);
   Item = pos.Item;
   ITxt = pos.ITxt;
@@ -250,7 +201,9 @@ void TLexer::RestoreText(const TLexPos& pos) {
   pActiveMacro = pos.pActiveMacro;
   LastLPos = pos.LastLPos;
   LastLine = pos.LastLine;
-  LastLTxt_ = pos.LastLTxt;
+  lastText_ = pos.LastLTxt;
+  lastLine_ = lastText_;
+  lastOwned_ = true;
   lastIsLine_ = false;
 }
 
@@ -291,8 +244,12 @@ void TLexer::BeginPass(int sourceNumber) {
 
 void TLexer::EndOfRun() {
   BeginPass(0);
-  lTxt.clear();
-  LastLTxt_.clear();
+  line_ = {};
+  lastLine_ = {};
+  lineText_.clear();
+  lastText_.clear();
+  lineOwned_ = false;
+  lastOwned_ = false;
   lastIsLine_ = true;
   ctx_.Files.EndOfRun();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -97,7 +98,6 @@ class TLexer {
   // ---- Current position and item. The source number is ctx.Files.cSourceListPos.
   int32_t Line = 0;
   int32_t ILine = 0;
-  std::string lTxt;
   int32_t LPos = 1;
   int32_t LEnd = 0;
   TItem Item = I_Null;
@@ -161,7 +161,10 @@ class TLexer {
   void SkipStatement();
 
   // ---- Small parsing helpers (each peeks first).
-  bool IsChar(char c);
+  bool IsChar(char c) {
+    Peek();
+    return Item == I_Char && ITxt.size() == 1 && ITxt[0] == c;
+  }
   bool IsChars(char c1, char c2);
   bool IsComma() { return IsChar(','); }
   bool ExpectComma() { return Expect(','); }
@@ -173,7 +176,10 @@ class TLexer {
   bool IsRange() { return IsChars('.', '.'); }
   bool ExpectRange();
   bool IsAssignment() { return IsChar('=') || IsChars(':', '='); }
-  bool IsEndOfStatement();
+  bool IsEndOfStatement() {
+    Peek();
+    return Item == I_EOL || Item == I_Null || IsChar(':');
+  }
   bool IsEndOfSource();
   bool IsToken(TToken t);
   void SkipBlankLines();
@@ -195,7 +201,9 @@ class TLexer {
   void RestoreFull(const TLexPos& pos, bool withStackDepth);
   void RestorePartial(const TLexPos& pos);
   void RestoreText(const TLexPos& pos);
-  std::string LastLineText() const { return lastIsLine_ ? lTxt : LastLTxt_; }
+  std::string LastLineText() const { return std::string(lastIsLine_ ? line_ : lastLine_); }
+  // The text of the current line (columns 1..LEnd are the part being scanned).
+  std::string_view LineText() const { return line_; }
 
   // ---- Statements that store alias text. `label` is the label on the line (may be empty).
   void AliasStatement(const std::string& label);
@@ -214,6 +222,7 @@ class TLexer {
   // position and the item must be scanned afresh.
   void GetItem();
   bool Scan();
+  bool ScanItem();
   bool ReadNextLine();
   bool ScanEndOfLine();
   void ScanIdentifier();
@@ -231,17 +240,23 @@ class TLexer {
   void ScanFloatTail();
   void ApplyEscapes();
   void IllegalString();
-  void SetChar(int32_t len);
-  // Replaces the item text, reusing its capacity.
-  void SetText(const char* p, size_t n) {
+  // An operator item of one or two characters at LPos.
+  void SetChar(int32_t len) {
+    const char* p = line_.data() + (LPos - 1);
     ITxt.clear();
-    ITxt.append(p, n);
+    ITxt.push_back(p[0]);
+    if (len == 2) ITxt.push_back(p[1]);
+    Item = I_Char;
+    LPos += len;
   }
+  // Replaces the item text, reusing its capacity.
+  void SetText(const char* p, size_t n) { ITxt.assign(p, n); }
   template <size_t N>
   void SetText(const char (&lit)[N]) {
-    SetText(lit, N - 1);
+    ITxt.clear();
+    ITxt.append(lit, N - 1);
   }
-  char At(int32_t pos) const { return (pos >= 1 && pos <= LEnd) ? lTxt[pos - 1] : '\0'; }
+  char At(int32_t pos) const { return (pos >= 1 && pos <= LEnd) ? line_[pos - 1] : '\0'; }
   bool HasAt(int32_t pos) const { return pos >= 1 && pos <= LEnd; }
   bool Escapes() const { return *supportStringEscapes_ != 0; }
   const TSourceLines* CurrentLines() const;
@@ -259,9 +274,22 @@ class TLexer {
   bool Expect(char c);
   bool Optional(char c);
 
+  // Makes the current line, an owned copy, the one the last scan began on.
+  [[gnu::noinline]] void KeepOwnedLineAsLast();
+  // Exchanges the current line with the last one (views and owned copies).
+  void SwapLineAndLast();
+
   TAssembler& ctx_;
-  std::string LastLTxt_;
-  bool lastIsLine_ = true;  // LastLTxt is the current line (not yet copied)
+  // The current line and the line the last scan began on, as views. A line
+  // read from a source is a view into the source text, which lives for the
+  // whole run; a restored line is a view of the owned copy next to it.
+  std::string_view line_;
+  std::string_view lastLine_;
+  std::string lineText_;  // owned copy of the current line when lineOwned_
+  std::string lastText_;  // owned copy of the last line when lastOwned_
+  bool lineOwned_ = false;
+  bool lastOwned_ = false;
+  bool lastIsLine_ = true;  // the last line is the current line (not yet set apart)
   int32_t pasteDepth_ = 0;
   bool pendingSkip_ = false;  // an error in the scan asks for the statement to be skipped
   TAliasStackEntry aliasStack_[kAliasStackSize + 1];

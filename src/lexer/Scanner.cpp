@@ -1,7 +1,11 @@
 // The scanner: one item from the current line, read in place with a column
-// index. Reading lines, whitespace, comments, identifiers and keywords,
-// #define, and operators; numbers and quoted texts have files of their own.
+// index, and GetItem, which hands it out after alias expansion and the "[["
+// "]]" brackets. Reading lines, whitespace, comments, identifiers and
+// keywords, #define, and operators; numbers and quoted texts have files of
+// their own.
+#include <bit>
 #include <cstring>
+#include <utility>
 
 #include "driver/Assembler.h"
 #include "lexer/CharClass.h"
@@ -10,6 +14,15 @@
 namespace tevo {
 
 using namespace lexchar;
+
+// The scan, line reading and the scanners of the most frequent items are
+// compiled into GetItem, the path of every item; Scan is kept as a function
+// for the others.
+#if defined(__GNUC__)
+#define TEVO_INLINE_SCAN [[gnu::always_inline]] inline
+#else
+#define TEVO_INLINE_SCAN inline
+#endif
 
 const TSourceLines* TLexer::CurrentLines() const {
   int32_t n = ctx_.Files.cSourceListPos;
@@ -23,20 +36,42 @@ void TLexer::Warn(int line, const std::string& text) {
   if (!bSkipping) ctx_.Msg.Warning(line, text);
 }
 
-bool TLexer::ReadNextLine() {
-  if (lastIsLine_) {  // the scan began on this line: keep it as LastLTxt
-    LastLTxt_.swap(lTxt);
+void TLexer::KeepOwnedLineAsLast() {
+  lastText_.swap(lineText_);
+  lastLine_ = lastText_;
+  lastOwned_ = true;
+  lineOwned_ = false;
+}
+
+void TLexer::SwapLineAndLast() {
+  std::swap(line_, lastLine_);
+  std::swap(lineOwned_, lastOwned_);
+  lineText_.swap(lastText_);
+  // Swapping short strings moves their characters: the views follow.
+  if (lineOwned_) line_ = lineText_;
+  if (lastOwned_) lastLine_ = lastText_;
+}
+
+TEVO_INLINE_SCAN bool TLexer::ReadNextLine() {
+  if (lastIsLine_) {  // the scan began on this line: keep it as the last line
+    if (lineOwned_) {
+      KeepOwnedLineAsLast();
+    } else {
+      lastLine_ = line_;
+      lastOwned_ = false;
+    }
     lastIsLine_ = false;
   }
-  lTxt.clear();
+  line_ = {};
+  lineOwned_ = false;
   LPos = 1;
   LEnd = 0;
   const TSourceLines* lines = CurrentLines();
   if (!lines) return false;
   const int32_t count = static_cast<int32_t>(lines->size());
   while (LEnd == 0 && Line >= 0 && Line < count) {
-    lTxt.assign((*lines)[Line]);
-    LEnd = static_cast<int32_t>(lTxt.size());
+    line_ = (*lines)[Line];
+    LEnd = static_cast<int32_t>(line_.size());
     ++Line;
   }
   return LEnd > 0;
@@ -52,123 +87,8 @@ bool TLexer::ScanEndOfLine() {
   return false;
 }
 
-void TLexer::SetChar(int32_t len) {
-  SetText(lTxt.data() + (LPos - 1), static_cast<size_t>(len));
-  Item = I_Char;
-  LPos += len;
-}
 
-bool TLexer::Scan() {
-  ILine = Line;
-  ITxt.clear();
-  LastLPos = LPos;
-  LastLine = Line;
-  lastIsLine_ = true;
-  for (;;) {
-    if (LPos >= 1) {  // blanks: a tight loop before anything else, eight spaces at a time
-      const char* t = lTxt.data();
-      const int32_t e = LEnd;
-      int32_t i = LPos - 1;
-      constexpr uint64_t kSpaces = 0x2020202020202020ull;
-      for (uint64_t w; i + 8 <= e; i += 8) {
-        std::memcpy(&w, t + i, 8);
-        if (w != kSpaces) break;
-      }
-      while (i < e && (t[i] == ' ' || t[i] == '\t')) ++i;
-      LPos = i + 1;
-    }
-    if (LPos > LEnd || LEnd == 0) {
-      if (!ScanEndOfLine()) return false;
-      TItem previous = Item;
-      if (ReadNextLine())
-        Item = I_EOL;
-      else
-        Item = previous != I_EOL ? I_EOL : I_Null;
-      return true;
-    }
-    const char c = lTxt[LPos - 1];
-    const char next = At(LPos + 1);
-    switch (c) {
-      case ' ':
-      case '\t':
-        ++LPos;
-        continue;
-      case ';':
-      comment:
-        LPos = LEnd + 1;
-        if (!ScanEndOfLine()) return false;
-        Item = I_EOL;
-        return true;
-      case '/':
-        if (next == '/') goto comment;
-        SetChar(next == '*' ? 2 : 1);
-        return true;
-      case '$':
-        if (!ScanHexAfterPrefix(1)) SetChar(1);
-        return true;
-      case '#':
-        if (ScanHashDefine() || ScanHexAfterPrefix(1)) return true;
-        SetText("#");
-        Item = I_Unknown;
-        ++LPos;
-        return true;
-      case '%':
-        ScanBinary();
-        return true;
-      case '\'':
-        ScanCharConst();
-        return true;
-      case '"':
-        ScanString();
-        return true;
-      case '@':
-        if (HasAt(LPos + 1) && (next == '"' || next == '\''))
-          ScanVerbatim();
-        else
-          SetChar(1);
-        return true;
-      case '\\':
-        if (pActiveMacro != 0 && !bSkipping)
-          KeywordPaste();
-        else
-          SetChar(1);
-        return true;
-      case ',':
-      case ')':
-        return ScanSeparator(c);
-      default:
-        break;
-    }
-    if (IsLetter(c) || c == '_') {
-      ScanIdentifier();
-      return !(Item == I_Ident && TrySubstituteArgument());
-    }
-    if (IsDigit(c)) {
-      ScanNumber();
-      return true;
-    }
-    bool pair = false;
-    switch (c) {
-      case '<': pair = next == '=' || next == '>' || next == '<'; break;
-      case '>': pair = next == '=' || next == '>'; break;
-      case '&': pair = next == '&'; break;
-      case '*': pair = next == '/'; break;
-      case '!': pair = next == '='; break;
-      case '.': pair = next == '.'; break;
-      case '=': pair = next == '='; break;
-      case ':': pair = next == '=' || next == ':'; break;
-      case '|': pair = next == '|'; break;
-      case '^': pair = next == '^'; break;
-      case '[': pair = next == '['; break;
-      case ']': pair = next == ']'; break;
-      default: break;
-    }
-    SetChar(pair && HasAt(LPos + 1) ? 2 : 1);
-    return true;
-  }
-}
-
-bool TLexer::ScanSeparator(char c) {
+TEVO_INLINE_SCAN bool TLexer::ScanSeparator(char c) {
   SetChar(1);
   LastSepLine = Line;
   LastSepPos = LPos;
@@ -183,10 +103,10 @@ bool TLexer::ScanSeparator(char c) {
   return true;
 }
 
-void TLexer::ScanIdentifier() {
+TEVO_INLINE_SCAN void TLexer::ScanIdentifier() {
   const int32_t start = LPos;
-  const char* text = lTxt.data() + (start - 1);
-  const char* const end = lTxt.data() + LEnd;
+  const char* text = line_.data() + (start - 1);
+  const char* const end = line_.data() + LEnd;
   // The name hash is computed while scanning: from a zero start here, with
   // the part that depends on the length added once the length is known.
   uint32_t h = kCrcTable.T[static_cast<uint8_t>(text[0])];
@@ -210,6 +130,172 @@ void TLexer::ScanIdentifier() {
     ++LPos;
     ITokVal = tAFPRIME;
     ITxt += '\'';
+  }
+}
+
+// The index of the first character at or after i (below e) that is neither
+// a space nor a tab, or e. Eight characters are looked at a time: the first
+// one that is not a space is found from the lowest differing byte.
+static inline int32_t SkipBlanks(const char* t, int32_t i, int32_t e) {
+  constexpr uint64_t kSpaces = 0x2020202020202020ull;
+  while (i + 8 <= e) {
+    uint64_t w;
+    std::memcpy(&w, t + i, 8);
+    if (const uint64_t x = w ^ kSpaces) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x);
+      i += bit >> 3;
+      if (t[i] != '\t') return i;
+      ++i;
+      continue;
+    }
+    i += 8;
+  }
+  while (i < e && (t[i] == ' ' || t[i] == '\t')) ++i;
+  return i;
+}
+
+TEVO_INLINE_SCAN bool TLexer::ScanItem() {
+  ILine = Line;
+  ITxt.clear();
+  LastLPos = LPos;
+  LastLine = Line;
+  lastIsLine_ = true;
+  for (;;) {
+    if (LPos >= 1) LPos = SkipBlanks(line_.data(), LPos - 1, LEnd) + 1;
+    if (LPos > LEnd || LEnd == 0) {
+      if (!ScanEndOfLine()) return false;
+      TItem previous = Item;
+      if (ReadNextLine())
+        Item = I_EOL;
+      else
+        Item = previous != I_EOL ? I_EOL : I_Null;
+      return true;
+    }
+    const char c = line_[LPos - 1];
+    if (IsLetter(c) || c == '_') {  // the most frequent item first
+      ScanIdentifier();
+      // Parameter names are replaced only inside an active macro, not while skipping.
+      return !(Item == I_Ident && pActiveMacro != 0 && !bSkipping && TrySubstituteArgument());
+    }
+    switch (c) {
+      case ' ':
+      case '\t':
+        ++LPos;
+        continue;
+      case ';':
+      comment:
+        LPos = LEnd + 1;
+        if (!ScanEndOfLine()) return false;
+        Item = I_EOL;
+        return true;
+      case '/': {
+        const char next = At(LPos + 1);
+        if (next == '/') goto comment;
+        SetChar(next == '*' ? 2 : 1);
+        return true;
+      }
+      case '$':
+        if (!ScanHexAfterPrefix(1)) SetChar(1);
+        return true;
+      case '#':
+        if (ScanHashDefine() || ScanHexAfterPrefix(1)) return true;
+        SetText("#");
+        Item = I_Unknown;
+        ++LPos;
+        return true;
+      case '%':
+        ScanBinary();
+        return true;
+      case '\'':
+        ScanCharConst();
+        return true;
+      case '"':
+        ScanString();
+        return true;
+      case '@':
+        if (HasAt(LPos + 1) && (At(LPos + 1) == '"' || At(LPos + 1) == '\''))
+          ScanVerbatim();
+        else
+          SetChar(1);
+        return true;
+      case '\\':
+        if (pActiveMacro != 0 && !bSkipping)
+          KeywordPaste();
+        else
+          SetChar(1);
+        return true;
+      case ',':
+      case ')':
+        return ScanSeparator(c);
+      default:
+        break;
+    }
+    if (IsDigit(c)) {
+      ScanNumber();
+      return true;
+    }
+    const char next = At(LPos + 1);
+    bool pair = false;
+    switch (c) {
+      case '<': pair = next == '=' || next == '>' || next == '<'; break;
+      case '>': pair = next == '=' || next == '>'; break;
+      case '&': pair = next == '&'; break;
+      case '*': pair = next == '/'; break;
+      case '!': pair = next == '='; break;
+      case '.': pair = next == '.'; break;
+      case '=': pair = next == '='; break;
+      case ':': pair = next == '=' || next == ':'; break;
+      case '|': pair = next == '|'; break;
+      case '^': pair = next == '^'; break;
+      case '[': pair = next == '['; break;
+      case ']': pair = next == ']'; break;
+      default: break;
+    }
+    SetChar(pair && HasAt(LPos + 1) ? 2 : 1);
+    return true;
+  }
+}
+
+bool TLexer::Scan() { return ScanItem(); }
+
+// Scans until an item is produced: alias expansion and its end, then the
+// "[[" and "]]" brackets, which are never handed out.
+void TLexer::GetItem() {
+  for (;;) {
+    if (!ScanItem()) continue;
+    while (!bAliasDefining) {
+      if (Item == I_Ident) {
+        const TLexPos* text = Symbols().FindAlias(ITxt);
+        if (!text) break;
+        if (!ExpandAlias(*text)) {  // redefinition performed, or out of resources
+          SValid = true;
+          return;
+        }
+        continue;
+      }
+      if (Item == I_EOL && AliasDepth > 0) {
+        EndAliasExpansion();
+        continue;
+      }
+      break;
+    }
+    if (Item == I_Char && ITxt.size() == 2 && ITxt[0] == ITxt[1]) {
+      if (ITxt[0] == '[') {
+        ++FunctionBlockLevel;
+        TokenMask = kMaskFunction;
+        continue;
+      }
+      if (ITxt[0] == ']') {
+        if (FunctionBlockLevel > 0 && --FunctionBlockLevel == 0) TokenMask = kMaskAssembler;
+        continue;
+      }
+    }
+    break;
+  }
+  SValid = true;
+  if (pendingSkip_) {
+    pendingSkip_ = false;
+    SkipStatement();
   }
 }
 

@@ -25,7 +25,7 @@ void TLexer::ScanCharConst() {
   bool closed = false;
   const bool escapes = Escapes();
   while (p <= LEnd) {
-    char ch = lTxt[p - 1];
+    char ch = line_[p - 1];
     if (ch == '\'') {
       if (HasAt(p + 1) && At(p + 1) == '\'') {
         ITxt += '\'';
@@ -66,7 +66,7 @@ void TLexer::ScanString() {
   bool closed = false;
   const bool escapes = Escapes();
   while (p <= LEnd) {
-    char ch = lTxt[p - 1];
+    char ch = line_[p - 1];
     if (ch == '"') {
       if (HasAt(p + 1) && At(p + 1) == '"') {
         ITxt += '"';
@@ -104,7 +104,7 @@ void TLexer::ScanVerbatim() {
   int32_t p = LPos + 2;
   bool closed = false;
   while (p <= LEnd) {
-    char ch = lTxt[p - 1];
+    char ch = line_[p - 1];
     if (ch == quote) {
       if (HasAt(p + 1) && At(p + 1) == quote) {
         ITxt += quote;

@@ -448,18 +448,4 @@ void TKeywordTable::Insert(std::string form, TToken value, uint8_t mask) {
   allHead_ = index;
 }
 
-const TTokenEntry* TKeywordTable::FindHashed(const char* p, size_t n, uint32_t hash, uint8_t mask) const {
-  const int32_t crc = static_cast<int32_t>(hash);
-  const int32_t len = static_cast<int32_t>(n);
-  for (int32_t i = fine_[hash & (kFineBuckets - 1)]; i >= 0; i = entries_[i].FineNext) {
-    const TTokenEntry& e = entries_[i];
-    if (e.CRC != crc || e.Len != len || (e.TokenMask & mask) == 0) continue;
-    const char* name = e.Name.data();
-    size_t k = 0;
-    while (k < n && name[k] == p[k]) ++k;  // keywords are short: no library call
-    if (k == n) return &e;
-  }
-  return nullptr;
-}
-
 }  // namespace tevo

@@ -160,6 +160,21 @@ class TKeywordTable : public IKeywordTable {
   int32_t allHead_ = -1;
 };
 
+// Inline: it runs for every identifier the scanner reads.
+inline const TTokenEntry* TKeywordTable::FindHashed(const char* p, size_t n, uint32_t hash, uint8_t mask) const {
+  const int32_t crc = static_cast<int32_t>(hash);
+  const int32_t len = static_cast<int32_t>(n);
+  for (int32_t i = fine_[hash & (kFineBuckets - 1)]; i >= 0; i = entries_[i].FineNext) {
+    const TTokenEntry& e = entries_[i];
+    if (e.CRC != crc || e.Len != len || (e.TokenMask & mask) == 0) continue;
+    const char* name = e.Name.data();
+    size_t k = 0;
+    while (k < n && name[k] == p[k]) ++k;  // keywords are short: no library call
+    if (k == n) return &e;
+  }
+  return nullptr;
+}
+
 // Keeps the table's per-run build and release in the run loop when the table
 // itself is owned elsewhere (by the lexer).
 class TKeywordRunHook : public IKeywordTable {

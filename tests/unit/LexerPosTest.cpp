@@ -146,6 +146,41 @@ TEST_F(LexerPosTest, UnreadPendingScansTheItemAgainEvenAcrossALine) {
   EXPECT_EQ(RestOfLine(), "Token {nop}");
 }
 
+// A restored line is scanned from its own copy. Short and long texts (kept
+// in place or on the heap) stay right while the lexer moves between that
+// copy, the restored last line and the source's lines.
+TEST_F(LexerPosTest, RestoredLinesStayRightAsLastAndUnreadLines) {
+  for (const std::string line : {"ld a,b", "ld          a        ,           b"}) {
+    SCOPED_TRACE(line);
+    Load(line + "\nnop\nhalt\n");
+    for (int i = 0; i < 4; ++i) lex.Take();
+    lex.Peek();  // the end of line 1, which has read line 2
+    TLexPos saved;
+    lex.SavePos(saved);
+    EXPECT_EQ(saved.lTxt, "nop");
+    EXPECT_EQ(saved.LastLTxt, line);
+    EXPECT_EQ(RestOfLine(), "");
+    EXPECT_EQ(RestOfLine(), "Token {nop}");
+    lex.RestoreText(saved);
+    saved = TLexPos{};  // the lexer keeps its own copies
+    EXPECT_EQ(lex.LineText(), "nop");
+    EXPECT_EQ(lex.LastLineText(), line);
+    lex.UnreadPending();  // back into the restored last line
+    EXPECT_EQ(lex.Line, 1);
+    EXPECT_EQ(lex.LineText(), line);
+    lex.Peek();  // the end of line 1 again: the copy becomes the last line
+    EXPECT_EQ(lex.LineText(), "nop");
+    EXPECT_EQ(lex.LastLineText(), line);
+    lex.UnreadPending();
+    EXPECT_EQ(lex.LineText(), line);
+    EXPECT_EQ(lex.LastLineText(), line);
+    EXPECT_EQ(RestOfLine(), "");
+    EXPECT_EQ(RestOfLine(), "Token {nop}");
+    EXPECT_EQ(lex.LineText(), "halt");
+    EXPECT_EQ(lex.LastLineText(), "nop");
+  }
+}
+
 TEST_F(LexerPosTest, AliasesAcrossPasses) {
   Load("ld RP,1\nRP alias HL\n ld RP,5 ; comment\n");
   EXPECT_EQ(RunPass(), "Token {ld} Ident {RP} Char {,} Int 1 EOL\nEOL\nToken {ld} Token {HL} Char {,} Int 5 EOL\n");
@@ -426,7 +461,7 @@ TEST_F(LexerPosTest, PassStartAndEndOfRun) {
   ctx.Files.cSourceListPos = 4;
   lex.EndOfRun();
   EXPECT_EQ(ctx.Files.cSourceListPos, 0);
-  EXPECT_TRUE(lex.lTxt.empty());
+  EXPECT_TRUE(lex.LineText().empty());
   EXPECT_TRUE(lex.LastLineText().empty());
   EXPECT_EQ(ctx.Files.ListEntry(0).SourceLines, nullptr);
   // With no text the lexer hands out the end of the source.

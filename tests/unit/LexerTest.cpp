@@ -211,6 +211,27 @@ TEST_F(LexerTest, LinesCommentsAndEndOfSource) {
   EXPECT_EQ(lex.LastLPos, 2);  // where the scan began, before the blank
 }
 
+// Blank runs of every length up to past two words, with tabs at every place
+// in them, before, between and after items: each item starts where the
+// characters say, and a line that is only blanks gives no item.
+TEST_F(LexerTest, BlankRunsWithTabsAnywhere) {
+  for (int len = 1; len <= 19; ++len) {
+    for (int tab = -1; tab < len; ++tab) {
+      std::string blanks(static_cast<size_t>(len), ' ');
+      if (tab >= 0) blanks[static_cast<size_t>(tab)] = '\t';
+      SCOPED_TRACE("len " + std::to_string(len) + " tab " + std::to_string(tab));
+      EXPECT_EQ(LineItems(blanks + "ld" + blanks + "a" + blanks + "," + blanks + "b" + blanks),
+                "Token {ld} | Token {a} | Char {,} | Token {b}");
+      Load(blanks + "x");
+      lex.Take();
+      EXPECT_EQ(lex.LastLPos, 1);
+      EXPECT_EQ(lex.LPos, len + 2);  // just after the "x"
+      EXPECT_EQ(AllItems(blanks + "\n" + blanks + "\t\t" + blanks), "EOL | Null");
+    }
+  }
+  EXPECT_EQ(LineItems(std::string(9, '\t') + "x" + std::string(17, '\t') + "y"), "Ident {x} | Ident {y}");
+}
+
 TEST_F(LexerTest, LeadingZeroWarningsOnlyInTheFinalPassAndWhenEnabled) {
   const std::string expected =
       "main.asm:    1  : warning: The leading-zero in \"010\" means it's an octal number...\n"
