@@ -214,7 +214,13 @@ TZ80Encoder::TOperand TZ80Encoder::ReadOperand(bool dest) {
     return op;
   }
   if (L.IsChar('(')) {
-    ctx_.Lexer.SavePos(save_);
+    // The mark is forgotten on every way out that keeps what was read.
+    struct TDropMark {
+      TLexer& L;
+      TLexMark& m;
+      ~TDropMark() { L.DropMark(m); }
+    } drop{L, mark_};
+    L.Mark(mark_);
     L.Take();
     L.Peek();
     if (L.Item == I_TokenN && RegisterOf(L.ITokVal, op) && (op.Kind == okReg16 || op.Tok == tC)) {
@@ -237,7 +243,7 @@ TZ80Encoder::TOperand TZ80Encoder::ReadOperand(bool dest) {
       }
     }
     ctx_.Eval.SMCLabel.clear();
-    L.RestoreFull(save_, false);
+    L.Rewind(mark_);
   }
   op.Kind = okImm;
   op.Value = ctx_.Eval.EvalInteger();

@@ -159,7 +159,7 @@ class TZ80Encoder {
 
   bool bRangeOnly_ = false;  // the error counted on this line is our own range error
   bool bErrorBefore_ = false;  // an error was counted on this line before the instruction
-  TLexPos save_;  // reused for the absolute-operand attempt (keeps its capacity)
+  TLexMark mark_;  // reused for the absolute-operand attempt (keeps its capacity)
 };
 
 }  // namespace tevo

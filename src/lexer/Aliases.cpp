@@ -120,6 +120,7 @@ void TLexer::EndArgument() {
 }
 
 void TLexer::KeywordPaste() {
+  SpillMark();
   ++LPos;  // the "\"
   if (pasteDepth_ >= kPasteNestingLimit) {
     ctx_.Msg.Fatal(212);

@@ -1,5 +1,6 @@
-// A complete saved lexer position. Loops, macros, includes, aliases and user
-// functions all jump in the source by saving one of these and restoring it.
+// A complete saved lexer position, and the cheap mark for trying a form.
+// Loops, macros, includes, aliases and user functions all jump in the source
+// by saving one of these and restoring it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@ namespace tevo {
 
 // Keyword enumeration; defined with all its values by the keyword table.
 enum TToken : uint16_t;
+class TLexer;
 
 // Kind of a lexer item.
 enum TItem : uint8_t { I_Null, I_EOL, I_TokenN, I_Ident, I_Char, I_Integer, I_String, I_Float, I_Unknown };
@@ -46,6 +48,28 @@ struct TLexPos {
     sLastMainLabel.clear();
     sLastRawLabel.clear();
   }
+};
+
+// A cheap saved position for trying a form and going back when it does not
+// match (TLexer::Mark, TLexer::Rewind). While the lexer stays on the marked
+// line and nothing substitutes text, only the scalars and the pending item
+// are needed; the moment the lexer is about to leave that state it completes
+// the full position here first, and the rewind then restores that. Meant for
+// spans that read items and expressions, not statements: the label strings
+// (ProcPrefix, sLastMainLabel, sLastRawLabel) are taken as they are then.
+class TLexMark {
+ private:
+  friend class TLexer;
+  TLexPos full_;      // the complete position, once spilled
+  std::string iTxt_;  // the pending item's text (keeps its capacity)
+  int32_t line_ = 0, iLine_ = 0, source_ = 0, lPos_ = 1, lEnd_ = 0, iNumVal_ = 0;
+  int32_t lastLPos_ = 0, lastLine_ = 0, currSegment_ = 0, activeMacro_ = 0, functionBlockLevel_ = 0;
+  TItem item_ = I_Null;
+  TToken iTokVal_{};
+  bool sValid_ = false;
+  bool lastIsLine_ = true;
+  bool spilled_ = false;
+  uint8_t tokenMask_ = 0;
 };
 
 // One parameter of a macro invocation (or of a user function, which uses only

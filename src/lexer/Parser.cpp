@@ -21,6 +21,7 @@ void TLexer::SetOptionCells(const int32_t* supportStringEscapes, const int32_t* 
 }
 
 void TLexer::Restart() {
+  SpillMark();
   Line = 0;
   LPos = 1;
   LEnd = 0;
@@ -30,6 +31,7 @@ void TLexer::Restart() {
 }
 
 void TLexer::UnreadPending() {
+  SpillMark();
   if (!lastIsLine_) {
     SwapLineAndLast();
     lastIsLine_ = true;
@@ -184,6 +186,7 @@ void TLexer::SavePos(TLexPos& pos) const {
 }
 
 void TLexer::RestoreText(const TLexPos& pos) {
+  SpillMark();
   Line = pos.Line;
   ILine = pos.ILine;
   ctx_.Files.cSourceListPos = pos.cSourceListPos;
@@ -222,9 +225,93 @@ void TLexer::RestoreFull(const TLexPos& pos, bool withStackDepth) {
   if (withStackDepth) pParserParamStack = std::clamp<int32_t>(pos.pParserParamStack, 0, kParamStackSize);
 }
 
+// ---- Marks. The line and the last line are still those of the mark
+// whenever the mark is active, so only they and the label strings are read
+// from the lexer when spilling.
+
+void TLexer::Mark(TLexMark& m) {
+  SpillMark();
+  m.line_ = Line;
+  m.iLine_ = ILine;
+  m.source_ = ctx_.Files.cSourceListPos;
+  m.lPos_ = LPos;
+  m.lEnd_ = LEnd;
+  m.item_ = Item;
+  m.iTxt_.assign(ITxt);
+  m.iNumVal_ = INumVal;
+  m.iTokVal_ = ITokVal;
+  m.sValid_ = SValid;
+  m.currSegment_ = pCurrSegment;
+  m.activeMacro_ = pActiveMacro;
+  m.lastLPos_ = LastLPos;
+  m.lastLine_ = LastLine;
+  m.lastIsLine_ = lastIsLine_;
+  m.tokenMask_ = TokenMask;
+  m.functionBlockLevel_ = FunctionBlockLevel;
+  m.spilled_ = false;
+  activeMark_ = &m;
+}
+
+void TLexer::SpillActiveMark() {
+  TLexMark& m = *activeMark_;
+  activeMark_ = nullptr;
+  TLexPos& pos = m.full_;
+  pos.Line = m.line_;
+  pos.ILine = m.iLine_;
+  pos.cSourceListPos = m.source_;
+  pos.lTxt.assign(line_);
+  pos.LPos = m.lPos_;
+  pos.LEnd = m.lEnd_;
+  pos.Item = m.item_;
+  pos.ITxt.assign(m.iTxt_);
+  pos.INumVal = m.iNumVal_;
+  pos.ITokVal = m.iTokVal_;
+  pos.SValid = m.sValid_;
+  pos.ProcPrefix = ProcPrefix;
+  pos.pCurrSegment = m.currSegment_;
+  pos.pActiveMacro = m.activeMacro_;
+  pos.LastLPos = m.lastLPos_;
+  pos.LastLine = m.lastLine_;
+  pos.LastLTxt.assign(m.lastIsLine_ ? line_ : lastLine_);
+  pos.pParserParamStack = pParserParamStack;
+  pos.TokenMask = m.tokenMask_;
+  pos.FunctionBlockLevel = m.functionBlockLevel_;
+  pos.sLastMainLabel = sLastMainLabel;
+  pos.sLastRawLabel = sLastRawLabel;
+  m.spilled_ = true;
+}
+
+void TLexer::Rewind(TLexMark& m) {
+  if (activeMark_ != &m) {
+    if (m.spilled_) RestoreFull(m.full_, false);
+    return;
+  }
+  activeMark_ = nullptr;
+  // Still on the marked line with nothing substituted: the scalars and the
+  // pending item are the whole difference.
+  Line = m.line_;
+  ILine = m.iLine_;
+  ctx_.Files.cSourceListPos = m.source_;
+  LEnd = std::clamp<int32_t>(m.lEnd_, 0, static_cast<int32_t>(line_.size()));
+  LPos = std::max<int32_t>(1, m.lPos_);
+  Item = m.item_;
+  ITxt.assign(m.iTxt_);
+  INumVal = m.iNumVal_;
+  ITokVal = m.iTokVal_;
+  SValid = m.sValid_;
+  pActiveMacro = m.activeMacro_;
+  LastLPos = m.lastLPos_;
+  LastLine = m.lastLine_;
+  lastIsLine_ = m.lastIsLine_;
+  pCurrSegment = m.currSegment_;
+  TokenMask = m.tokenMask_;
+  FunctionBlockLevel = m.functionBlockLevel_;
+}
+
 // ---- Lifecycle.
 
 void TLexer::BeginPass(int sourceNumber) {
+  SpillMark();
   TokenMask = kMaskAssembler;
   FunctionBlockLevel = 0;
   for (auto& e : paramStack_) e.ReturnPos.Release();
@@ -243,7 +330,7 @@ void TLexer::BeginPass(int sourceNumber) {
 }
 
 void TLexer::EndOfRun() {
-  BeginPass(0);
+  BeginPass(0);  // completes an active mark
   line_ = {};
   lastLine_ = {};
   lineText_.clear();

@@ -201,6 +201,14 @@ class TLexer {
   void RestoreFull(const TLexPos& pos, bool withStackDepth);
   void RestorePartial(const TLexPos& pos);
   void RestoreText(const TLexPos& pos);
+  // Marks the current position for Rewind, which goes back to it as
+  // RestoreFull(position, false) would. DropMark forgets it. One mark is
+  // active at a time: a new one completes the previous one first.
+  void Mark(TLexMark& mark);
+  void Rewind(TLexMark& mark);
+  void DropMark(TLexMark& mark) {
+    if (activeMark_ == &mark) activeMark_ = nullptr;
+  }
   std::string LastLineText() const { return std::string(lastIsLine_ ? line_ : lastLine_); }
   // The text of the current line (columns 1..LEnd are the part being scanned).
   std::string_view LineText() const { return line_; }
@@ -274,6 +282,13 @@ class TLexer {
   bool Expect(char c);
   bool Optional(char c);
 
+  // Completes the active mark's full position before the line or the
+  // substitutions change; every path that changes them calls this first.
+  void SpillMark() {
+    if (activeMark_) SpillActiveMark();
+  }
+  [[gnu::noinline]] void SpillActiveMark();
+
   // Makes the current line, an owned copy, the one the last scan began on.
   [[gnu::noinline]] void KeepOwnedLineAsLast();
   // Exchanges the current line with the last one (views and owned copies).
@@ -291,6 +306,7 @@ class TLexer {
   bool lastOwned_ = false;
   bool lastIsLine_ = true;  // the last line is the current line (not yet set apart)
   int32_t pasteDepth_ = 0;
+  TLexMark* activeMark_ = nullptr;  // a mark that holds no full position yet
   bool pendingSkip_ = false;  // an error in the scan asks for the statement to be skipped
   TAliasStackEntry aliasStack_[kAliasStackSize + 1];
   TParserParamPtr paramStack_[kParamStackSize + 1];

@@ -44,6 +44,7 @@ void TLexer::KeepOwnedLineAsLast() {
 }
 
 void TLexer::SwapLineAndLast() {
+  SpillMark();
   std::swap(line_, lastLine_);
   std::swap(lineOwned_, lastOwned_);
   lineText_.swap(lastText_);
@@ -53,6 +54,7 @@ void TLexer::SwapLineAndLast() {
 }
 
 TEVO_INLINE_SCAN bool TLexer::ReadNextLine() {
+  SpillMark();
   if (lastIsLine_) {  // the scan began on this line: keep it as the last line
     if (lineOwned_) {
       KeepOwnedLineAsLast();
