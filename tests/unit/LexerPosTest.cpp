@@ -472,3 +472,49 @@ TEST_F(LexerPosTest, PassStartAndEndOfRun) {
 
 }  // namespace
 }  // namespace tevo
+
+namespace tevo {
+namespace {
+
+// A mark and its rewind leave the lexer as a full save and restore would, on
+// the marked line, across line ends and through an alias expansion; the rest
+// of the item stream (and the last line's text) is the oracle.
+TEST_F(LexerPosTest, RewindToAMarkMatchesAFullRestore) {
+  struct TCase {
+    const char* source;
+    int skip;   // items taken before the mark
+    int taken;  // items taken between the mark and the rewind
+  };
+  const TCase cases[] = {
+      {" ld a,(5+3)\n nop\n", 3, 4},  // stays on the line
+      {" ld a,(5\n nop\n ret\n", 3, 4},  // reads the next line
+      {" ld a,(5\n\n\n nop\n", 3, 6},    // over blank lines
+      {"ab alias 7,8\n ld a,(ab)\n nop\n", 7, 4},  // into the alias text and out
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    auto rest = [&](bool cheap) {
+      Load(c.source);
+      RunPass();  // defines the aliases
+      StartPass();
+      for (int i = 0; i < c.skip; ++i) lex.Take();
+      lex.Peek();
+      TLexMark mark;
+      TLexPos pos;
+      if (cheap) lex.Mark(mark); else lex.SavePos(pos);
+      for (int i = 0; i < c.taken; ++i) lex.Take();
+      if (cheap) lex.Rewind(mark); else lex.RestoreFull(pos, false);
+      std::string r = lex.LastLineText() + "|";
+      for (int guard = 0; guard < 100; ++guard) {
+        lex.Take();
+        if (lex.Item == I_Null) break;
+        r += Describe() + " " + std::to_string(lex.Line) + "/" + std::to_string(lex.LPos) + " ";
+      }
+      return r;
+    };
+    EXPECT_EQ(rest(true), rest(false));
+  }
+}
+
+}  // namespace
+}  // namespace tevo
