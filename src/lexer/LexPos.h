@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tevo {
@@ -60,8 +61,15 @@ struct TLexPos {
 class TLexMark {
  private:
   friend class TLexer;
+  static constexpr size_t kShortText = 16;
   TLexPos full_;      // the complete position, once spilled
-  std::string iTxt_;  // the pending item's text (keeps its capacity)
+  std::string iTxt_;  // the pending item's text when it is long (keeps its capacity)
+  char shortTxt_[kShortText] = {};  // the pending item's text when it is short
+  size_t iTxtLen_ = 0;
+  // The marked line and last line. When both are views into the source text
+  // (which lives for the run) they survive reading further lines.
+  std::string_view lineView_, lastView_;
+  bool stable_ = false;
   int32_t line_ = 0, iLine_ = 0, source_ = 0, lPos_ = 1, lEnd_ = 0, iNumVal_ = 0;
   int32_t lastLPos_ = 0, lastLine_ = 0, currSegment_ = 0, activeMacro_ = 0, functionBlockLevel_ = 0;
   TItem item_ = I_Null;

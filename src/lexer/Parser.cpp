@@ -225,9 +225,9 @@ void TLexer::RestoreFull(const TLexPos& pos, bool withStackDepth) {
   if (withStackDepth) pParserParamStack = std::clamp<int32_t>(pos.pParserParamStack, 0, kParamStackSize);
 }
 
-// ---- Marks. The line and the last line are still those of the mark
-// whenever the mark is active, so only they and the label strings are read
-// from the lexer when spilling.
+// ---- Marks. While a mark is active the lexer is still on the marked line
+// and last line, or, for a stable mark, those are views into the source text
+// that the mark keeps; the label strings are read from the lexer when spilling.
 
 void TLexer::Mark(TLexMark& m) {
   SpillMark();
@@ -237,7 +237,11 @@ void TLexer::Mark(TLexMark& m) {
   m.lPos_ = LPos;
   m.lEnd_ = LEnd;
   m.item_ = Item;
-  m.iTxt_.assign(ITxt);
+  m.iTxtLen_ = ITxt.size();
+  if (m.iTxtLen_ <= TLexMark::kShortText)
+    for (size_t i = 0; i < m.iTxtLen_; ++i) m.shortTxt_[i] = ITxt[i];
+  else
+    m.iTxt_.assign(ITxt);
   m.iNumVal_ = INumVal;
   m.iTokVal_ = ITokVal;
   m.sValid_ = SValid;
@@ -248,6 +252,9 @@ void TLexer::Mark(TLexMark& m) {
   m.lastIsLine_ = lastIsLine_;
   m.tokenMask_ = TokenMask;
   m.functionBlockLevel_ = FunctionBlockLevel;
+  m.lineView_ = line_;
+  m.lastView_ = lastIsLine_ ? line_ : lastLine_;
+  m.stable_ = !lineOwned_ && (lastIsLine_ || !lastOwned_);
   m.spilled_ = false;
   activeMark_ = &m;
 }
@@ -259,11 +266,14 @@ void TLexer::SpillActiveMark() {
   pos.Line = m.line_;
   pos.ILine = m.iLine_;
   pos.cSourceListPos = m.source_;
-  pos.lTxt.assign(line_);
+  pos.lTxt.assign(m.lineView_);
   pos.LPos = m.lPos_;
   pos.LEnd = m.lEnd_;
   pos.Item = m.item_;
-  pos.ITxt.assign(m.iTxt_);
+  if (m.iTxtLen_ <= TLexMark::kShortText)
+    pos.ITxt.assign(m.shortTxt_, m.iTxtLen_);
+  else
+    pos.ITxt.assign(m.iTxt_);
   pos.INumVal = m.iNumVal_;
   pos.ITokVal = m.iTokVal_;
   pos.SValid = m.sValid_;
@@ -272,7 +282,7 @@ void TLexer::SpillActiveMark() {
   pos.pActiveMacro = m.activeMacro_;
   pos.LastLPos = m.lastLPos_;
   pos.LastLine = m.lastLine_;
-  pos.LastLTxt.assign(m.lastIsLine_ ? line_ : lastLine_);
+  pos.LastLTxt.assign(m.lastView_);
   pos.pParserParamStack = pParserParamStack;
   pos.TokenMask = m.tokenMask_;
   pos.FunctionBlockLevel = m.functionBlockLevel_;
@@ -287,15 +297,26 @@ void TLexer::Rewind(TLexMark& m) {
     return;
   }
   activeMark_ = nullptr;
-  // Still on the marked line with nothing substituted: the scalars and the
-  // pending item are the whole difference.
+  // Nothing substituted since the mark: the lines (views of the source text
+  // when other lines were read) and the scalars are the whole difference.
+  if (m.stable_) {
+    line_ = m.lineView_;
+    lineOwned_ = false;
+    if (!m.lastIsLine_) {
+      lastLine_ = m.lastView_;
+      lastOwned_ = false;
+    }
+  }
   Line = m.line_;
   ILine = m.iLine_;
   ctx_.Files.cSourceListPos = m.source_;
   LEnd = std::clamp<int32_t>(m.lEnd_, 0, static_cast<int32_t>(line_.size()));
   LPos = std::max<int32_t>(1, m.lPos_);
   Item = m.item_;
-  ITxt.assign(m.iTxt_);
+  if (m.iTxtLen_ <= TLexMark::kShortText)
+    ITxt.assign(m.shortTxt_, m.iTxtLen_);
+  else
+    ITxt.assign(m.iTxt_);
   INumVal = m.iNumVal_;
   ITokVal = m.iTokVal_;
   SValid = m.sValid_;

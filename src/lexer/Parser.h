@@ -287,6 +287,10 @@ class TLexer {
   void SpillMark() {
     if (activeMark_) SpillActiveMark();
   }
+  // The same before reading another line, which a mark on source text survives.
+  void SpillMarkForNewLine() {
+    if (activeMark_ && !activeMark_->stable_) SpillActiveMark();
+  }
   [[gnu::noinline]] void SpillActiveMark();
 
   // Makes the current line, an owned copy, the one the last scan began on.

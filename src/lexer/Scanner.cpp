@@ -54,7 +54,7 @@ void TLexer::SwapLineAndLast() {
 }
 
 TEVO_INLINE_SCAN bool TLexer::ReadNextLine() {
-  SpillMark();
+  SpillMarkForNewLine();
   if (lastIsLine_) {  // the scan began on this line: keep it as the last line
     if (lineOwned_) {
       KeepOwnedLineAsLast();
