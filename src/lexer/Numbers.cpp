@@ -137,15 +137,38 @@ void TLexer::ScanRoman() {
   INumVal = static_cast<int32_t>(v);
 }
 
+void TLexer::WarnLeadingZero() {
+  Warn(ctx_.Pass.StatementLine, "The leading-zero in \"" + ITxt + "\" means it's an octal number...");
+  Warn(0, "To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> " + ITxt.substr(1) +
+              "Q for example");
+}
+
 // After the collected characters: the "H", "Q"/"O" and "B" suffixes, then
 // (decimal-first only) the leading-zero octal rule, then decimal with a float tail.
 void TLexer::ScanDecimalFirst() {
   int32_t p = LPos;
   ITxt.clear();
-  ITxt += line_[p - 1];
+  const char first = line_[p - 1];
+  ITxt += first;
+  // The decimal and hexadecimal values are read along the way, for the
+  // numbers made of digits (and of hex digits) only, the usual ones.
+  bool digitsOnly = IsDigit(first);
+  bool hexOnly = digitsOnly;
+  uint32_t dec = digitsOnly ? static_cast<uint32_t>(first - '0') : 0;
+  uint32_t hex = dec;
   for (++p; p <= LEnd; ++p) {
-    char u = Upper(line_[p - 1]);
-    if (!(IsDigit(u) || IsHexLetter(u) || u == 'X' || u == 'Z' || u == '_')) break;
+    const char u = Upper(line_[p - 1]);
+    if (IsDigit(u)) {
+      dec = dec * 10 + static_cast<uint32_t>(u - '0');
+      hex = hex * 16 + static_cast<uint32_t>(u - '0');
+    } else if (IsHexLetter(u)) {
+      digitsOnly = false;
+      hex = hex * 16 + static_cast<uint32_t>(u - 'A' + 10);
+    } else if (u == 'X' || u == 'Z' || u == '_') {
+      digitsOnly = hexOnly = false;
+    } else {
+      break;
+    }
     ITxt += u;
   }
   LPos = p;
@@ -155,7 +178,10 @@ void TLexer::ScanDecimalFirst() {
   const bool hasSuffix = HasAt(LPos);
   if (hasSuffix && suffix == 'H') {
     ++LPos;
-    valid = ReadInBase(ITxt.data(), ITxt.size(), 16, true, false, v);
+    if (hexOnly)
+      v = hex;
+    else
+      valid = ReadInBase(ITxt.data(), ITxt.size(), 16, true, false, v);
   } else if (hasSuffix && (suffix == 'Q' || suffix == 'O')) {
     ++LPos;
     valid = ReadInBase(ITxt.data(), ITxt.size(), 8, true, false, v);
@@ -163,18 +189,18 @@ void TLexer::ScanDecimalFirst() {
     valid = ReadInBase(ITxt.data(), ITxt.size() - 1, 2, true, false, v);
   } else if (ITxt.size() >= 2 && ITxt[0] == '0' && ITxt[1] != '.') {
     valid = ReadInBase(ITxt.data(), ITxt.size(), 8, false, true, v);
-    if (valid && *warnLeadingZero_ != 0 && static_cast<int32_t>(v) >= 8) {
-      Warn(ctx_.Pass.StatementLine, "The leading-zero in \"" + ITxt + "\" means it's an octal number...");
-      Warn(0, "To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> " + ITxt.substr(1) +
-                  "Q for example");
-    }
+    if (valid && *warnLeadingZero_ != 0 && static_cast<int32_t>(v) >= 8) WarnLeadingZero();
   } else {
-    for (char ch : ITxt) {
-      v *= 10;
-      if (IsDigit(ch))
-        v += static_cast<uint32_t>(ch - '0');
-      else if (IsHexLetter(ch))
-        valid = false;
+    if (digitsOnly) {
+      v = dec;
+    } else {
+      for (char ch : ITxt) {
+        v *= 10;
+        if (IsDigit(ch))
+          v += static_cast<uint32_t>(ch - '0');
+        else if (IsHexLetter(ch))
+          valid = false;
+      }
     }
     if (valid && At(LPos) == '.' && HasAt(LPos) && !(At(LPos + 1) == '.' && HasAt(LPos + 1))) {
       ScanFloatTail();

@@ -246,6 +246,7 @@ class TLexer {
   bool ScanHashDefine();
   bool ScanSeparator(char c);
   void ScanFloatTail();
+  [[gnu::noinline]] void WarnLeadingZero();  // kept out of the number reader's path
   void ApplyEscapes();
   void IllegalString();
   // An operator item of one or two characters at LPos.

@@ -114,6 +114,7 @@ TEST_F(LexerTest, ItemsKindsTextsAndValues) {
       {"0xg", "Int 0=0 | Ident {xg}"},
       {"12_34h", "Int 12_34=4660"},
       {"1Xh", "Int 1X=16"},
+      {"9abch 1FFFFFFFFh 0cH", "Int 9ABC=39612 | Int 1FFFFFFFF=-1 | Int 0C=12"},
       // Binary.
       {"%1010_0101", "Int %1010_0101=165"},
       {"%10100101b", "Int %10100101b=165"},
