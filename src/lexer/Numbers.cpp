@@ -54,7 +54,11 @@ bool ReadInBase(const char* s, size_t n, uint32_t base, bool underscoreSeparates
 }  // namespace
 
 bool TLexer::ScanHexAfterPrefix(int32_t prefixLen) {
-  SetText(line_.data() + (LPos - 1), static_cast<size_t>(prefixLen));
+  // The prefix ("$", "#" or "0x") is one or two characters: set in place.
+  const char* const prefix = line_.data() + (LPos - 1);
+  ITxt.clear();
+  ITxt.push_back(prefix[0]);
+  if (prefixLen == 2) ITxt.push_back(prefix[1]);
   int32_t p = LPos + prefixLen;
   uint32_t v = 0;
   bool digit = false;
