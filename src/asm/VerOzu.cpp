@@ -183,6 +183,8 @@ void VerOzu::Statement() {
 void VerOzu::Identifier() {
   TLexer& L = ctx_.Lexer;
   name_ = L.ITxt;
+  uint32_t hash = 0;
+  const bool bHashed = L.IdentHash(hash);  // of name_, read before the next item replaces it
   const bool bLocal = bLocal_;
   bLocal_ = false;
   if (L.IsChar('(')) {
@@ -202,6 +204,10 @@ void VerOzu::Identifier() {
     full_.assign(L.ProcPrefix);
     full_ += name_;
     L.sLastRawLabel = full_;
+    if (bHashed && L.ProcPrefix.empty()) {  // the label is the identifier as scanned
+      pending_ = ctx_.Symbols.DeclareWithHash(full_, hash);
+      return;
+    }
   }
   pending_ = ctx_.Symbols.Declare(full_);
 }

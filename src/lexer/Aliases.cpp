@@ -145,6 +145,7 @@ void TLexer::KeywordPaste() {
   Item = I_TokenN;
   ITokVal = t;
   ITxt = std::move(text);
+  identHashValid_ = false;
 }
 
 }  // namespace tevo

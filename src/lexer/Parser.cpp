@@ -198,6 +198,7 @@ void TLexer::RestoreText(const TLexPos& pos) {
   LPos = std::max<int32_t>(1, pos.LPos);
   Item = pos.Item;
   ITxt = pos.ITxt;
+  identHashValid_ = false;
   INumVal = pos.INumVal;
   ITokVal = pos.ITokVal;
   SValid = pos.SValid;
@@ -313,6 +314,7 @@ void TLexer::Rewind(TLexMark& m) {
   LEnd = std::clamp<int32_t>(m.lEnd_, 0, static_cast<int32_t>(line_.size()));
   LPos = std::max<int32_t>(1, m.lPos_);
   Item = m.item_;
+  identHashValid_ = false;
   if (m.iTxtLen_ <= TLexMark::kShortText)
     ITxt.assign(m.shortTxt_, m.iTxtLen_);
   else
@@ -342,6 +344,7 @@ void TLexer::BeginPass(int sourceNumber) {
   pActiveMacro = 0;
   Macros().ResetInvocations();
   ITxt.clear();
+  identHashValid_ = false;
   ctx_.Files.cSourceListPos = sourceNumber;
   bRadixMode = false;
   Radix = 8;

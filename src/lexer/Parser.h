@@ -109,6 +109,15 @@ class TLexer {
   int32_t LastLPos = 0;
   int32_t LastLine = 0;
 
+  // The name hash of the current identifier, computed while it was scanned,
+  // so symbol lookups for it need not hash the name again. False when the
+  // item is not a scanned identifier (or its text was replaced since).
+  bool IdentHash(uint32_t& h) const {
+    if (Item != I_Ident || !identHashValid_) return false;
+    h = identHash_;
+    return true;
+  }
+
   // ---- Context saved with a position, owned here for the subsystems that set it.
   std::string ProcPrefix;       // label prefix (procedures, macros, SETPREFIX)
   int32_t pCurrSegment = 0;     // index of the current segment
@@ -310,6 +319,8 @@ class TLexer {
   bool lineOwned_ = false;
   bool lastOwned_ = false;
   bool lastIsLine_ = true;  // the last line is the current line (not yet set apart)
+  uint32_t identHash_ = 0;
+  bool identHashValid_ = false;  // identHash_ belongs to the current ITxt
   int32_t pasteDepth_ = 0;
   TLexMark* activeMark_ = nullptr;  // a mark that holds no full position yet
   bool pendingSkip_ = false;  // an error in the scan asks for the statement to be skipped

@@ -124,6 +124,8 @@ TEVO_INLINE_SCAN void TLexer::ScanIdentifier() {
   const TTokenEntry* e = Keywords.FindHashed(text, n, h, TokenMask);
   if (!e) {
     Item = I_Ident;
+    identHash_ = h;
+    identHashValid_ = true;
     return;
   }
   Item = I_TokenN;
@@ -159,6 +161,7 @@ static inline int32_t SkipBlanks(const char* t, int32_t i, int32_t e) {
 TEVO_INLINE_SCAN bool TLexer::ScanItem() {
   ILine = Line;
   ITxt.clear();
+  identHashValid_ = false;
   LastLPos = LPos;
   LastLine = Line;
   lastIsLine_ = true;

@@ -3,6 +3,7 @@
 #include "symbols/SymbolTable.h"
 
 #include <array>
+#include <cassert>
 
 #include "driver/Assembler.h"
 
@@ -124,8 +125,13 @@ pTRec TSymbolTable::FindJoined(std::string_view a, std::string_view b, bool bCou
   return FindHashed(NameHash(a, b), a.size() + b.size(), a, b, bCount);
 }
 
-pTRec TSymbolTable::Declare(std::string_view name) {
-  const uint32_t h = NameHash(name);
+pTRec TSymbolTable::FindWithHash(std::string_view name, uint32_t hash, bool bCount) {
+  assert(hash == NameHash(name));
+  return FindHashed(hash, name.size(), name, std::string_view(), bCount);
+}
+
+pTRec TSymbolTable::DeclareWithHash(std::string_view name, uint32_t h) {
+  assert(h == NameHash(name));
   pTRec p = FindHashed(h, name.size(), name, std::string_view(), false);
   if (!p) {
     p = new TRec;

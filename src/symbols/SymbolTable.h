@@ -108,10 +108,14 @@ class TSymbolTable {
   // The record of exactly that name (case distinguished), or nullptr. Counting
   // adds one to RefCount of the record found. Never allocates.
   pTRec Find(std::string_view name, bool bCount);
+  // The same with the name's hash already known (hash == NameHash(name)).
+  pTRec FindWithHash(std::string_view name, uint32_t hash, bool bCount);
   // The record named a + b (e.g. a label prefix and a name), without joining them.
   pTRec FindJoined(std::string_view a, std::string_view b, bool bCount);
   // Finds or creates (as T_Undef) the record; it becomes the last declared symbol.
-  pTRec Declare(std::string_view name);
+  pTRec Declare(std::string_view name) { return DeclareWithHash(name, NameHash(name)); }
+  // The same with the name's hash already known (hash == NameHash(name)).
+  pTRec DeclareWithHash(std::string_view name, uint32_t hash);
   pTRec LastDeclared() const { return pLastDeclared_; }
 
   // The defining operations; each does nothing when given no record.
