@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cassert>
+#include <cstring>
 
 #include "driver/Assembler.h"
 
@@ -30,7 +31,9 @@ inline uint32_t HashStep(uint32_t h, std::string_view s) {
   return h;
 }
 
+// name is known to be as long as a + b.
 inline bool NameEquals(const std::string& name, std::string_view a, std::string_view b) {
+  if (b.empty()) return a.empty() || std::memcmp(name.data(), a.data(), a.size()) == 0;
   return name.compare(0, a.size(), a) == 0 && name.compare(a.size(), std::string::npos, b) == 0;
 }
 
@@ -72,7 +75,7 @@ void TSymbolTable::ReleaseAll() {
     p = next;
   }
   for (auto& b : buckets_) b = nullptr;
-  index_.assign(1024, TSlot{0, nullptr});
+  index_.assign(1024, TSlot{0, 0, nullptr});
   indexMask_ = index_.size() - 1;
   aliasCount_ = 0;
   pAllHead_ = pAllTail_ = pLastDeclared_ = nullptr;
@@ -84,12 +87,12 @@ void TSymbolTable::IndexInsert(pTRec p) {
   if (index_.empty() || static_cast<size_t>(count_ + 1) * 2 > index_.size()) {
     std::vector<TSlot> old;
     old.swap(index_);
-    index_.assign(old.empty() ? 1024 : old.size() * 2, TSlot{0, nullptr});
+    index_.assign(old.empty() ? 1024 : old.size() * 2, TSlot{0, 0, nullptr});
     indexMask_ = index_.size() - 1;
     for (const TSlot& s : old)
       if (s.Rec) IndexPlace(s);
   }
-  IndexPlace(TSlot{p->CRC, p});
+  IndexPlace(TSlot{p->CRC, p->Len, p});
 }
 
 void TSymbolTable::IndexPlace(const TSlot& slot) {
@@ -107,9 +110,9 @@ pTRec TSymbolTable::FindHashed(uint32_t h, size_t len, std::string_view a, std::
   for (size_t i = h & indexMask_;; i = (i + 1) & indexMask_) {
     const TSlot& s = index_[i];
     if (s.Rec == nullptr) break;
-    if (s.CRC != crc) continue;
+    if (s.CRC != crc || s.Len != ilen) continue;
     pTRec p = s.Rec;
-    if (p->Len == ilen && NameEquals(p->Name, a, b)) {
+    if (NameEquals(p->Name, a, b)) {
       if (bCount) ++p->RefCount;
       return p;
     }

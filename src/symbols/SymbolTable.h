@@ -158,8 +158,11 @@ class TSymbolTable {
   // Lookups go through an open-addressing index on the full hash (the bucket
   // lists stay as the record links): a probe compares hashes in cache instead
   // of chasing a bucket's list.
+  // The name length sits in the slot too, so a probe touches the record only
+  // when both hash and length match.
   struct TSlot {
     int32_t CRC;
+    int32_t Len;
     pTRec Rec;
   };
   std::vector<TSlot> index_;
