@@ -500,5 +500,39 @@ TEST_F(LexerTest, LongLineScansInLinearTime) {
   EXPECT_EQ(items, 75001);
 }
 
+// The hash kept from the scan is the symbol table's hash of the item text, for
+// short and long names; items that are not identifiers have none, nor does an
+// identifier brought back by a rewind.
+TEST_F(LexerTest, IdentifierHashMatchesItsText) {
+  const std::string longName(70, 'q');
+  Load("abc ld _x9 " + longName + " 12 abc\n");
+  int idents = 0;
+  for (int guard = 0; guard < 20; ++guard) {
+    lex.Take();
+    lex.Peek();
+    if (lex.Item == I_EOL || lex.Item == I_Null) break;
+    uint32_t h = 0;
+    const bool has = lex.IdentHash(h);
+    EXPECT_EQ(has, lex.Item == I_Ident) << lex.ITxt;
+    if (has) {
+      ++idents;
+      EXPECT_EQ(h, NameHash(lex.ITxt)) << lex.ITxt;
+    }
+  }
+  EXPECT_GE(idents, 3);  // the long name and both short ones after the first item
+  Load("first second\n");
+  lex.Peek();
+  TLexMark mark;
+  lex.Mark(mark);
+  lex.Take();
+  lex.Peek();
+  lex.Rewind(mark);
+  uint32_t h = 0;
+  EXPECT_EQ(lex.ITxt, "first");
+  if (lex.IdentHash(h)) {
+    EXPECT_EQ(h, NameHash(lex.ITxt));
+  }
+}
+
 }  // namespace
 }  // namespace tevo

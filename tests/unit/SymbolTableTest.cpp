@@ -389,5 +389,28 @@ TEST_F(SymbolTableTest, ItemLineComesFromTheInstalledSource) {
   EXPECT_EQ(p->RedefinedLine, 78);
 }
 
+// Names of one length that differ only in their last character, an empty
+// name, and a joined name: each lookup form finds exactly its own record.
+TEST_F(SymbolTableTest, LookupFormsAgreeOnNamesOfEqualLength) {
+  const char* names[] = {"lab1", "lab2", "lab", "", "lab12"};
+  pTRec recs[5];
+  for (int i = 0; i < 5; ++i) recs[i] = table.DeclareWithHash(names[i], NameHash(std::string_view(names[i])));
+  for (int i = 0; i < 5; ++i) {
+    const std::string_view n = names[i];
+    EXPECT_EQ(table.Declare(n), recs[i]) << n;
+    EXPECT_EQ(table.Find(n, false), recs[i]) << n;
+    EXPECT_EQ(table.FindWithHash(n, NameHash(n), false), recs[i]) << n;
+    for (int j = 0; j < 5; ++j)
+      if (j != i) {
+        EXPECT_NE(recs[j], recs[i]);
+      }
+  }
+  EXPECT_EQ(table.FindJoined("lab", "12", false), recs[4]);
+  EXPECT_EQ(table.FindJoined("la", "b2", false), recs[1]);
+  EXPECT_EQ(table.FindJoined("lab", "3", false), nullptr);
+  EXPECT_EQ(table.Find("lab3", false), nullptr);
+  EXPECT_EQ(table.SymbolCount(), 5);
+}
+
 }  // namespace
 }  // namespace tevo
