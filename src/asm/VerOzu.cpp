@@ -201,13 +201,14 @@ void VerOzu::Identifier() {
     full_ += '.';
     full_ += name_;
   } else {
+    if (L.ProcPrefix.empty()) {  // the label is the identifier as scanned
+      L.sLastRawLabel = name_;
+      pending_ = bHashed ? ctx_.Symbols.DeclareWithHash(name_, hash) : ctx_.Symbols.Declare(name_);
+      return;
+    }
     full_.assign(L.ProcPrefix);
     full_ += name_;
     L.sLastRawLabel = full_;
-    if (bHashed && L.ProcPrefix.empty()) {  // the label is the identifier as scanned
-      pending_ = ctx_.Symbols.DeclareWithHash(full_, hash);
-      return;
-    }
   }
   pending_ = ctx_.Symbols.Declare(full_);
 }
