@@ -258,6 +258,7 @@ class TLexer {
   [[gnu::noinline]] void WarnLeadingZero();  // kept out of the number reader's path
   void ApplyEscapes();
   void IllegalString();
+  bool QuoteAloneWhenSkipping(int32_t start);
   // An operator item of one or two characters at LPos.
   void SetChar(int32_t len) {
     const char* p = line_.data() + (LPos - 1);

@@ -9,13 +9,21 @@ namespace tevo {
 using namespace lexchar;
 
 void TLexer::IllegalString() {
-  // Text being skipped (block comments, false branches) is not code: a lone
-  // apostrophe in "/* don't */" is no error.
-  if (bSkipping) return;
   const int32_t before = ctx_.Pass.ErrorCount;
   ctx_.Msg.ErrorWithText(203, std::string(), false);
   // The statement is skipped once this item is complete.
   if (ctx_.Pass.ErrorCount != before) pendingSkip_ = true;
+}
+
+// Text being skipped (block comments, false branches) is not code: an
+// unclosed quote there is no error but the quote character alone, and
+// scanning goes on after it (so "/* don't */" still finds its "*/"). For a
+// verbatim string that character is its "@". `start` is the item's column.
+bool TLexer::QuoteAloneWhenSkipping(int32_t start) {
+  if (!bSkipping) return false;
+  LPos = start;
+  SetChar(1);
+  return true;
 }
 
 void TLexer::ScanCharConst() {
@@ -44,12 +52,7 @@ void TLexer::ScanCharConst() {
     ITxt += ch;
     ++p;
   }
-  if (!closed && bSkipping) {  // skipped text: the quote alone, then scanning goes on
-    Item = I_Char;
-    SetText("'");
-    LPos = start + 1;
-    return;
-  }
+  if (!closed && QuoteAloneWhenSkipping(start)) return;
   LPos = p;
   if (escapes) ApplyEscapes();
   uint32_t v = 0;
@@ -86,12 +89,7 @@ void TLexer::ScanString() {
     ITxt += ch;
     ++p;
   }
-  if (!closed && bSkipping) {  // skipped text: the quote alone, then scanning goes on
-    Item = I_Char;
-    SetText("\"");
-    LPos = start + 1;
-    return;
-  }
+  if (!closed && QuoteAloneWhenSkipping(start)) return;
   LPos = p;
   if (escapes) ApplyEscapes();
   Item = I_String;
@@ -99,6 +97,7 @@ void TLexer::ScanString() {
 }
 
 void TLexer::ScanVerbatim() {
+  const int32_t start = LPos;
   const char quote = At(LPos + 1);
   ITxt.clear();
   int32_t p = LPos + 2;
@@ -118,6 +117,7 @@ void TLexer::ScanVerbatim() {
     ITxt += ch;
     ++p;
   }
+  if (!closed && QuoteAloneWhenSkipping(start)) return;
   LPos = p;
   Item = I_String;
   if (!closed) IllegalString();
