@@ -171,6 +171,21 @@ void TSymbolTable::RecordRedefinition(pTRec p) {
   p->RedefinedSrcListPos = ctx_.Files.cSourceListPos;
 }
 
+// A new integer for a defined record. An equal value confirms it in this
+// pass, so a second, different value in the same pass is "Label Redefined"
+// in every pass; a value that changed since an earlier pass is a counted
+// redefinition.
+void TSymbolTable::ChangeInteger(pTRec p, int32_t value, bool same) {
+  if (same) {
+    p->LastPass = CurrentPass();
+  } else if (p->LastPass == CurrentPass()) {
+    ctx_.Msg.Error(kLabelRedefined);
+  } else {
+    p->Val = TExpRes::Integer(value);
+    RecordRedefinition(p);
+  }
+}
+
 void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
   if (!p) return;
   p->BeenRedefined = false;
@@ -185,18 +200,7 @@ void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
       p->LastPass = CurrentPass();
       break;
     case T_Addr:
-      // An equal value confirms the label in this pass, so a second, different
-      // value in the same pass is "Label Redefined" in every pass.
-      if (p->Val.Int == value) {
-        p->LastPass = CurrentPass();
-        break;
-      }
-      if (p->LastPass == CurrentPass()) {
-        ctx_.Msg.Error(kLabelRedefined);
-        break;
-      }
-      p->Val = TExpRes::Integer(value);
-      RecordRedefinition(p);
+      ChangeInteger(p, value, p->Val.Int == value);
       break;
     case T_Macro:
     case T_Alias:
@@ -218,19 +222,12 @@ void TSymbolTable::DefinePassVariable(pTRec p, int32_t value) {
       p->Val = TExpRes::Integer(value);
       p->LastPass = CurrentPass();
       break;
-    case T_VarVal:
-      if (p->Val.Sort == erInteger && p->Val.Int == value) {
-        p->LastPass = CurrentPass();
-        break;
-      }
+    case T_VarVal: {
+      const bool same = p->Val.Sort == erInteger && p->Val.Int == value;
       p->Val.Sort = erInteger;
-      if (p->LastPass == CurrentPass()) {
-        ctx_.Msg.Error(kLabelRedefined);
-        break;
-      }
-      p->Val = TExpRes::Integer(value);
-      RecordRedefinition(p);
+      ChangeInteger(p, value, same);
       break;
+    }
     default:
       ctx_.Msg.Error(kSyntaxError);
       break;

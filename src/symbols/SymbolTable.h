@@ -150,6 +150,7 @@ class TSymbolTable {
  private:
   pTRec FindHashed(uint32_t h, size_t len, std::string_view a, std::string_view b, bool bCount);
   void RecordRedefinition(pTRec p);
+  void ChangeInteger(pTRec p, int32_t value, bool same);
   int32_t CurrentPass() const;
   int32_t ItemLine() const { return *pItemLine_; }
 
