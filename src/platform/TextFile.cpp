@@ -79,6 +79,11 @@ std::string DecodeUtf16(const std::string& s, size_t start, bool bigEndian) {
 
 }  // namespace
 
+static bool HasByteOrderMark(const std::string& b) {
+  return (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) ||
+         (b.size() >= 2 && (b.compare(0, 2, "\xFF\xFE") == 0 || b.compare(0, 2, "\xFE\xFF") == 0));
+}
+
 std::string DecodeText(const std::string& b) {
   if (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) return DecodeUtf8(b, 3);
   if (b.size() >= 2 && b.compare(0, 2, "\xFF\xFE") == 0) return DecodeUtf16(b, 2, false);
@@ -87,9 +92,7 @@ std::string DecodeText(const std::string& b) {
 }
 
 void DecodeTextInPlace(std::string& b) {
-  bool marked = (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) ||
-                (b.size() >= 2 && (b.compare(0, 2, "\xFF\xFE") == 0 || b.compare(0, 2, "\xFE\xFF") == 0));
-  if (marked) b = DecodeText(b);
+  if (HasByteOrderMark(b)) b = DecodeText(b);
 }
 
 std::vector<std::string_view> SplitLineViews(const std::string& text) {
@@ -117,18 +120,7 @@ std::vector<std::string_view> SplitLineViews(const std::string& text) {
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
-  size_t start = 0, i = 0, n = text.size();
-  while (i < n) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.emplace_back(text, start, i - start);
-      i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < n) lines.emplace_back(text, start, n - start);
+  for (std::string_view v : SplitLineViews(text)) lines.emplace_back(v);
   return lines;
 }
 
@@ -142,13 +134,6 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
-}
-
-bool ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
-  std::string bytes;
-  if (!ReadFileBytes(path, bytes)) return false;
-  lines = SplitLines(DecodeText(bytes));
-  return true;
 }
 
 }  // namespace tevo::platform

@@ -24,7 +24,4 @@ std::vector<std::string_view> SplitLineViews(const std::string& text);
 // Decodes in place (no copy when the text has no byte-order mark).
 void DecodeTextInPlace(std::string& bytes);
 
-// Reads a text file into lines; false when it cannot be read.
-bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
-
 }  // namespace tevo::platform

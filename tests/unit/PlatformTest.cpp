@@ -28,15 +28,33 @@ TEST(TextFile, SplitsAtEveryLineEnd) {
   for (const auto& c : cases) EXPECT_EQ(SplitLines(c.Text), c.Expected) << "text: " << c.Text;
 }
 
+// A plain character loop, as an independent reference for the line split.
+std::vector<std::string> ReferenceSplit(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0, i = 0, n = text.size();
+  while (i < n) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.emplace_back(text, start, i - start);
+      i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < n) lines.emplace_back(text, start, n - start);
+  return lines;
+}
+
 TEST(TextFile, LineViewsSplitLikeLines) {
-  // Random mixes of text, CR and LF: the views must match the owned split.
+  // Random mixes of text, CR and LF: the views must match the reference split.
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   for (int round = 0; round < 2000; ++round) {
     std::string text;
     int len = static_cast<int>(next() % 40);
     for (int i = 0; i < len; ++i) text += "ab\r\n"[next() % 4];
-    std::vector<std::string> owned = SplitLines(text);
+    std::vector<std::string> owned = ReferenceSplit(text);
     std::vector<std::string_view> views = SplitLineViews(text);
     ASSERT_EQ(views.size(), owned.size()) << text;
     for (size_t i = 0; i < views.size(); ++i) EXPECT_EQ(std::string(views[i]), owned[i]);
