@@ -57,6 +57,12 @@ static void ListFiles(const std::string& root, const std::string& rel, TFiles& o
   closedir(d);
 }
 
+TFiles ReadTree(const std::string& root) {
+  TFiles files;
+  ListFiles(root, "", files);
+  return files;
+}
+
 TTempDir::TTempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string tmpl = std::string(base && *base ? base : "/tmp") + "/tevo-test-XXXXXX";
@@ -118,8 +124,7 @@ TRunResult RunTevo(const TFiles& inputs, const TRunOptions& options) {
   }
   r.Out = out.str();
   r.Err = err.str();
-  TFiles after;
-  ListFiles(dir.Path(), "", after);
+  TFiles after = ReadTree(dir.Path());
   for (auto& [name, bytes] : after) {
     auto it = inputs.find(name);
     if (it == inputs.end() || it->second != bytes) r.Written[name] = std::move(bytes);

@@ -59,6 +59,8 @@ TRunResult RunSource(const std::string& mainSource, const TRunOptions& options =
 ::testing::AssertionResult BytesEq(const std::string& expected, const std::string& actual);
 
 std::string ReadFile(const std::string& path);
+// Every regular file below a folder, by name relative to it.
+TFiles ReadTree(const std::string& root);
 void RemoveTree(const std::string& path);
 
 }  // namespace tevo::test

@@ -33,17 +33,6 @@ std::vector<std::string> Entries(const std::string& dir) {
   return out;
 }
 
-// Every regular file below root, as names relative to it.
-void ListFiles(const std::string& root, const std::string& rel, std::vector<std::string>& out) {
-  for (const std::string& n : Entries(rel.empty() ? root : root + "/" + rel)) {
-    std::string r = rel.empty() ? n : rel + "/" + n;
-    if (platform::DirectoryExists(root + "/" + r))
-      ListFiles(root, r, out);
-    else
-      out.push_back(r);
-  }
-}
-
 TEST(Cases, EveryFixtureGivesItsExpectedResult) {
   const std::string casesDir = std::string(TEVO_SOURCE_DIR) + "/tests/cases";
   int ran = 0;
@@ -53,28 +42,31 @@ TEST(Cases, EveryFixtureGivesItsExpectedResult) {
     SCOPED_TRACE("case " + name);
     ++ran;
     test::TTempDir work;
-    std::vector<std::string> inputs;
-    ListFiles(caseDir, "", inputs);
-    for (const std::string& f : inputs)
-      if (f.rfind("expected/", 0) != 0) work.Write(f, ReadFile(caseDir + "/" + f));
+    const test::TFiles files = test::ReadTree(caseDir);
+    for (const auto& [f, bytes] : files)
+      if (f.rfind("expected/", 0) != 0) work.Write(f, bytes);
 
     const std::string out = work.Path() + "/.stdout", err = work.Path() + "/.stderr";
     const std::string cmd = "cd '" + work.Path() + "' && '" + TEVO_EXE + "' main.asm > .stdout 2> .stderr";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    const std::string exitText = ReadFile(caseDir + "/expected/exit");
+    auto expected = [&](const std::string& f) {
+      auto it = files.find("expected/" + f);
+      return it == files.end() ? std::string() : it->second;
+    };
+    const std::string exitText = expected("exit");
     const int expectedExit = exitText.empty() ? 0 : std::atoi(exitText.c_str());
     EXPECT_EQ(WEXITSTATUS(status), expectedExit);
-    EXPECT_TRUE(TextEq(ReadFile(caseDir + "/expected/stdout"), ReadFile(out)));
-    EXPECT_TRUE(TextEq(ReadFile(caseDir + "/expected/stderr"), ReadFile(err)));
+    EXPECT_TRUE(TextEq(expected("stdout"), ReadFile(out)));
+    EXPECT_TRUE(TextEq(expected("stderr"), ReadFile(err)));
 
-    std::vector<std::string> expectedFiles;
-    ListFiles(caseDir + "/expected", "files", expectedFiles);
-    for (const std::string& f : expectedFiles) {
-      const std::string written = work.Path() + "/" + f.substr(6);
-      SCOPED_TRACE("file " + f.substr(6));
+    const std::string prefix = "expected/files/";
+    for (const auto& [f, bytes] : files) {
+      if (f.rfind(prefix, 0) != 0) continue;
+      const std::string written = work.Path() + "/" + f.substr(prefix.size());
+      SCOPED_TRACE("file " + f.substr(prefix.size()));
       ASSERT_TRUE(platform::FileExists(written));
-      EXPECT_TRUE(BytesEq(ReadFile(caseDir + "/expected/" + f), ReadFile(written)));
+      EXPECT_TRUE(BytesEq(bytes, ReadFile(written)));
     }
   }
   EXPECT_GT(ran, 0) << "no fixtures found in " << casesDir;
