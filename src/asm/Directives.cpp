@@ -22,7 +22,6 @@ void VerOzu::IncludeDirective() {
     ctx_.Eval.EvalInteger();  // accepted, not used
   }
   L.Peek();
-  L.pCurrSegment = ctx_.Machine.Segments.CurrSegment;
   TLexPos returnPos;
   L.SavePos(returnPos);
   if (ctx_.Files.PushInclude(name.Str, returnPos) < 0) return;

@@ -86,7 +86,6 @@ void VerOzu::BeginPassState(int sourceNumber) {
   c.Machine.BeginPass();  // Next map, PROFILE flag, final-pass image and map, segment 0
   c.BeginPass();          // counters, requests, include stack, output table, stop and abort
   c.Lexer.BeginPass(sourceNumber);
-  c.Lexer.pCurrSegment = 0;
   c.Lexer.Restart();
   ScopeCounter = 0;
   for (int i = 0; i <= procDepth_; ++i) {
@@ -136,7 +135,6 @@ bool VerOzu::ReturnFromInclude() {
   TLexPos pos;
   if (!ctx_.Files.PopInclude(pos)) return false;
   ctx_.Lexer.RestoreFull(pos, false);
-  ctx_.Machine.Segments.Select(ctx_.Lexer.pCurrSegment);
   ctx_.Pass.bStop = false;
   return true;
 }

@@ -9,7 +9,7 @@
 
 namespace tevo {
 
-TLexer::TLexer(TAssembler& ctx) : ctx_(ctx) {
+TLexer::TLexer(TAssembler& ctx) : pCurrSegment(ctx.Machine.Segments.CurrSegment), ctx_(ctx) {
   ctx_.Msg.SkipStatement = [this] { SkipStatement(); };
 }
 

@@ -120,7 +120,7 @@ class TLexer {
 
   // ---- Context saved with a position, owned here for the subsystems that set it.
   std::string ProcPrefix;       // label prefix (procedures, macros, SETPREFIX)
-  int32_t pCurrSegment = 0;     // index of the current segment
+  int32_t& pCurrSegment;        // the machine's current segment (one shared copy)
   int32_t pActiveMacro = 0;     // active macro invocation, 0 for none
   std::string sLastMainLabel;   // scopes local labels
   std::string sLastRawLabel;    // full name of the last plain label
