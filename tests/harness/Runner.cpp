@@ -137,6 +137,27 @@ TRunResult RunSource(const std::string& mainSource, const TRunOptions& options) 
   return RunTevo({{"main.asm", mainSource}}, options);
 }
 
+std::map<std::string, std::string> ParseSymbolFile(const std::string& text) {
+  std::map<std::string, std::string> sym;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t sp = line.find(' ');
+    const size_t equ = line.find(" EQU ");
+    if (sp != std::string::npos && equ != std::string::npos) sym[line.substr(0, sp)] = line.substr(equ + 5);
+  }
+  return sym;
+}
+
+std::string ErrorLines(const TRunResult& r) {
+  std::istringstream in(r.Err);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.find(" : error: ") != std::string::npos) out += line + "\n";
+  return out;
+}
+
 static std::vector<std::string> Lines(const std::string& s) {
   std::vector<std::string> v;
   std::string cur;

@@ -53,6 +53,11 @@ TRunResult RunTevo(const TFiles& inputs, const TRunOptions& options = {});
 // Shorthand: one main source.
 TRunResult RunSource(const std::string& mainSource, const TRunOptions& options = {});
 
+// Name -> value text of a symbol file written by EXPORT_SYM ("name ... EQU value").
+std::map<std::string, std::string> ParseSymbolFile(const std::string& text);
+// The error lines of a run's standard error (without the summary line).
+std::string ErrorLines(const TRunResult& r);
+
 // Text comparison with a line-by-line diff on failure.
 ::testing::AssertionResult TextEq(const std::string& expected, const std::string& actual);
 // Byte comparison with a hex dump of the first differing rows on failure.

@@ -12,26 +12,7 @@
 namespace tevo::test {
 namespace {
 
-std::map<std::string, std::string> ParseSym(const std::string& text) {
-  std::map<std::string, std::string> sym;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t sp = line.find(' ');
-    const size_t equ = line.find(" EQU ");
-    if (sp != std::string::npos && equ != std::string::npos) sym[line.substr(0, sp)] = line.substr(equ + 5);
-  }
-  return sym;
-}
 
-std::string Errors(const TRunResult& r) {
-  std::istringstream in(r.Err);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (line.find(" : error: ") != std::string::npos) out += line + "\n";
-  return out;
-}
 
 TEST(Directives, OptionsRadixAndTexts) {
   const TRunResult r = RunSource(
@@ -53,7 +34,7 @@ TEST(Directives, OptionsRadixAndTexts) {
       "eight ALIAS 8\n"
       "viaAlias = eight\n");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  const auto sym = ParseSym(r.Written.at("s.sym"));
+  const auto sym = ParseSymbolFile(r.Written.at("s.sym"));
   EXPECT_EQ(sym.at("choice"), "$0028");
   EXPECT_EQ(sym.at("flag"), "$0001");
   EXPECT_EQ(sym.at("ratio"), "0.25");
@@ -88,7 +69,7 @@ TEST(Directives, OperandErrors) {
     SCOPED_TRACE(c.Source);
     const TRunResult r = RunSource(c.Source);
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_TRUE(TextEq(c.Errors, Errors(r)));
+    EXPECT_TRUE(TextEq(c.Errors, ErrorLines(r)));
   }
 }
 
@@ -178,7 +159,7 @@ TEST(Directives, DisplacementOperands) {
       "  ORG $7000, $2000\nsecond: scf\n"
       "  OUTPUT_BIN \"o.bin\", $8000, 1\n  OUTPUT_BIN \"p.bin\", $8000, $1001\n");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  const auto sym = ParseSym(r.Written.at("s.sym"));
+  const auto sym = ParseSymbolFile(r.Written.at("s.sym"));
   EXPECT_EQ(sym.at("lab"), "$6000");
   EXPECT_EQ(sym.at("second"), "$7000");
   EXPECT_TRUE(BytesEq(std::string(1, '\0'), r.Written.at("o.bin")));

@@ -15,30 +15,9 @@
 namespace tevo::test {
 namespace {
 
-// Name -> value text of a symbol file.
-std::map<std::string, std::string> ParseSym(const std::string& text) {
-  std::map<std::string, std::string> sym;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t sp = line.find(' ');
-    const size_t equ = line.find(" EQU ");
-    if (sp != std::string::npos && equ != std::string::npos) sym[line.substr(0, sp)] = line.substr(equ + 5);
-  }
-  return sym;
-}
 
 constexpr const char* kSymLine = "  EXPORT_SYM \"s.sym\",$bc\n";
 
-// The error lines of standard error (without the summary).
-std::string Errors(const TRunResult& r) {
-  std::istringstream in(r.Err);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (line.find(" : error: ") != std::string::npos) out += line + "\n";
-  return out;
-}
 
 TEST(Statements, Assignments) {
   const TRunResult r = RunSource(std::string(kSymLine) +
@@ -51,7 +30,7 @@ TEST(Statements, Assignments) {
                                  "text EQU \"abc\"\n"      // the same fixed value again is fine
                                  "real = 2.5\n");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  const auto sym = ParseSym(r.Written.at("s.sym"));
+  const auto sym = ParseSymbolFile(r.Written.at("s.sym"));
   EXPECT_EQ(sym.at("fwd"), "$0006");
   EXPECT_EQ(sym.at("base"), "$0005");
   EXPECT_EQ(sym.at("var"), "$0002");
@@ -76,7 +55,7 @@ TEST(Statements, AssignmentErrors) {
     SCOPED_TRACE(c.Source);
     const TRunResult r = RunSource(c.Source);
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_TRUE(TextEq(c.Error, Errors(r)));
+    EXPECT_TRUE(TextEq(c.Error, ErrorLines(r)));
   }
 }
 
@@ -101,7 +80,7 @@ TEST(Statements, LabelGivenTwoValuesIsLabelRedefined) {
 TEST(Statements, ApostropheInSkippedTextIsNoError) {
   const TRunResult r = RunSource(std::string(kSymLine) + "/* don't\n it's fine */ after = 1\n");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_EQ(ParseSym(r.Written.at("s.sym")).at("after"), "$0001");
+  EXPECT_EQ(ParseSymbolFile(r.Written.at("s.sym")).at("after"), "$0001");
 }
 
 TEST(Statements, BlockCommentsNest) {
@@ -109,7 +88,7 @@ TEST(Statements, BlockCommentsNest) {
                                  "/* one\n bogus bogus /* two\n still two */ still one\n*/ after = 1\n"
                                  "  /* on one line */ same = 2\n");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  const auto sym = ParseSym(r.Written.at("s.sym"));
+  const auto sym = ParseSymbolFile(r.Written.at("s.sym"));
   EXPECT_EQ(sym.at("after"), "$0001");
   EXPECT_EQ(sym.at("same"), "$0002");
 }
@@ -117,7 +96,7 @@ TEST(Statements, BlockCommentsNest) {
 TEST(Statements, UnclosedBlockComment) {
   const TRunResult r = RunSource("ok = 1\n/* /* */\n bogus\n");
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_TRUE(TextEq("main.asm:    2  : error: Missing Block Comment\n", Errors(r)));
+  EXPECT_TRUE(TextEq("main.asm:    2  : error: Missing Block Comment\n", ErrorLines(r)));
 }
 
 TEST(Statements, EndStopsTheSourceAndSetsThePC) {
@@ -142,7 +121,7 @@ TEST(Statements, IncludeNextToTheFirstSource) {
                                 {"inc.asm", "which = 2\n"}},
                                options);
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  const auto sym = ParseSym(r.Written.at("s.sym"));
+  const auto sym = ParseSymbolFile(r.Written.at("s.sym"));
   EXPECT_EQ(sym.at("which"), "$0001");
   EXPECT_EQ(sym.at("back"), "$0003");
   EXPECT_NE(r.Out.find("Assembling: missing.asm"), std::string::npos);
@@ -158,7 +137,7 @@ TEST(Statements, IncludeErrors) {
                      "a.asm:    3  : error: Syntax Error\n"
                      "main.asm:    2  : error: Syntax Error\n"
                      "main.asm:    3  : error: Syntax Error\n",
-                     Errors(r)));
+                     ErrorLines(r)));
 }
 
 // A chain of forward references and a program counter set from a later
@@ -175,7 +154,7 @@ TEST(Statements, MultiPassConvergence) {
                                  "last:\n"
                                  "origin EQU $8000\n");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  const auto sym = ParseSym(r.Written.at("s.sym"));
+  const auto sym = ParseSymbolFile(r.Written.at("s.sym"));
   EXPECT_EQ(sym.at("first"), "$8000");
   EXPECT_EQ(sym.at("first.loc"), "$8000");
   EXPECT_EQ(sym.at("last"), "$8010");
@@ -188,7 +167,7 @@ TEST(Statements, UnbuiltKeywordsReport211) {
     SCOPED_TRACE(line);
     const TRunResult r = RunSource(std::string(line) + "\n");
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_TRUE(TextEq("main.asm:    1  : error: I haven't implemented this yet, sorry :(\n", Errors(r)));
+    EXPECT_TRUE(TextEq("main.asm:    1  : error: I haven't implemented this yet, sorry :(\n", ErrorLines(r)));
   }
 }
 
@@ -198,7 +177,7 @@ TEST(Statements, RejectedAtStatementStart) {
     SCOPED_TRACE(line);
     const TRunResult r = RunSource(std::string(line) + "\n");
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_TRUE(TextEq("main.asm:    1  : error: Syntax Error\n", Errors(r)));
+    EXPECT_TRUE(TextEq("main.asm:    1  : error: Syntax Error\n", ErrorLines(r)));
   }
 }
 
@@ -209,7 +188,7 @@ TEST(Statements, KeywordOnlyStatements) {
                                  "  ENT\n  OUTPUT_CON one = 1\n  OUTPUT_CON_DATA two = 2\n"
                                  "  OUTPUT_CON_PALETTE\n  OUTPUT_CON_SCREEN\n");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  const auto sym = ParseSym(r.Written.at("s.sym"));
+  const auto sym = ParseSymbolFile(r.Written.at("s.sym"));
   EXPECT_EQ(sym.at("one"), "$0001");
   EXPECT_EQ(sym.at("two"), "$0002");
 }
