@@ -87,20 +87,18 @@ std::optional<TSplitPath> TSourceFiles::SplitPath(const std::string& path) const
   return out;
 }
 
+std::string TSourceFiles::FirstSourceFolder() const {
+  const std::string& first = table_[0].FileName;
+  if (first.empty() || !platform::FileExists(OpenPath(first))) return platform::ExecutableFolder();
+  const std::string folder = platform::FolderPart(first);
+  return folder.empty() ? ctx_.WorkDir : folder;
+}
+
 std::string TSourceFiles::ResolveDataFileName(const std::string& name) const {
   if (name.find_first_of("/\\:") == std::string::npos) return name;
   std::string n = platform::NormalizeSeparators(name);
   if (platform::IsAbsolute(n)) return n;
-  std::string base;
-  const std::string& first = table_[0].FileName;
-  if (!first.empty() && platform::FileExists(OpenPath(first))) {
-    auto split = SplitPath(first);
-    if (!split) return "";
-    base = split->Directory;
-  } else {
-    base = platform::ExecutableFolder();
-  }
-  return platform::JoinPath(base, n);
+  return platform::JoinPath(FirstSourceFolder(), n);
 }
 
 std::string TSourceFiles::LoadSource(const std::string& rawName) {

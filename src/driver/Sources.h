@@ -63,6 +63,9 @@ class TSourceFiles {
   std::string MakeAbsolute(const std::string& name) const;
   std::optional<TSplitPath> SplitPath(const std::string& path) const;
   std::string ResolveDataFileName(const std::string& name) const;
+  // The folder of the first source, or the executable's folder when the first
+  // source does not exist: where names with a folder part are placed.
+  std::string FirstSourceFolder() const;
 
   // Pass start: include depth 0 and the first source in source-list entry 0.
   void BeginPass();

@@ -32,13 +32,7 @@ std::string TOutputDirectives::ResolveOutputName(const std::string& name) const 
   if (platform::NamePart(name) == name) return name;
   const std::string n = platform::NormalizeSeparators(name);
   if (platform::IsAbsolute(n)) return n;
-  const std::string& first = ctx_.Files.Entry(0).FileName;
-  std::string base;
-  if (!first.empty() && platform::FileExists(platform::ResolveAgainst(ctx_.WorkDir, first)))
-    base = platform::FolderPart(first);
-  else
-    base = platform::ExecutableFolder();
-  return platform::JoinPath(base, n);
+  return platform::JoinPath(ctx_.Files.FirstSourceFolder(), n);
 }
 
 int32_t TOutputDirectives::EvalNonNegative(int32_t value, const char* what) {
