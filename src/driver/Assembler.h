@@ -24,6 +24,7 @@
 #include "symbols/Predefined.h"
 #include "symbols/SymbolTable.h"
 #include "output/SnapRegs.h"
+#include "output/WriterEnv.h"
 
 namespace tevo {
 
@@ -95,6 +96,7 @@ class TAssembler {
   TDataDirectives Data{*this};      // data directives
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
+  TWriterEnv WriterEnv{*this};     // what the format writers see of the run
   int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
   std::string CpmDrives;            // CP/M disk settings read after a successful run
   int32_t CpmSettings[7] = {128, 32, 2048, 512, 1, 0, 8};

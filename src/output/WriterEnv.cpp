@@ -1,0 +1,41 @@
+// The writers' view of the run, over the context's machine, symbols and files.
+#include "output/WriterEnv.h"
+
+#include "driver/Assembler.h"
+#include "output/OutputFiles.h"
+
+namespace tevo {
+
+uint32_t TImageView::MapAddress(int32_t a) const { return m_.MapAddress(a); }
+uint8_t TImageView::CellValue(uint32_t i) const { return m_.Image.CellValue(i); }
+bool TImageView::CellUsed(uint32_t i) const { return m_.Image.CellUsed(i); }
+int32_t TImageView::BankBase(int32_t n) const { return m_.BankBase(n); }
+
+std::string TImageView::Range(uint32_t start, uint32_t length) const {
+  std::string bytes(length, '\0');
+  for (uint32_t i = 0; i < length; ++i)
+    bytes[i] = static_cast<char>(ByteAt(static_cast<int32_t>(start + i)));
+  return bytes;
+}
+
+TWriterEnv::TWriterEnv(TAssembler& ctx) : ctx_(ctx), image_(ctx.Machine) {}
+
+int32_t TWriterEnv::MachineModel() const { return ctx_.MachineModel; }
+const TSnapRegs& TWriterEnv::Snap() const { return ctx_.Snap; }
+IDriverSymbols& TWriterEnv::Symbols() const { return ctx_.DriverSymbols(); }
+void TWriterEnv::ConsoleLine(const std::string& text) const { ctx_.Msg.WriteErr(text); }
+std::string TWriterEnv::TimeString() const { return ctx_.TimeSource ? ctx_.TimeSource() : std::string(); }
+
+std::string TWriterEnv::OutputPath(const std::string& name) const { return tevo::OutputPath(ctx_, name); }
+
+void TWriterEnv::WriteFile(const std::string& name, const std::string& bytes) const {
+  ForceOutputFolder(ctx_, name);
+  WriteOutputFile(ctx_, name, bytes);
+}
+
+void TWriterEnv::InsertIntoFile(const std::string& name, uint64_t offset, const std::string& bytes) const {
+  ForceOutputFolder(ctx_, name);
+  InsertIntoOutputFile(ctx_, name, offset, bytes);
+}
+
+}  // namespace tevo
