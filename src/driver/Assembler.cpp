@@ -23,6 +23,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   compressor_ = std::make_unique<ICompressor>();
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
   OutputDispatcher = dispatcher.get();
+  // Format writers: one line per output module.
   dispatcher->SetWriter(ftSYM, [this](const TFILE_Def& e) { WriteSymbolFile(*this, e.FileName, e.Options); });
   dispatcher->SetWriter(ftNextMAP, [this](const TFILE_Def& e) { WriteMapFile(*this, e.FileName, e.Param1); });
   dispatcher->SetWriter(ftList, [this](const TFILE_Def& e) { WriteListingFile(*this, e.FileName); });
