@@ -17,7 +17,6 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
     : Out(out), Err(err), WorkDir(std::move(workDir)), Msg(*this), Files(*this), Symbols(*this), Predefined(*this, Symbols) {
   TimeSource = [] { return platform::CurrentTimeString(); };
   SeedSource = [] { return platform::ClockSeed(); };
-  processor_ = std::make_unique<VerOzu>(*this);
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);
   keywords_ = std::make_unique<TKeywordRunHook>(Lexer.Keywords);
   compressor_ = std::make_unique<ICompressor>();
@@ -33,6 +32,16 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   Symbols.SetItemLineSource(&Lexer.ILine);
   Lexer.PasteExpression = [this](std::string& text) { return Eval.PasteExpression(text); };
   PointOptionReaders();
+  WireSubsystems();
+}
+
+void TAssembler::WireSubsystems() {
+  Eval.SetScopes(&Macros);
+  // The stacks the end-of-pass check visits: one line per statement family.
+  Statements.SetBlockStack(bkIf, &Conditionals);
+  Statements.SetBlockStack(bkLoop, &Loops);
+  Statements.SetBlockStack(bkMacro, &Macros);
+  Statements.SetBlockStack(bkMalign, &Structures);
 }
 
 void TAssembler::PointOptionReaders() {
@@ -41,7 +50,7 @@ void TAssembler::PointOptionReaders() {
   Machine.Options = {c.Cell(zoCheckORG), c.Cell(zoWarnFlow), c.Cell(zoSupportNext), c.Cell(zoSpectrumFloats)};
 }
 
-TAssembler::~TAssembler() = default;
+TAssembler::~TAssembler() { Eval.SetScopes(nullptr); }
 
 void TAssembler::BeginPass() {
   Pass.ErrorCount = 0;
