@@ -39,7 +39,7 @@ void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
-  Statements.SetBlockStack(bkLoop, &Loops);
+  for (TBlockKind k : {bkRepeat, bkWhile, bkLoop, bkFor}) Statements.SetBlockStack(k, Loops.Stack(k));
   Statements.SetBlockStack(bkMacro, &Macros);
   Statements.SetBlockStack(bkMalign, &Structures);
 }

@@ -162,7 +162,7 @@ TEST(Statements, MultiPassConvergence) {
 }
 
 TEST(Statements, UnbuiltKeywordsReport211) {
-  for (const char* line : {"  IF 1", "  REPT 2", "mac MACRO", "  STRUCT", "  IMPORT_BIN \"x\"",
+  for (const char* line : {"mac MACRO", "  STRUCT", "  IMPORT_BIN \"x\"",
                            "  TEVOPRINT \"x\"", "  SETPREFIX \"p\"", "name(1)", "{", "}", "  OUTPUT_NEX_DATA 1"}) {
     SCOPED_TRACE(line);
     const TRunResult r = RunSource(std::string(line) + "\n");
