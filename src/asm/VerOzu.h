@@ -79,7 +79,7 @@ class VerOzu final : public IStatementProcessor {
   void ZxNextMap();
   void StrictOrExtended(bool bStrict);
 
-  // --- Output directives (DirectivesOutput.cpp) ---
+  // --- Output directives (OutputOperands.cpp) ---
   void OutputDirective(TToken t);
   bool ReadText(std::string& s);              // a string operand, else error 201
   int32_t ReadNonNegative(const char* what);  // checked, goes on after the error
