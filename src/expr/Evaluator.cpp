@@ -414,8 +414,8 @@ void TEvaluator::Unary(TExpRes& r) {
     op = L.ITxt[0];
   else if (L.Item == I_TokenN && L.ITokVal == tNOT)
     op = '!';
-  else if (L.Item == I_TokenN && L.ITokVal == tINV)
-    op = '~';
+  else if ((L.Item == I_TokenN && L.ITokVal == tINV) || L.IsChar('~'))
+    op = '~';  // "~" is the complement of most other assemblers: INV
   if (op == 0) {
     Selection(r);
     return;
