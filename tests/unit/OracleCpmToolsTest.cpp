@@ -4,11 +4,13 @@
 // IMPORT_CPM reader. The disk definitions are in tests/harness/diskdefs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "driver/Assembler.h"
 #include "harness/Oracle.h"
 #include "harness/Runner.h"
+#include "harness/Z80Emu.h"
 #include "output/CpmDisk.h"
 
 namespace tevo {
@@ -16,6 +18,9 @@ namespace {
 
 using test::RunTool;
 using test::TFiles;
+using test::TZ80Reg;
+using test::TZ80RunResult;
+using test::TZ80Stop;
 
 std::string DiskDefs() { return test::ReadFile(std::string(TEVO_SOURCE_DIR) + "/tests/harness/diskdefs"); }
 
@@ -59,16 +64,21 @@ TEST(OracleCpmTools, CpmToolsReadWhatTevoWrites) {
     fmt.Write("diskdefs", DiskDefs());
     // The formatted disk where it lies in the drive (other disks unformatted).
     const std::string drive = std::string(g.Offset, '\0') + MakeDrive(fmt, g.Format);
-    // The program: 40000 bytes of pattern at 0, written as three files, one of user 5.
+    // The program: 40000 bytes at 0, 640 of them all different, then runs
+    // of fill that change every 1000 bytes.
     const std::string d(1, g.Drive);
     std::string src = " EMULATE_SPECTRUM \"CPM\"\n Tevo_cpm_drives = \"drive.img\"\n" + std::string(g.Settings) +
                       " org 0\n";
-    const std::string data = Pattern(40000, 1);
+    std::string data = Pattern(640, 1);
     for (size_t i = 0; i < data.size(); i += 16) {
       src += " db ";
-      for (size_t j = i; j < i + 16 && j < data.size(); ++j)
-        src += std::string(j > i ? "," : "") + std::to_string(static_cast<uint8_t>(data[j]));
+      for (size_t j = i; j < i + 16; ++j) src += std::string(j > i ? "," : "") + std::to_string(static_cast<uint8_t>(data[j]));
       src += "\n";
+    }
+    for (int k = 0; data.size() < 40000; ++k) {
+      const size_t n = std::min<size_t>(1000, 40000 - data.size());
+      src += " ds " + std::to_string(n) + "," + std::to_string((k * 37 + 5) & 0xFF) + "\n";
+      data += std::string(n, static_cast<char>(k * 37 + 5));
     }
     src += " OUTPUT_CPM \"" + d + ":BIG.BIN\", 0, 40000\n OUTPUT_CPM \"" + d + ":TEN.TXT\", 100, 10\n";
     src += " Tevo_cpm_user = 5\n OUTPUT_CPM \"" + d + ":U5.COM\", 7, 300\n";
@@ -150,6 +160,41 @@ TEST(OracleCpmTools, TevoReadsWhatCpmToolsWrite) {
     }
     EXPECT_EQ(err.str(), "");
   }
+}
+
+// The CP/M example makes its own disk; cpmtools finds HELLO.COM on it, and
+// the program, run with a stand-in for the BDOS, prints its line.
+TEST(OracleCpmTools, ExampleMakesItsDiskWithTheProgram) {
+  TEVO_REQUIRE_TOOL("cpmls", "cpmtools");
+  TEVO_REQUIRE_TOOL("cpmcp", "cpmtools");
+  TEVO_REQUIRE_Z80EX();
+  const std::string example = test::ReadFile(std::string(TEVO_SOURCE_DIR) + "/examples/cpm.asm");
+  auto r = test::RunTevo({{"main.asm", example}, {"diskdefs", DiskDefs()}});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  ASSERT_EQ(r.Written.count("cpm.img"), 1u);
+  EXPECT_EQ(r.Written["cpm.img"].size(), 128u * 2048);
+  const auto ls = RunTool({"cpmls", "-f", "tevo-small", "cpm.img"}, r.Dir);
+  EXPECT_EQ(ls.Output, "0:\nhello.com\n");
+  const auto cp = RunTool({"cpmcp", "-f", "tevo-small", "cpm.img", "0:hello.com", "hello.com"}, r.Dir);
+  ASSERT_EQ(cp.ExitCode, 0) << cp.Output;
+
+  test::TZ80Emu cpu;
+  cpu.Poke(0, 0x76);  // warm boot: HALT
+  cpu.Load(0x100, test::ReadFile(r.Dir + "/hello.com"));
+  cpu.Poke(0xFFFE, 0);  // the return address into the warm boot
+  cpu.Poke(0xFFFF, 0);
+  std::string printed;
+  TZ80RunResult run = cpu.Run(0x100, {.StopAt = 5, .MaxInstructions = 10000}, 0xFFFE);
+  while (run.Stop == TZ80Stop::zsAddress) {  // a BDOS call
+    ASSERT_EQ(cpu.Reg(TZ80Reg::BC) & 0xFF, 9);
+    for (uint16_t a = cpu.Reg(TZ80Reg::DE); cpu.Peek(a) != '$' && printed.size() < 100; ++a) printed += static_cast<char>(cpu.Peek(a));
+    const uint16_t sp = cpu.Reg(TZ80Reg::SP);
+    cpu.SetReg(TZ80Reg::PC, cpu.PeekWord(sp));
+    cpu.SetReg(TZ80Reg::SP, static_cast<uint16_t>(sp + 2));
+    run = cpu.Continue({.StopAt = 5, .MaxInstructions = 10000});
+  }
+  EXPECT_EQ(run.Stop, TZ80Stop::zsHalt);
+  EXPECT_EQ(printed, "Hello from tevo!\r\n");
 }
 
 }  // namespace
