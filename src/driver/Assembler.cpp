@@ -5,6 +5,7 @@
 
 #include "asm/VerOzu.h"
 #include "output/Dispatcher.h"
+#include "output/FileOperations.h"
 #include "platform/Clock.h"
 #include "symbols/DriverSymbols.h"
 #include "symbols/SymbolWriters.h"
@@ -21,6 +22,8 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
   // Format writers: one line per output module.
   RegisterSymbolFileWriters(*dispatcher, *this);
+  RegisterCpmWriters(*dispatcher, WriterEnv);
+  RegisterFileOperationWriters(*dispatcher, WriterEnv);
   outputs_ = std::move(dispatcher);
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);

@@ -27,6 +27,7 @@
 #include "expr/UserFunctions.h"
 #include "lexer/Parser.h"
 #include "output/Common.h"
+#include "output/CpmDisk.h"
 #include "output/OutputDirectives.h"
 #include "symbols/LexerSymbols.h"
 #include "symbols/Predefined.h"
@@ -113,8 +114,7 @@ class TAssembler {
   TOutputDirectives OutputDirectives{*this, OutputTable};
   TWriterEnv WriterEnv{*this};     // what the format writers see of the run
   int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
-  std::string CpmDrives;            // CP/M disk settings read after a successful run
-  int32_t CpmSettings[7] = {128, 32, 2048, 512, 1, 0, 8};
+  TCpmDisks Cpm{*this};             // CP/M drive settings, read after a successful run
 
   // Clock and seed, replaceable for repeatable tests.
   std::function<std::string()> TimeSource;
