@@ -36,8 +36,6 @@
 
 namespace tevo {
 
-class TOutputDispatcher;
-
 // Counters and flags of one run that the pass driver and statement processing share.
 struct TPassState {
   int32_t PassNumber = 0;
@@ -122,9 +120,6 @@ class TAssembler {
   std::function<std::string()> TimeSource;
   std::function<uint32_t()> SeedSource;
 
-  // The output dispatcher, where the format writers are attached.
-  TOutputDispatcher* OutputDispatcher = nullptr;
-
   // Services of later subsystems; defaults do nothing.
   IStatementProcessor& Processor() { return *processor_; }
   IDriverSymbols& DriverSymbols() { return *symbols_; }
@@ -139,10 +134,7 @@ class TAssembler {
   void SetDriverSymbols(std::unique_ptr<IDriverSymbols> p) { symbols_ = std::move(p); }
   void SetKeywords(std::unique_ptr<IKeywordTable> p) { keywords_ = std::move(p); }
   void SetCompressor(std::unique_ptr<ICompressor> p) { compressor_ = std::move(p); }
-  void SetOutputs(std::unique_ptr<IOutputDispatcher> p) {
-    OutputDispatcher = nullptr;
-    outputs_ = std::move(p);
-  }
+  void SetOutputs(std::unique_ptr<IOutputDispatcher> p) { outputs_ = std::move(p); }
 
   // Points the lexer's and the machine's option readers at the current option cells.
   void PointOptionReaders();
