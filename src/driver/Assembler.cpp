@@ -35,6 +35,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
 
 void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
+  Lexer.SetMacros(&Macros);
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
   Statements.SetBlockStack(bkLoop, &Loops);
