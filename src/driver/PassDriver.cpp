@@ -139,19 +139,9 @@ void RedefinitionReport(TAssembler& ctx) {
   });
 }
 
-void ReadCpmSettings(TAssembler& ctx) {
-  std::string drives;
-  if (ctx.DriverSymbols().FindString("Tevo_cpm_drives", drives))
-    ctx.CpmDrives = ctx.Files.ResolveDataFileName(drives);
-  static const char* const kNames[7] = {
-      "Tevo_cpm_sec_per_track", "Tevo_cpm_sec_per_block", "Tevo_cpm_blocks_per_disk",
-      "Tevo_cpm_dir_cnt",       "Tevo_cpm_res_tracks_0",  "Tevo_cpm_res_tracks_x",
-      "Tevo_cpm_disk_cnt"};
-  static const int32_t kDefaults[7] = {128, 32, 2048, 512, 1, 0, 8};
-  for (int i = 0; i < 7; ++i) ctx.CpmSettings[i] = ctx.DriverSymbols().ValueOrDefault(kNames[i], kDefaults[i]);
-}
-
 }  // namespace
+
+constexpr int32_t kPasmoAdvisoryValue = 0x0AAAAAAF;
 
 bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
   TPassState& p = ctx.Pass;
@@ -219,13 +209,23 @@ bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
 
     ctx.Msg.WriteErr("nErrors = " + std::to_string(p.ErrorCount) + " nRedef = " + std::to_string(p.RedefCount) +
                      " nUndef = " + std::to_string(p.UndefCount));
+    // The advice for sources written for another assembler (REPT, LOCAL), given
+    // only while the logic-operator option holds the value it was meant for.
+    if (p.bPasmoSource && ctx.Options().Value(zoLogicOperatorsHighPri) == kPasmoAdvisoryValue) {
+      ctx.Msg.WriteErr(
+          "Be careful... you seem to be assembling a pasmo source with logical operators set to high priority... "
+          "Look at the assembler options on the config tab.");
+      ctx.Msg.WriteErr(
+          "You can avoid this warning by adding \"zoLogicOperatorsHighPri = false\" at the top of your sourcefile. "
+          "Or = true if you really want high priority logical operators.");
+    }
     if (p.ErrorCount == 0 && p.UndefCount > 0) UndefinedReport(ctx);
   }
 
   proc.EndOfRun();
   ctx.Files.EndOfRun();
   bool success = !p.bAbort && CleanCounts(p) && p.bFinalPass;
-  if (success) ReadCpmSettings(ctx);
+  ctx.Cpm.AfterRun(success);
   if (!success && p.RedefCount > 0) RedefinitionReport(ctx);
   return success;
 }

@@ -150,6 +150,48 @@ TEST(Loops, Errors) {
   }
 }
 
+// REPT shares MEND with macros: a MEND closes the REPT opened in the
+// expansion now active, so a macro invoked inside a REPT body ends its own
+// expansion, and a REPT closed either way leaves MEND to the macros after it.
+TEST(Loops, ReptAndMend) {
+  const std::string pair = "pair MACRO(lo, hi)\n  DB lo, hi\n  ENDM\n";
+  const TBytesCase cases[] = {
+      {"REPT closed by ENDM", "  REPT 2\n  DB 1\n  ENDM\n" + pair + "  pair(8, 9)\n", "\x01\x01\x08\x09"s},
+      {"ENDMACRO and MEND", "  REPT 2 : DB 1 : ENDMACRO\n  REPT 1 : DB 2 : MEND\n", "\x01\x01\x02"s},
+      {"a macro invoked in a REPT body", pair + "  REPT 3, rk\n  pair(rk, $20)\n  ENDM\n  DB $FF\n",
+       "\x00\x20\x01\x20\x02\x20\xFF"s},
+      {"nested REPT blocks closed by ENDM", "  REPT 2\n  REPT 2, rk\n  DB rk\n  ENDM\n  DB 9\n  ENDM\n",
+       "\x00\x01\x09\x00\x01\x09"s},
+      {"a REPT closed by LEND leaves MEND to the macro after it",
+       "  REPT 2\n  DB 1\n  LEND\n" + pair + "  pair(3, 4)\n  DB 5\n", "\x01\x01\x03\x04\x05"s},
+      {"a REPT inside a macro body", "tri MACRO(base)\n  REPT 2, q\n  DB base+q\n  LEND\n  DB $FF\n  ENDM\n"
+       "  LOOP 2\n  tri($50)\n  LEND\n",
+       "\x50\x51\xFF\x50\x51\xFF"s},
+  };
+  for (const auto& c : cases) ExpectBytes(c);
+  // MEND with neither a macro nor a REPT open.
+  const TRunResult r = RunBody("  REPT 1\n  ENDM\n  ENDM\n");
+  EXPECT_EQ(1, r.ExitCode);
+  EXPECT_TRUE(TextEq(At(5, "Syntax Error"), ErrorLines(r)));
+}
+
+// REPT marks the source as written for another assembler; the advice follows
+// the summary only while the logic-operator option holds its marker value.
+TEST(Loops, ReptGivesTheAdvisoryOnlyUnderItsOptionValue) {
+  const char* advice =
+      "Be careful... you seem to be assembling a pasmo source with logical operators set to high priority... Look "
+      "at the assembler options on the config tab.\n"
+      "You can avoid this warning by adding \"zoLogicOperatorsHighPri = false\" at the top of your sourcefile. Or = "
+      "true if you really want high priority logical operators.\n";
+  const std::string summary = "nErrors = 0 nRedef = 0 nUndef = 0\n";
+  const TRunResult plain = RunSource("  REPT 1\n  NOP\n  LEND\n");
+  EXPECT_TRUE(TextEq(summary, plain.Err));
+  const TRunResult marked = RunSource("zoLogicOperatorsHighPri = $0AAAAAAF\n  REPT 1\n  NOP\n  LEND\n");
+  EXPECT_TRUE(TextEq(summary + advice, marked.Err));
+  const TRunResult noRept = RunSource("zoLogicOperatorsHighPri = $0AAAAAAF\n  LOOP 1\n  NOP\n  LEND\n");
+  EXPECT_TRUE(TextEq(summary, noRept.Err));
+}
+
 // A rejected variable leaves a loop without one; a FOR that cannot be read
 // is passed over with its body, so its NEXT stays its own.
 TEST(Loops, RejectedLoopsKeepTheStructure) {
