@@ -192,6 +192,30 @@ TEST(Loops, ReptGivesTheAdvisoryOnlyUnderItsOptionValue) {
   EXPECT_TRUE(TextEq(summary, noRept.Err));
 }
 
+// Structures that cross each other end with the error of the keyword that
+// finds nothing to close, or of the structure left open.
+TEST(Loops, CrossedStructuresEndWithTheirErrors) {
+  const struct {
+    const char* Body;  // lines are numbered from 3
+    std::string Errors;
+  } cases[] = {
+      {"  IF 1\n  LOOP 2\n  ENDIF\n  LEND\n", At(5, "Missing If")},
+      {"  LOOP 2\n  IF 1\n  LEND\n  ENDIF\n", At(4, kMissingClose)},
+      {"  IF 0\n  LOOP 2\n  ENDIF\n  LEND\n", At(6, "Missing Loop")},
+      {"  WHILE 0\n  IF 1\n  WEND\n  ENDIF\n", At(6, "Missing If")},
+      {"  LOOP 0\n  IF 1\n  LEND\n  ENDIF\n", At(6, "Missing If")},
+      {"  FOR q = 1 TO 2\n  REPEAT\n  NEXT\n  UNTIL 1\n", At(4, kMissingClose)},
+      {"  REPEAT\n  ENDIF\n  UNTIL 1\n", At(4, "Missing If")},
+      {"  SWITCH 1\n  CASE 1\n  LOOP 2\n  ENDSWITCH\n  LEND\n", At(6, "Syntax Error")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Body);
+    const TRunResult r = RunBody(c.Body);
+    EXPECT_EQ(1, r.ExitCode);
+    EXPECT_TRUE(TextEq(c.Errors, ErrorLines(r)));
+  }
+}
+
 // A rejected variable leaves a loop without one; a FOR that cannot be read
 // is passed over with its body, so its NEXT stays its own.
 TEST(Loops, RejectedLoopsKeepTheStructure) {
@@ -342,6 +366,64 @@ TEST(Loops, RealisticProgramMatchesGnuAs) {
       "        .byte \\c | 0x80\n"
       "        .endr\n"
       "buffer: .ds 16\n";
+  const TRunResult r = RunSource(tevo);
+  ASSERT_EQ(0, r.ExitCode) << r.Err;
+  const TGnuAsProgram g = AssembleWithGnuAs(gnu, 0x8000);
+  ASSERT_TRUE(g.Ok) << g.Messages;
+  EXPECT_TRUE(BytesEq(g.Bytes, r.Written.at("out.bin")));
+}
+
+// Sprites drawn by a macro with a conditional inside, invoked from nested
+// loops, against GNU as's .macro, .if and .irp.
+TEST(Loops, MacrosInLoopsMatchGnuAs) {
+  TEVO_REQUIRE_GNU_AS();
+  const std::string tevo =
+      "        ORG $8000\n"
+      "row     MACRO(value, index)\n"
+      "        LD (HL),value\n"
+      "        IF index < 7\n"
+      "        INC H\n"
+      "        ENDIF\n"
+      "        ENDM\n"
+      "start:  FOR spr = 0 TO 2\n"
+      "        LD HL,$4000 + spr*2\n"
+      "        LOOP 8, line\n"
+      "        row(spr*16 + line, line)\n"
+      "        LEND\n"
+      "        NEXT\n"
+      "        REPT 3\n"
+      "        SWITCH ($ - start) & 1\n"
+      "        CASE 0\n"
+      "        NOP\n"
+      "        ENDCASE\n"
+      "        DEFAULT\n"
+      "        HALT\n"
+      "        ENDSWITCH\n"
+      "        ENDM\n"
+      "        RET\n"
+      "        OUTPUT_BIN \"out.bin\",start,$-start\n";
+  const std::string gnu =
+      "        .org 0x8000\n"
+      "        .macro row value, index\n"
+      "        ld (hl),\\value\n"
+      "        .if \\index < 7\n"
+      "        inc h\n"
+      "        .endif\n"
+      "        .endm\n"
+      "start:  .irp sp,0,1,2\n"
+      "        ld hl,0x4000 + \\sp*2\n"
+      "        .irp line,0,1,2,3,4,5,6,7\n"
+      "        row \\sp*16+\\line, \\line\n"
+      "        .endr\n"
+      "        .endr\n"
+      "        .rept 3\n"
+      "        .if ((. - start) & 1) == 0\n"
+      "        nop\n"
+      "        .else\n"
+      "        halt\n"
+      "        .endif\n"
+      "        .endr\n"
+      "        ret\n";
   const TRunResult r = RunSource(tevo);
   ASSERT_EQ(0, r.ExitCode) << r.Err;
   const TGnuAsProgram g = AssembleWithGnuAs(gnu, 0x8000);
