@@ -5,6 +5,7 @@
 
 #include "asm/VerOzu.h"
 #include "output/Dispatcher.h"
+#include "output/Snapshots.h"
 #include "platform/Clock.h"
 #include "symbols/Listing.h"
 #include "symbols/MapFile.h"
@@ -24,6 +25,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
   OutputDispatcher = dispatcher.get();
   // Format writers: one line per output module.
+  RegisterSnapshotWriters(*dispatcher, WriterEnv);
   dispatcher->SetWriter(ftSYM, [this](const TFILE_Def& e) { WriteSymbolFile(*this, e.FileName, e.Options); });
   dispatcher->SetWriter(ftNextMAP, [this](const TFILE_Def& e) { WriteMapFile(*this, e.FileName, e.Param1); });
   dispatcher->SetWriter(ftList, [this](const TFILE_Def& e) { WriteListingFile(*this, e.FileName); });
