@@ -155,6 +155,6 @@ void VerOzu::StructureStatement(TToken) { NotBuilt(); }
 void VerOzu::MiscDirective(TToken) { NotBuilt(); }
 void VerOzu::ImportDirective(TToken) { NotBuilt(); }
 void VerOzu::FunctionDefinition() { NotBuilt(); }
-void VerOzu::NexAttachment(TToken) { NotBuilt(); }
+void VerOzu::NexAttachment(TToken t) { ctx_.Nex.Statement(t); }
 
 }  // namespace tevo

@@ -5,6 +5,7 @@
 
 #include "asm/VerOzu.h"
 #include "output/Dispatcher.h"
+#include "output/NEX.h"
 #include "output/Snapshots.h"
 #include "platform/Clock.h"
 #include "symbols/Listing.h"
@@ -26,6 +27,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   OutputDispatcher = dispatcher.get();
   // Format writers: one line per output module.
   RegisterSnapshotWriters(*dispatcher, WriterEnv);
+  RegisterNexWriter(*dispatcher, WriterEnv);
   dispatcher->SetWriter(ftSYM, [this](const TFILE_Def& e) { WriteSymbolFile(*this, e.FileName, e.Options); });
   dispatcher->SetWriter(ftNextMAP, [this](const TFILE_Def& e) { WriteMapFile(*this, e.FileName, e.Param1); });
   dispatcher->SetWriter(ftList, [this](const TFILE_Def& e) { WriteListingFile(*this, e.FileName); });
@@ -34,6 +36,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   Lexer.SetSymbols(&LexerSymbols);
   Symbols.SetItemLineSource(&Lexer.ILine);
   Lexer.PasteExpression = [this](std::string& text) { return Eval.PasteExpression(text); };
+  Eval.SetOutputs(&Nex);
   PointOptionReaders();
 }
 

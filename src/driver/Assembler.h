@@ -11,6 +11,7 @@
 
 #include "asm/Data.h"
 #include "asm/Machine.h"
+#include "asm/NexDirectives.h"
 #include "asm/Z80_Common.h"
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
@@ -96,6 +97,7 @@ class TAssembler {
   TDataDirectives Data{*this};      // data directives
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
+  TNexDirectives Nex{*this};        // OUTPUT_NEX_SCREEN/_PALETTE/_DATA
   TWriterEnv WriterEnv{*this};     // what the format writers see of the run
   int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
   std::string CpmDrives;            // CP/M disk settings read after a successful run

@@ -25,6 +25,8 @@ int32_t TWriterEnv::MachineModel() const { return ctx_.MachineModel; }
 const TSnapRegs& TWriterEnv::Snap() const { return ctx_.Snap; }
 IDriverSymbols& TWriterEnv::Symbols() const { return ctx_.DriverSymbols(); }
 void TWriterEnv::ConsoleLine(const std::string& text) const { ctx_.Msg.WriteErr(text); }
+bool TWriterEnv::FinalPass() const { return ctx_.Pass.bFinalPass; }
+void TWriterEnv::Warning(const std::string& text) const { ctx_.Msg.Warning(0, text); }
 void TWriterEnv::ReportFailure(const std::string& text) const {
   ctx_.Msg.WriteErr(text);
   ctx_.ExitCode = 1;

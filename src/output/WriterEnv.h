@@ -53,6 +53,11 @@ class TWriterEnv {
   // A file that cannot be made from what the run gave it: the line on
   // standard error and exit code 1; the other outputs are still written.
   void ReportFailure(const std::string& text) const;
+  // Whether the last pass was a final pass, the one whose image and outputs
+  // are complete (entries recorded in every pass need this check).
+  bool FinalPass() const;
+  // A writer's warning, with line number 0.
+  void Warning(const std::string& text) const;
   // The local time as "hh:mm am/pm ddd d/mmm/yyyy" (the run's clock source).
   std::string TimeString() const;
 
