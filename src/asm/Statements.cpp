@@ -104,7 +104,8 @@ void VerOzu::Dispatch(TToken t) {
     case tSETRADIX: ctx_.Lexer.SetRadix(ctx_.Eval.EvalInteger()); return;
     case tMULTIPASS: ctx_.SetMultipassCount(ctx_.Eval.EvalInteger()); return;
 
-    case tSETPREFIX: case tPROFILE: case tZPUSH: case tTEVOASSERT: case tTEVOCOMPRESS:
+    case tTEVOCOMPRESS: ctx_.Compression.Directive(); return;
+    case tSETPREFIX: case tPROFILE: case tZPUSH: case tTEVOASSERT:
     case tTEVODATABREAKPOINT: case tTEVODATAFOLLOWS: case tTEVOEMUOPT: case tTEVOERROR:
     case tTEVOERRORHEX: case tTEVOFONT: case tTEVOOVERRIDE: case tTEVOPALETTE: case tTEVOPRINT:
     case tTEVOPRINTHEX: case tTEVOPRINTROMAN: case tTEVORAND: case tTEVOSLEEP: case tTEVOSPRITES:

@@ -20,7 +20,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   processor_ = std::make_unique<VerOzu>(*this);
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);
   keywords_ = std::make_unique<TKeywordRunHook>(Lexer.Keywords);
-  compressor_ = std::make_unique<ICompressor>();
+  compressor_ = std::make_unique<TCompressorHook>(Compression);
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
   OutputDispatcher = dispatcher.get();
   // Format writers: one line per output module.

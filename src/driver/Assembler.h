@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "asm/Compression.h"
 #include "asm/Data.h"
 #include "asm/Machine.h"
 #include "asm/Z80_Common.h"
@@ -94,10 +95,10 @@ class TAssembler {
   TEvaluator Eval{*this};           // expressions; after Lexer, Symbols, Predefined and Machine
   TZ80Encoder Z80{*this};           // instruction encoder
   TDataDirectives Data{*this};      // data directives
+  TCompression Compression{*this};  // TEVOCOMPRESS and the in-image compressor
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
   TWriterEnv WriterEnv{*this};     // what the format writers see of the run
-  int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
   std::string CpmDrives;            // CP/M disk settings read after a successful run
   int32_t CpmSettings[7] = {128, 32, 2048, 512, 1, 0, 8};
 

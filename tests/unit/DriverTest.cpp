@@ -214,9 +214,11 @@ TEST(PassDriver, OutputPassFlagAndCompressedPass) {
   struct TFakeCompressor : ICompressor {
     TAssembler* Ctx;
     std::vector<std::pair<int32_t, int>>* Calls;
-    void Compress(const TCompressRequest& r, int32_t& cell) override {
-      Calls->push_back({cell, Ctx->Pass.PassNumber});
-      cell = 0x6000;
+    int32_t Cell = 0;
+    void SetResultCell(int32_t a) override { Cell = a; }
+    void Compress(const TCompressRequest& r) override {
+      Calls->push_back({Cell, Ctx->Pass.PassNumber});
+      Cell = 0x6000;
     }
   };
   TRunOptions o;
@@ -230,11 +232,12 @@ TEST(PassDriver, OutputPassFlagAndCompressedPass) {
   };
   auto r = RunSource("", o);
   EXPECT_EQ(r.ExitCode, 0);
-  // Loop passes 1-2, final pass 3 (not the output pass), then the compressed pass 3 again.
+  // Loop passes 1-2, final pass 3 (not the output pass), then the compressed
+  // pass, numbered 4 so that labels moving after the block are redefinitions.
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[2].Pass, 3);
   EXPECT_FALSE(log[2].OutputPass);
-  EXPECT_EQ(log[3].Pass, 3);
+  EXPECT_EQ(log[3].Pass, 4);
   EXPECT_TRUE(log[3].OutputPass);
   ASSERT_EQ(compressCalls.size(), 2u);
   EXPECT_EQ(compressCalls[0], std::make_pair(int32_t(0x5B00), 3));
