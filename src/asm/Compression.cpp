@@ -250,12 +250,12 @@ void TCompression::Directive() {
   auto within = [](int32_t v, int32_t hi) { return v >= 0 && v <= hi; };
   if (!within(r.Param[cpStart], 0x10000) || !within(r.Param[cpEnd], 0x10000) ||
       !within(r.Param[cpExec], 0xFFFF) || !within(r.Param[cpWork], 0xFFFF)) {
-    ctx_.Msg.Error(206);
+    ctx_.Msg.Error(ecRange);
     return;
   }
   // The pass after a compression that could not plant a block says so here.
   if (bNotRunnable_ && ctx_.Pass.bFinalPass && ctx_.Pass.bOutputPass) {
-    ctx_.Msg.Error(205);
+    ctx_.Msg.Error(ecAddress);
     return;
   }
   r.bRequested = true;
