@@ -80,7 +80,12 @@ void VerOzu::BeginPassState(int sourceNumber) {
   bEndPassNow_ = false;
 }
 
+void VerOzu::BeforeFirstPass() {
+  ctx_.Functions.BeforeFirstPass();
+}
+
 void VerOzu::EndOfRun() {
+  ctx_.Functions.EndOfRun();
   ctx_.Lexer.ProcPrefix.clear();
   ctx_.Macros.EndOfRun();
   ClearBlockStacks();

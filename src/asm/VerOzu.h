@@ -30,7 +30,7 @@ class VerOzu final : public IStatementProcessor {
 
   // --- IStatementProcessor ---
   void AssemblePass(int sourceNumber) override;
-  void BeforeFirstPass() override {}
+  void BeforeFirstPass() override;
   void EndOfRun() override;
 
   // The stack the end-of-pass check and the resets use for a kind of block;

@@ -37,6 +37,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
 
 void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
+  Eval.SetFunctions(&Functions);
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
   Statements.SetBlockStack(bkLoop, &Loops);
@@ -50,7 +51,10 @@ void TAssembler::PointOptionReaders() {
   Machine.Options = {c.Cell(zoCheckORG), c.Cell(zoWarnFlow), c.Cell(zoSupportNext), c.Cell(zoSpectrumFloats)};
 }
 
-TAssembler::~TAssembler() { Eval.SetScopes(nullptr); }
+TAssembler::~TAssembler() {
+  Eval.SetScopes(nullptr);
+  Eval.SetFunctions(nullptr);
+}
 
 void TAssembler::BeginPass() {
   Pass.ErrorCount = 0;
