@@ -74,6 +74,7 @@ void VerOzu::BeginPassState(int sourceNumber) {
   pending_ = nullptr;
   c.Predefined.DefinePredefinedSymbols();
   c.Eval.BeginPass();
+  c.Misc.BeginPass();  // TEVODATAFOLLOWS lists, breakpoints
   c.Random.Seed(c.Pass.RunSeed);
   bColon_ = false;
   bLocal_ = false;
@@ -82,6 +83,7 @@ void VerOzu::BeginPassState(int sourceNumber) {
 
 void VerOzu::BeforeFirstPass() {
   ctx_.Functions.BeforeFirstPass();
+  ctx_.Misc.BeginRun();
 }
 
 void VerOzu::EndOfRun() {

@@ -38,6 +38,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
 void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
   Eval.SetFunctions(&Functions);
+  Z80.SetDataFollows(&Misc);
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
   Statements.SetBlockStack(bkLoop, &Loops);
@@ -54,6 +55,7 @@ void TAssembler::PointOptionReaders() {
 TAssembler::~TAssembler() {
   Eval.SetScopes(nullptr);
   Eval.SetFunctions(nullptr);
+  Z80.SetDataFollows(nullptr);
 }
 
 void TAssembler::BeginPass() {
