@@ -84,6 +84,7 @@ void VerOzu::BeginPassState(int sourceNumber) {
 void VerOzu::BeforeFirstPass() {
   ctx_.Functions.BeforeFirstPass();
   ctx_.Misc.BeginRun();
+  ctx_.Imports.BeginRun();
 }
 
 void VerOzu::EndOfRun() {
