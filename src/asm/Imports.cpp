@@ -90,7 +90,9 @@ bool TImports::CheckCount(int64_t count) {
 bool TImports::TakeBytes(const std::string& path, const TOperands& op, std::string& bytes) {
   const int64_t count = std::min<int64_t>(op.Length, platform::FileSize(path) - op.Offset);
   if (!CheckCount(count)) return false;
-  if (!platform::ReadFileRange(path, op.Offset, count, bytes) || static_cast<int64_t>(bytes.size()) != count) {
+  std::string reason;
+  if (!platform::ReadFileAt(path, static_cast<uint64_t>(op.Offset), static_cast<size_t>(count), bytes, reason) ||
+      static_cast<int64_t>(bytes.size()) != count) {
     ctx_.Msg.Error(245);
     return false;
   }

@@ -5,11 +5,10 @@
 
 #include "asm/VerOzu.h"
 #include "output/Dispatcher.h"
+#include "output/FileOperations.h"
 #include "platform/Clock.h"
-#include "symbols/Listing.h"
-#include "symbols/MapFile.h"
-#include "symbols/SymbolExport.h"
 #include "symbols/DriverSymbols.h"
+#include "symbols/SymbolWriters.h"
 
 namespace tevo {
 
@@ -21,11 +20,10 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   keywords_ = std::make_unique<TKeywordRunHook>(Lexer.Keywords);
   compressor_ = std::make_unique<ICompressor>();
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
-  OutputDispatcher = dispatcher.get();
   // Format writers: one line per output module.
-  dispatcher->SetWriter(ftSYM, [this](const TFILE_Def& e) { WriteSymbolFile(*this, e.FileName, e.Options); });
-  dispatcher->SetWriter(ftNextMAP, [this](const TFILE_Def& e) { WriteMapFile(*this, e.FileName, e.Param1); });
-  dispatcher->SetWriter(ftList, [this](const TFILE_Def& e) { WriteListingFile(*this, e.FileName); });
+  RegisterSymbolFileWriters(*dispatcher, *this);
+  RegisterCpmWriters(*dispatcher, WriterEnv);
+  RegisterFileOperationWriters(*dispatcher, WriterEnv);
   outputs_ = std::move(dispatcher);
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);
@@ -37,8 +35,10 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
 
 void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
+  Lexer.SetMacros(&Macros);
   Eval.SetFunctions(&Functions);
   Z80.SetDataFollows(&Misc);
+  Imports.ReadCpmFile = [this](const std::string& name, std::string& bytes) { return Cpm.ReadCpmFile(name, bytes); };
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
   Statements.SetBlockStack(bkLoop, &Loops);

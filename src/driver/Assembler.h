@@ -27,6 +27,7 @@
 #include "expr/UserFunctions.h"
 #include "lexer/Parser.h"
 #include "output/Common.h"
+#include "output/CpmDisk.h"
 #include "output/OutputDirectives.h"
 #include "symbols/LexerSymbols.h"
 #include "symbols/Predefined.h"
@@ -35,8 +36,6 @@
 #include "output/WriterEnv.h"
 
 namespace tevo {
-
-class TOutputDispatcher;
 
 // Counters and flags of one run that the pass driver and statement processing share.
 struct TPassState {
@@ -115,15 +114,11 @@ class TAssembler {
   TOutputDirectives OutputDirectives{*this, OutputTable};
   TWriterEnv WriterEnv{*this};     // what the format writers see of the run
   int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
-  std::string CpmDrives;            // CP/M disk settings read after a successful run
-  int32_t CpmSettings[7] = {128, 32, 2048, 512, 1, 0, 8};
+  TCpmDisks Cpm{*this};             // CP/M drive settings, read after a successful run
 
   // Clock and seed, replaceable for repeatable tests.
   std::function<std::string()> TimeSource;
   std::function<uint32_t()> SeedSource;
-
-  // The output dispatcher, where the format writers are attached.
-  TOutputDispatcher* OutputDispatcher = nullptr;
 
   // Services of later subsystems; defaults do nothing.
   IStatementProcessor& Processor() { return *processor_; }
@@ -139,10 +134,7 @@ class TAssembler {
   void SetDriverSymbols(std::unique_ptr<IDriverSymbols> p) { symbols_ = std::move(p); }
   void SetKeywords(std::unique_ptr<IKeywordTable> p) { keywords_ = std::move(p); }
   void SetCompressor(std::unique_ptr<ICompressor> p) { compressor_ = std::move(p); }
-  void SetOutputs(std::unique_ptr<IOutputDispatcher> p) {
-    OutputDispatcher = nullptr;
-    outputs_ = std::move(p);
-  }
+  void SetOutputs(std::unique_ptr<IOutputDispatcher> p) { outputs_ = std::move(p); }
 
   // Points the lexer's and the machine's option readers at the current option cells.
   void PointOptionReaders();

@@ -14,6 +14,7 @@ namespace tevo {
 class TAssembler;
 class TMachine;
 class IDriverSymbols;
+class TCpmDisks;
 
 // The memory image as the writers read it.
 class TImageView {
@@ -45,6 +46,8 @@ class TWriterEnv {
   const TSnapRegs& Snap() const;
   // The run's symbols, still present while the writers run.
   IDriverSymbols& Symbols() const;
+  // The CP/M drive and its settings.
+  TCpmDisks& CpmDisks() const;
   // A console line on standard error (writers' messages, failed file operations).
   void ConsoleLine(const std::string& text) const;
   // The local time as "hh:mm am/pm ddd d/mmm/yyyy" (the run's clock source).

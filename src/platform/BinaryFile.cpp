@@ -1,31 +1,92 @@
-// Ranged binary reads through stdio with 64-bit offsets.
+// Positioned file access over POSIX calls, so that the system's reason for a
+// failure (errno) can be passed on.
 #include "platform/BinaryFile.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
 namespace tevo::platform {
 
-int64_t FileSize(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
+namespace {
+
+// Closes the descriptor; keeps the first failure's reason.
+bool CloseKeeping(int fd, bool ok, std::string& reason) {
+  if (close(fd) != 0 && ok) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return ok;
 }
 
-bool ReadFileRange(const std::string& path, int64_t offset, int64_t maxLen, std::string& bytes) {
+}  // namespace
+
+bool ReadFileAt(const std::string& path, uint64_t offset, size_t size, std::string& bytes, std::string& reason) {
   bytes.clear();
-  if (offset < 0 || maxLen < 0) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  bool ok = ::fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
-  if (ok && maxLen > 0) {
-    bytes.resize(static_cast<size_t>(maxLen));
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-    ok = got == bytes.size() || !std::ferror(f);
-    bytes.resize(got);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
   }
-  std::fclose(f);
+  bytes.resize(size);
+  size_t done = 0;
+  bool ok = true;
+  while (done < size) {
+    const ssize_t n = pread(fd, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;  // end of file
+    done += static_cast<size_t>(n);
+  }
+  bytes.resize(done);
+  return CloseKeeping(fd, ok, reason);
+}
+
+bool WriteFileAt(const std::string& path, uint64_t offset, const std::string& bytes, std::string& reason) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (done < bytes.size()) {
+    const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) {
+      reason = std::strerror(EIO);
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return CloseKeeping(fd, ok, reason);
+}
+
+bool CreateSizedFile(const std::string& path, uint64_t size, std::string& reason) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  bool ok = true;
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    reason = std::strerror(errno);
+    ok = false;
+  }
+  ok = CloseKeeping(fd, ok, reason);
+  if (!ok) unlink(path.c_str());
   return ok;
 }
 
