@@ -313,7 +313,7 @@ bool TUserFunctions::Condition(bool run, bool& value) {
 }
 
 bool TUserFunctions::CountIteration(int32_t& n) {
-  if (++n < kMaxLoopIterations) return true;
+  if (++n < LoopLimit) return true;
   Fail(212);
   return false;
 }

@@ -31,6 +31,9 @@ class TUserFunctions final : public IExprFunctions {
   static constexpr int32_t kMaxStatementDepth = 500;
 
   explicit TUserFunctions(TAssembler& ctx) : ctx_(ctx) {}
+
+  // The loop limit in use (tests lower it to keep an endless loop short).
+  int32_t LoopLimit = kMaxLoopIterations;
   TUserFunctions(const TUserFunctions&) = delete;
   TUserFunctions& operator=(const TUserFunctions&) = delete;
 
