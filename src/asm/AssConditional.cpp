@@ -46,7 +46,7 @@ void TConditionals::ReportOpen() {
 
 void TConditionals::PushIf() {
   TLexer& L = ctx_.Lexer;
-  ++ifDepth_;
+  if (ifDepth_ < INT32_MAX) ++ifDepth_;  // a loop may open IFs without end
   if (ifDepth_ > kIfStackSize) {
     ctx_.Msg.ErrorWithText(212, std::string(), false);
     return;

@@ -117,7 +117,7 @@ void TLoops::Loop(bool bRept) {
       SkipBody(line, source, [](TToken t) { return t == tLOOP; }, [](TToken t) { return t == tLEND; });
     return;
   }
-  if (bRept) ++loops_.ReptCounter;
+  if (bRept && loops_.ReptCounter < INT32_MAX) ++loops_.ReptCounter;
   TLoopEntry* e = loops_.Push();
   if (!e) {
     ctx_.Msg.Error(212);
