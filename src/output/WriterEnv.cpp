@@ -24,6 +24,7 @@ TWriterEnv::TWriterEnv(TAssembler& ctx) : ctx_(ctx), image_(ctx.Machine) {}
 int32_t TWriterEnv::MachineModel() const { return ctx_.MachineModel; }
 const TSnapRegs& TWriterEnv::Snap() const { return ctx_.Snap; }
 IDriverSymbols& TWriterEnv::Symbols() const { return ctx_.DriverSymbols(); }
+TCpmDisks& TWriterEnv::CpmDisks() const { return ctx_.Cpm; }
 void TWriterEnv::ConsoleLine(const std::string& text) const { ctx_.Msg.WriteErr(text); }
 bool TWriterEnv::FinalPass() const { return ctx_.Pass.bFinalPass; }
 void TWriterEnv::Warning(const std::string& text) const { ctx_.Msg.Warning(0, text); }

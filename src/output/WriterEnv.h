@@ -14,6 +14,7 @@ namespace tevo {
 class TAssembler;
 class TMachine;
 class IDriverSymbols;
+class TCpmDisks;
 
 // The memory image as the writers read it.
 class TImageView {
@@ -48,6 +49,8 @@ class TWriterEnv {
   const TSnapRegs& Snap() const;
   // The run's symbols, still present while the writers run.
   IDriverSymbols& Symbols() const;
+  // The CP/M drive and its settings.
+  TCpmDisks& CpmDisks() const;
   // A console line on standard error (writers' messages, failed file operations).
   void ConsoleLine(const std::string& text) const;
   // A file that cannot be made from what the run gave it: the line on
