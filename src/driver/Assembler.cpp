@@ -33,13 +33,13 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   Lexer.SetSymbols(&LexerSymbols);
   Symbols.SetItemLineSource(&Lexer.ILine);
   Lexer.PasteExpression = [this](std::string& text) { return Eval.PasteExpression(text); };
-  Eval.SetOutputs(&Nex);
   PointOptionReaders();
   WireSubsystems();
 }
 
 void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
+  Eval.SetOutputs(&Nex);
   Lexer.SetMacros(&Macros);
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
