@@ -7,10 +7,8 @@
 #include "output/Dispatcher.h"
 #include "output/FileOperations.h"
 #include "platform/Clock.h"
-#include "symbols/Listing.h"
-#include "symbols/MapFile.h"
-#include "symbols/SymbolExport.h"
 #include "symbols/DriverSymbols.h"
+#include "symbols/SymbolWriters.h"
 
 namespace tevo {
 
@@ -18,24 +16,30 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
     : Out(out), Err(err), WorkDir(std::move(workDir)), Msg(*this), Files(*this), Symbols(*this), Predefined(*this, Symbols) {
   TimeSource = [] { return platform::CurrentTimeString(); };
   SeedSource = [] { return platform::ClockSeed(); };
-  processor_ = std::make_unique<VerOzu>(*this);
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);
   keywords_ = std::make_unique<TKeywordRunHook>(Lexer.Keywords);
   compressor_ = std::make_unique<ICompressor>();
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
-  OutputDispatcher = dispatcher.get();
   // Format writers: one line per output module.
   RegisterCpmWriters(*dispatcher, WriterEnv);
   RegisterFileOperationWriters(*dispatcher, WriterEnv);
-  dispatcher->SetWriter(ftSYM, [this](const TFILE_Def& e) { WriteSymbolFile(*this, e.FileName, e.Options); });
-  dispatcher->SetWriter(ftNextMAP, [this](const TFILE_Def& e) { WriteMapFile(*this, e.FileName, e.Param1); });
-  dispatcher->SetWriter(ftList, [this](const TFILE_Def& e) { WriteListingFile(*this, e.FileName); });
+  RegisterSymbolFileWriters(*dispatcher, *this);
   outputs_ = std::move(dispatcher);
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);
   Symbols.SetItemLineSource(&Lexer.ILine);
   Lexer.PasteExpression = [this](std::string& text) { return Eval.PasteExpression(text); };
   PointOptionReaders();
+  WireSubsystems();
+}
+
+void TAssembler::WireSubsystems() {
+  Eval.SetScopes(&Macros);
+  // The stacks the end-of-pass check visits: one line per statement family.
+  Statements.SetBlockStack(bkIf, &Conditionals);
+  Statements.SetBlockStack(bkLoop, &Loops);
+  Statements.SetBlockStack(bkMacro, &Macros);
+  Statements.SetBlockStack(bkMalign, &Structures);
 }
 
 void TAssembler::PointOptionReaders() {
@@ -44,7 +48,7 @@ void TAssembler::PointOptionReaders() {
   Machine.Options = {c.Cell(zoCheckORG), c.Cell(zoWarnFlow), c.Cell(zoSupportNext), c.Cell(zoSpectrumFloats)};
 }
 
-TAssembler::~TAssembler() = default;
+TAssembler::~TAssembler() { Eval.SetScopes(nullptr); }
 
 void TAssembler::BeginPass() {
   Pass.ErrorCount = 0;

@@ -9,14 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "asm/AssConditional.h"
 #include "asm/Data.h"
+#include "asm/Imports.h"
+#include "asm/Loops.h"
 #include "asm/Machine.h"
+#include "asm/Macros.h"
+#include "asm/MiscDirectives.h"
+#include "asm/Structures.h"
+#include "asm/VerOzu.h"
 #include "asm/Z80_Common.h"
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
 #include "driver/Sources.h"
 #include "expr/Evaluator.h"
 #include "expr/MT19937.h"
+#include "expr/UserFunctions.h"
 #include "lexer/Parser.h"
 #include "output/Common.h"
 #include "output/CpmDisk.h"
@@ -28,8 +36,6 @@
 #include "output/WriterEnv.h"
 
 namespace tevo {
-
-class TOutputDispatcher;
 
 // Counters and flags of one run that the pass driver and statement processing share.
 struct TPassState {
@@ -95,6 +101,15 @@ class TAssembler {
   TEvaluator Eval{*this};           // expressions; after Lexer, Symbols, Predefined and Machine
   TZ80Encoder Z80{*this};           // instruction encoder
   TDataDirectives Data{*this};      // data directives
+  // The statement families the dispatch forwards to, each owning its stacks.
+  TConditionals Conditionals{*this};
+  TLoops Loops{*this};
+  TMacros Macros{*this};            // macros, procedures and their scopes
+  TStructures Structures{*this};    // STRUCT, SEGMENT, ALIGN, MALIGN
+  TMiscDirectives Misc{*this};
+  TImports Imports{*this};
+  TUserFunctions Functions{*this};
+  VerOzu Statements{*this};         // the statement loop and the labels
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
   TWriterEnv WriterEnv{*this};     // what the format writers see of the run
@@ -105,23 +120,21 @@ class TAssembler {
   std::function<std::string()> TimeSource;
   std::function<uint32_t()> SeedSource;
 
-  // The output dispatcher, where the format writers are attached.
-  TOutputDispatcher* OutputDispatcher = nullptr;
-
   // Services of later subsystems; defaults do nothing.
   IStatementProcessor& Processor() { return *processor_; }
   IDriverSymbols& DriverSymbols() { return *symbols_; }
   IKeywordTable& Keywords() { return *keywords_; }
   ICompressor& Compressor() { return *compressor_; }
   IOutputDispatcher& Outputs() { return *outputs_; }
-  void SetProcessor(std::unique_ptr<IStatementProcessor> p) { processor_ = std::move(p); }
+  // A stand-in processor (tests); null returns to the statement loop.
+  void SetProcessor(std::unique_ptr<IStatementProcessor> p) {
+    ownProcessor_ = std::move(p);
+    processor_ = ownProcessor_ ? ownProcessor_.get() : &Statements;
+  }
   void SetDriverSymbols(std::unique_ptr<IDriverSymbols> p) { symbols_ = std::move(p); }
   void SetKeywords(std::unique_ptr<IKeywordTable> p) { keywords_ = std::move(p); }
   void SetCompressor(std::unique_ptr<ICompressor> p) { compressor_ = std::move(p); }
-  void SetOutputs(std::unique_ptr<IOutputDispatcher> p) {
-    OutputDispatcher = nullptr;
-    outputs_ = std::move(p);
-  }
+  void SetOutputs(std::unique_ptr<IOutputDispatcher> p) { outputs_ = std::move(p); }
 
   // Points the lexer's and the machine's option readers at the current option cells.
   void PointOptionReaders();
@@ -130,7 +143,11 @@ class TAssembler {
   void BeginPass();
 
  private:
-  std::unique_ptr<IStatementProcessor> processor_;
+  // Cross-wiring of the subsystems, done once at construction.
+  void WireSubsystems();
+
+  IStatementProcessor* processor_ = &Statements;
+  std::unique_ptr<IStatementProcessor> ownProcessor_;
   std::unique_ptr<IDriverSymbols> symbols_;
   std::unique_ptr<IKeywordTable> keywords_;
   std::unique_ptr<ICompressor> compressor_;

@@ -73,6 +73,7 @@ struct TAliasStackEntry {
   TLexPos ReturnPos;
   int32_t InvocationLine = 0;
   int32_t InvocationSrc = 0;
+  bool bSetOrigin = false;  // this expansion gave the stored cells their origin
 };
 
 struct TParserParamPtr {
