@@ -21,9 +21,9 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   compressor_ = std::make_unique<ICompressor>();
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
   // Format writers: one line per output module.
+  RegisterSymbolFileWriters(*dispatcher, *this);
   RegisterCpmWriters(*dispatcher, WriterEnv);
   RegisterFileOperationWriters(*dispatcher, WriterEnv);
-  RegisterSymbolFileWriters(*dispatcher, *this);
   outputs_ = std::move(dispatcher);
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);
@@ -35,6 +35,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
 
 void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
+  Lexer.SetMacros(&Macros);
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
   Statements.SetBlockStack(bkLoop, &Loops);

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,8 +52,8 @@ class TLexerAliasTable : public ILexerSymbols {
 class ILexerMacros {
  public:
   virtual ~ILexerMacros() = default;
-  // Parameters of the invocation with this index (1-based); null when there is none.
-  virtual const TMacroParamList* InvocationParams(int32_t index) = 0;
+  // Arguments of the invocation with this index (1-based); empty when there is none.
+  virtual std::span<const TMacroParam> InvocationParams(int32_t index) = 0;
   // Pass start: releases the invocations still open, innermost first
   // (return positions and parameter lists), and sets the invocation depth to 0.
   virtual void ResetInvocations() = 0;
@@ -61,9 +62,9 @@ class ILexerMacros {
 // A stand-in: invocation n is Invocations[n - 1].
 class TLexerInvocations : public ILexerMacros {
  public:
-  const TMacroParamList* InvocationParams(int32_t index) override {
-    if (index < 1 || index > static_cast<int32_t>(Invocations.size())) return nullptr;
-    return &Invocations[index - 1];
+  std::span<const TMacroParam> InvocationParams(int32_t index) override {
+    if (index < 1 || index > static_cast<int32_t>(Invocations.size())) return {};
+    return Invocations[index - 1];
   }
   void ResetInvocations() override { Invocations.clear(); }
   std::vector<TMacroParamList> Invocations;
