@@ -20,7 +20,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   SeedSource = [] { return platform::ClockSeed(); };
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);
   keywords_ = std::make_unique<TKeywordRunHook>(Lexer.Keywords);
-  compressor_ = std::make_unique<ICompressor>();
+  compressor_ = std::make_unique<TCompressorHook>(Compression);
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
   // Format writers: one line per output module.
   RegisterSymbolFileWriters(*dispatcher, *this);
