@@ -43,7 +43,10 @@ void TAssembler::WireSubsystems() {
   Lexer.SetMacros(&Macros);
   Eval.SetFunctions(&Functions);
   Z80.SetDataFollows(&Misc);
-  Imports.ReadCpmFile = [this](const std::string& name, std::string& bytes) { return Cpm.ReadCpmFile(name, bytes); };
+  // The drive's failure lines once per run, in the pass that prints its errors.
+  Imports.ReadCpmFile = [this](const std::string& name, std::string& bytes) {
+    return Cpm.ReadCpmFile(name, bytes, Pass.bPostLoop);
+  };
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
   Statements.SetBlockStack(bkLoop, &Loops);
