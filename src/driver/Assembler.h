@@ -19,6 +19,7 @@
 #include "asm/MiscDirectives.h"
 #include "asm/Structures.h"
 #include "asm/VerOzu.h"
+#include "asm/NexDirectives.h"
 #include "asm/Z80_Common.h"
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
@@ -114,6 +115,7 @@ class TAssembler {
   VerOzu Statements{*this};         // the statement loop and the labels
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
+  TNexDirectives Nex{*this};        // OUTPUT_NEX_SCREEN/_PALETTE/_DATA
   TWriterEnv WriterEnv{*this};     // what the format writers see of the run
   TCpmDisks Cpm{*this};             // CP/M drive settings, read after a successful run
 

@@ -93,9 +93,7 @@ void TLexer::HashDefineStatement(bool hasLabel) {
 // skipping), a parameter name is replaced by its argument text.
 bool TLexer::TrySubstituteArgument() {
   if (bSkipping || pActiveMacro == 0) return false;
-  const TMacroParamList* params = Macros().InvocationParams(pActiveMacro);
-  if (!params) return false;
-  for (const TMacroParam& prm : *params) {
+  for (const TMacroParam& prm : Macros().InvocationParams(pActiveMacro)) {
     if (prm.Name != ITxt) continue;
     if (pParserParamStack >= kParamStackSize) {
       ctx_.Msg.Fatal(212);

@@ -375,8 +375,16 @@ TEST_F(EvalOperatorTest, AddressOperands) {
 }
 
 TEST_F(EvalOperatorTest, KeywordsAreStringsInsideMacroExpansions) {
-  EXPECT_EQ("\"hl\"", Calc("hl", 2, [&] { ctx.Lexer.pActiveMacro = 1; }));
-  EXPECT_EQ("1", Calc("HL = \"hl\"", 2, [&] { ctx.Lexer.pActiveMacro = 1; }));
+  // One macro expansion open.
+  struct TOneExpansion final : IExprScopes {
+    int32_t ProcDepth() const override { return 0; }
+    std::string_view PreviousPrefix(int32_t) const override { return {}; }
+    int32_t MacroDepth() const override { return 1; }
+  } expansion;
+  const auto inside = [&] { ctx.Eval.SetScopes(&expansion); };
+  EXPECT_EQ("\"hl\"", Calc("hl", 2, inside));
+  EXPECT_EQ("1", Calc("HL = \"hl\"", 2, inside));
+  ctx.Eval.SetScopes(&ctx.Macros);
   EXPECT_EQ("0 !Syntax Error", Calc("hl", 2));
 }
 
