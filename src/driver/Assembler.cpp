@@ -41,6 +41,9 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
 void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
   Lexer.SetMacros(&Macros);
+  Eval.SetFunctions(&Functions);
+  Z80.SetDataFollows(&Misc);
+  Imports.ReadCpmFile = [this](const std::string& name, std::string& bytes) { return Cpm.ReadCpmFile(name, bytes); };
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
   Statements.SetBlockStack(bkLoop, &Loops);
@@ -54,7 +57,11 @@ void TAssembler::PointOptionReaders() {
   Machine.Options = {c.Cell(zoCheckORG), c.Cell(zoWarnFlow), c.Cell(zoSupportNext), c.Cell(zoSpectrumFloats)};
 }
 
-TAssembler::~TAssembler() { Eval.SetScopes(nullptr); }
+TAssembler::~TAssembler() {
+  Eval.SetScopes(nullptr);
+  Eval.SetFunctions(nullptr);
+  Z80.SetDataFollows(nullptr);
+}
 
 void TAssembler::BeginPass() {
   Pass.ErrorCount = 0;

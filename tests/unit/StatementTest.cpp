@@ -162,7 +162,7 @@ TEST(Statements, MultiPassConvergence) {
 }
 
 TEST(Statements, UnbuiltKeywordsReport211) {
-  for (const char* line : {"  IF 1", "  REPT 2", "  IMPORT_BIN \"x\"", "  TEVOPRINT \"x\"", "  SETPREFIX \"p\""}) {
+  for (const char* line : {"  IF 1", "  REPT 2"}) {
     SCOPED_TRACE(line);
     const TRunResult r = RunSource(std::string(line) + "\n");
     EXPECT_EQ(r.ExitCode, 1);
