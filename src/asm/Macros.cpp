@@ -270,8 +270,9 @@ bool TMacros::ReadOneArgument(TMacroParam& arg) {
 
 // REPT blocks closed by MEND belong to the loops.
 bool TMacros::ReptClosedByMend() {
-  // LOOPS-HOOK: return ctx_.Loops.<MEND closing a REPT>() once the loops provide it.
-  return false;
+  if (!ctx_.Loops.ReptOpen()) return false;
+  ctx_.Loops.MendClosesRept();
+  return true;
 }
 
 void TMacros::Mend() {

@@ -49,7 +49,7 @@ void TAssembler::WireSubsystems() {
   };
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
-  Statements.SetBlockStack(bkLoop, &Loops);
+  for (TBlockKind k : {bkRepeat, bkWhile, bkLoop, bkFor}) Statements.SetBlockStack(k, Loops.Stack(k));
   Statements.SetBlockStack(bkMacro, &Macros);
   Statements.SetBlockStack(bkMalign, &Structures);
 }

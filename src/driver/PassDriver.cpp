@@ -65,6 +65,8 @@ void CompressedPass(TAssembler& ctx, int sourceNumber) {
 
 }  // namespace
 
+constexpr int32_t kPasmoAdvisoryValue = 0x0AAAAAAF;
+
 bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
   TPassState& p = ctx.Pass;
   IStatementProcessor& proc = ctx.Processor();
@@ -117,6 +119,16 @@ bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
 
     ctx.Msg.WriteErr("nErrors = " + std::to_string(p.ErrorCount) + " nRedef = " + std::to_string(p.RedefCount) +
                      " nUndef = " + std::to_string(p.UndefCount));
+    // The advice for sources written for another assembler (REPT, LOCAL), given
+    // only while the logic-operator option holds the value it was meant for.
+    if (p.bPasmoSource && ctx.Options().Value(zoLogicOperatorsHighPri) == kPasmoAdvisoryValue) {
+      ctx.Msg.WriteErr(
+          "Be careful... you seem to be assembling a pasmo source with logical operators set to high priority... "
+          "Look at the assembler options on the config tab.");
+      ctx.Msg.WriteErr(
+          "You can avoid this warning by adding \"zoLogicOperatorsHighPri = false\" at the top of your sourcefile. "
+          "Or = true if you really want high priority logical operators.");
+    }
     if (p.ErrorCount == 0 && p.UndefCount > 0) UndefinedReport(ctx);
   }
 
