@@ -6,7 +6,6 @@
 // segment with it.
 #include "asm/Macros.h"
 
-#include <cstdio>
 
 #include "asm/Skipper.h"
 #include "driver/Assembler.h"
@@ -17,6 +16,22 @@ namespace {
 
 bool IsCharItem(const TLexer& L, char c) {
   return L.Item == I_Char && L.ITxt.size() == 1 && L.ITxt[0] == c;
+}
+
+// "[" + the scope counter in (at least) six upper-case hexadecimal digits + "].".
+void AppendScope(std::string& prefix, int32_t counter) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char buf[12];
+  int n = 0;
+  uint32_t v = static_cast<uint32_t>(counter);
+  do {
+    buf[n++] = kDigits[v & 15];
+    v >>= 4;
+  } while (v != 0);
+  while (n < 6) buf[n++] = '0';
+  prefix += '[';
+  while (n > 0) prefix += buf[--n];
+  prefix += "].";
 }
 
 }  // namespace
@@ -190,11 +205,8 @@ void TMacros::Expand(TRec& macro) {
   L.SavePos(e.ReturnPos);
   L.RestoreText(macro.StartLex.Get());
   L.pActiveMacro = depth_;
-  char scope[16];
-  std::snprintf(scope, sizeof scope, "[%06X].", static_cast<unsigned>(ScopeCounter));
-  ++ScopeCounter;
   L.ProcPrefix += macro.Name;
-  L.ProcPrefix += scope;
+  AppendScope(L.ProcPrefix, ScopeCounter++);
   if (depth_ == 1) ctx_.Machine.SetStoreOrigin(e.InvocationSrc, e.InvocationLine);
 }
 
