@@ -5,6 +5,9 @@
 
 #include "asm/VerOzu.h"
 #include "output/Dispatcher.h"
+#include "output/FileOperations.h"
+#include "output/NEX.h"
+#include "output/Snapshots.h"
 #include "platform/Clock.h"
 #include "symbols/DriverSymbols.h"
 #include "symbols/SymbolWriters.h"
@@ -17,15 +20,20 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   SeedSource = [] { return platform::ClockSeed(); };
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);
   keywords_ = std::make_unique<TKeywordRunHook>(Lexer.Keywords);
-  compressor_ = std::make_unique<ICompressor>();
+  compressor_ = std::make_unique<TCompressorHook>(Compression);
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
   // Format writers: one line per output module.
   RegisterSymbolFileWriters(*dispatcher, *this);
+  RegisterCpmWriters(*dispatcher, WriterEnv);
+  RegisterFileOperationWriters(*dispatcher, WriterEnv);
+  RegisterSnapshotWriters(*dispatcher, WriterEnv);
+  RegisterNexWriter(*dispatcher, WriterEnv);
   outputs_ = std::move(dispatcher);
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);
   Symbols.SetItemLineSource(&Lexer.ILine);
   Lexer.PasteExpression = [this](std::string& text) { return Eval.PasteExpression(text); };
+  Eval.SetOutputs(&Nex);
   PointOptionReaders();
   WireSubsystems();
 }
@@ -33,6 +41,9 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
 void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
   Lexer.SetMacros(&Macros);
+  Eval.SetFunctions(&Functions);
+  Z80.SetDataFollows(&Misc);
+  Imports.ReadCpmFile = [this](const std::string& name, std::string& bytes) { return Cpm.ReadCpmFile(name, bytes); };
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
   Statements.SetBlockStack(bkLoop, &Loops);
@@ -46,7 +57,11 @@ void TAssembler::PointOptionReaders() {
   Machine.Options = {c.Cell(zoCheckORG), c.Cell(zoWarnFlow), c.Cell(zoSupportNext), c.Cell(zoSpectrumFloats)};
 }
 
-TAssembler::~TAssembler() { Eval.SetScopes(nullptr); }
+TAssembler::~TAssembler() {
+  Eval.SetScopes(nullptr);
+  Eval.SetFunctions(nullptr);
+  Z80.SetDataFollows(nullptr);
+}
 
 void TAssembler::BeginPass() {
   Pass.ErrorCount = 0;

@@ -139,16 +139,38 @@ void RedefinitionReport(TAssembler& ctx) {
   });
 }
 
-void ReadCpmSettings(TAssembler& ctx) {
-  std::string drives;
-  if (ctx.DriverSymbols().FindString("Tevo_cpm_drives", drives))
-    ctx.CpmDrives = ctx.Files.ResolveDataFileName(drives);
-  static const char* const kNames[7] = {
-      "Tevo_cpm_sec_per_track", "Tevo_cpm_sec_per_block", "Tevo_cpm_blocks_per_disk",
-      "Tevo_cpm_dir_cnt",       "Tevo_cpm_res_tracks_0",  "Tevo_cpm_res_tracks_x",
-      "Tevo_cpm_disk_cnt"};
-  static const int32_t kDefaults[7] = {128, 32, 2048, 512, 1, 0, 8};
-  for (int i = 0; i < 7; ++i) ctx.CpmSettings[i] = ctx.DriverSymbols().ValueOrDefault(kNames[i], kDefaults[i]);
+// Passes after the output pass, at most, for labels after TEVOCOMPRESS to settle.
+constexpr int kCompressSettlePasses = 20;
+
+// The compressor plants its block in the final pass's image; one more pass
+// (the output pass) lets code after TEVOCOMPRESS follow the block, and the
+// block is planted again in that pass's image. That pass gets a pass number
+// of its own: labels after the statement move to the block's end in it, and
+// under the final pass's number every such move would be "Label Redefined".
+// As a new pass the moves are redefinitions, and while nothing else is wrong
+// further passes let them settle, so such a program does not fail only
+// because its labels moved once.
+void CompressedPass(TAssembler& ctx, int sourceNumber) {
+  TPassState& p = ctx.Pass;
+  ICompressor& c = ctx.Compressor();
+  TCompressRequest request = p.Compress;
+  c.SetResultCell(request.Param[3]);
+  c.Compress(request);
+  p.bOutputPass = true;
+  ++p.PassNumber;
+  ctx.Processor().AssemblePass(sourceNumber);
+  p.bFinalPass = CleanCounts(p);
+  for (int i = 0; i < kCompressSettlePasses && p.Compress.bRequested && p.ErrorCount == 0 &&
+                  p.UndefCount == 0 && p.RedefCount > 0;
+       ++i) {
+    request = p.Compress;
+    c.Compress(request);
+    p.bFinalPass = true;
+    ++p.PassNumber;
+    ctx.Processor().AssemblePass(sourceNumber);
+    p.bFinalPass = CleanCounts(p);
+  }
+  c.Compress(request);
 }
 
 }  // namespace
@@ -206,16 +228,7 @@ bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
     ctx.Snap.IFF1 = ctx.Snap.IFF2 = ctx.Snap.PC != 0 ? 1 : 0;
     if (ctx.RegSettings[rIE].bPresent) ctx.Snap.IFF1 = ctx.Snap.IFF2 = ctx.RegSettings[rIE].Value != 0 ? 1 : 0;
 
-    if (p.bFinalPass && p.Compress.bRequested) {
-      TCompressRequest request = p.Compress;
-      ctx.CompressResultCell = request.Param[3];
-      ctx.Compressor().Compress(request, ctx.CompressResultCell);
-      p.bOutputPass = true;
-      proc.AssemblePass(sourceNumber);
-      p.bFinalPass = CleanCounts(p);
-      ++p.PassNumber;
-      ctx.Compressor().Compress(request, ctx.CompressResultCell);
-    }
+    if (p.bFinalPass && p.Compress.bRequested) CompressedPass(ctx, sourceNumber);
 
     ctx.Msg.WriteErr("nErrors = " + std::to_string(p.ErrorCount) + " nRedef = " + std::to_string(p.RedefCount) +
                      " nUndef = " + std::to_string(p.UndefCount));
@@ -225,7 +238,7 @@ bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
   proc.EndOfRun();
   ctx.Files.EndOfRun();
   bool success = !p.bAbort && CleanCounts(p) && p.bFinalPass;
-  if (success) ReadCpmSettings(ctx);
+  ctx.Cpm.AfterRun(success);
   if (!success && p.RedefCount > 0) RedefinitionReport(ctx);
   return success;
 }
