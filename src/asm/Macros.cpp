@@ -49,7 +49,19 @@ std::span<const TMacroParam> TMacros::InvocationParams(int32_t index) {
 // Open invocations are dropped innermost first; their slots keep their storage.
 void TMacros::DropInvocations() {
   for (; depth_ > 0; --depth_) stack_[depth_].ParamCount = 0;
-  ctx_.Machine.ClearStoreOrigin();
+  ReleaseStoreOrigin();
+}
+
+// Bytes planted inside expansions belong to the outermost invocation's line,
+// unless an alias expansion around it has set its own line already.
+void TMacros::TakeStoreOrigin(int32_t source, int32_t line) {
+  bOwnOrigin_ = !ctx_.Machine.HasStoreOrigin();
+  if (bOwnOrigin_) ctx_.Machine.SetStoreOrigin(source, line);
+}
+
+void TMacros::ReleaseStoreOrigin() {
+  if (bOwnOrigin_) ctx_.Machine.ClearStoreOrigin();
+  bOwnOrigin_ = false;
 }
 
 void TMacros::ReportOpen() {
@@ -60,7 +72,7 @@ void TMacros::ReportOpen() {
     ctx_.Msg.ErrorWithText(255, std::string(), false);
     e.ParamCount = 0;
   }
-  ctx_.Machine.ClearStoreOrigin();
+  ReleaseStoreOrigin();
 }
 
 void TMacros::Statement(TToken t) {
@@ -207,7 +219,7 @@ void TMacros::Expand(TRec& macro) {
   L.pActiveMacro = depth_;
   L.ProcPrefix += macro.Name;
   AppendScope(L.ProcPrefix, ScopeCounter++);
-  if (depth_ == 1) ctx_.Machine.SetStoreOrigin(e.InvocationSrc, e.InvocationLine);
+  if (depth_ == 1) TakeStoreOrigin(e.InvocationSrc, e.InvocationLine);
 }
 
 // One argument per formal parameter: where its text starts and where its ","
@@ -296,7 +308,7 @@ void TMacros::Mend() {
   TMacroStackEntry& e = stack_[depth_];
   ctx_.Lexer.RestoreFull(e.ReturnPos, true);
   e.ParamCount = 0;
-  if (--depth_ == 0) ctx_.Machine.ClearStoreOrigin();
+  if (--depth_ == 0) ReleaseStoreOrigin();
 }
 
 // ProcPrefix + name defined at SegPC: mexit and pexit name the end of the

@@ -73,6 +73,10 @@ TEST(Macros, ArgumentsStandInForTheirParameters) {
       {"jump MACRO (dest)\n  JR dest\n  MEND\nmove PROC\nhere: NOP\n  jump(move.here)\n  jump(::top)\n  RET\n"
        "  PEND\ntop: NOP\n",
        Bytes({0x00, 0x18, 0xFD, 0x18, 0x01, 0xC9, 0x00})},
+      // A user function invoked as a statement runs, its result dropped.
+      {"[[\nFUNCTION bump(VAR cell) { cell = cell + 1  RETURN 0 }\n]]\ncount = 1\n  bump(count)\n  bump(count)\n"
+       "  DB count\n",
+       Bytes({3})},
       // A macro used before its definition works from the second pass on.
       {"  early(3)\nearly MACRO(val)\n  DB val\n  MEND\n", Bytes({3})},
   };
