@@ -276,8 +276,17 @@ void TCompression::Compress(const TCompressRequest& request) {
   const uint32_t work = static_cast<uint32_t>(r.Param[cpWork]);
   const uint32_t size = static_cast<uint32_t>(b.Bytes.size());
   resultCell_ = static_cast<int32_t>(work + size);
-  bNotRunnable_ = !b.bRunnable;
-  if (!b.bRunnable) return;  // the image keeps the assembled bytes
+  // Assembled bytes outside the range are kept: neither the block written
+  // here nor, at run time, the moved stream and decompressor may cover them.
+  auto coversAssembled = [&](uint32_t from, uint32_t to) {
+    for (uint32_t a = from; a < to; ++a)
+      if ((a < static_cast<uint32_t>(start) || a >= static_cast<uint32_t>(end)) && image.CellUsed(a)) return true;
+    return false;
+  };
+  bNotRunnable_ = !b.bRunnable || coversAssembled(work, work + size) ||
+                  (b.Layout == blRelocating && coversAssembled(static_cast<uint32_t>(kTop) - (size - kMoverSize),
+                                                               static_cast<uint32_t>(kTop)));
+  if (bNotRunnable_) return;  // the image keeps the assembled bytes
   for (int32_t a = start; a < end; ++a) image.SetCellValue(static_cast<uint32_t>(a), 0);
   for (uint32_t i = 0; i < size; ++i) {
     image.SetCellValue(work + i, b.Bytes[i]);

@@ -72,7 +72,9 @@ class TCompression {
 
   // Packs the request's range of the image, clears it and writes the block;
   // the result cell becomes the address after the block. A block that could
-  // not run is not written, and the passes that follow report it.
+  // not run, or that would cover assembled bytes outside the range (here, or
+  // at run time after the move to the top of memory), is not written, and the
+  // passes that follow report it.
   void Compress(const TCompressRequest& request);
 
   int32_t ResultCell() const { return resultCell_; }

@@ -33,17 +33,20 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   Lexer.SetSymbols(&LexerSymbols);
   Symbols.SetItemLineSource(&Lexer.ILine);
   Lexer.PasteExpression = [this](std::string& text) { return Eval.PasteExpression(text); };
-  Eval.SetOutputs(&Nex);
   PointOptionReaders();
   WireSubsystems();
 }
 
 void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
+  Eval.SetOutputs(&Nex);
   Lexer.SetMacros(&Macros);
   Eval.SetFunctions(&Functions);
   Z80.SetDataFollows(&Misc);
-  Imports.ReadCpmFile = [this](const std::string& name, std::string& bytes) { return Cpm.ReadCpmFile(name, bytes); };
+  // The drive's failure lines once per run, in the pass that prints its errors.
+  Imports.ReadCpmFile = [this](const std::string& name, std::string& bytes) {
+    return Cpm.ReadCpmFile(name, bytes, Pass.bPostLoop);
+  };
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
   for (TBlockKind k : {bkRepeat, bkWhile, bkLoop, bkFor}) Statements.SetBlockStack(k, Loops.Stack(k));

@@ -17,9 +17,9 @@
 #include "asm/Machine.h"
 #include "asm/Macros.h"
 #include "asm/MiscDirectives.h"
+#include "asm/NexDirectives.h"
 #include "asm/Structures.h"
 #include "asm/VerOzu.h"
-#include "asm/NexDirectives.h"
 #include "asm/Z80_Common.h"
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
@@ -63,13 +63,6 @@ struct TPassState {
   uint32_t RunSeed = 0;
 };
 
-// Present flag and value of one register-setting entry.
-struct TRegSetting {
-  bool bPresent = false;
-  int32_t Value = 0;
-};
-constexpr int kRegSettingCount = 37;
-
 class TAssembler {
  public:
   TAssembler(std::ostream& out, std::ostream& err, std::string workDir);
@@ -96,8 +89,8 @@ class TAssembler {
   TLexerSymbols LexerSymbols{*this, Symbols};
   MT19937 Random;
   const TOptionCells& Options() const { return Predefined.Options(); }
-  TRegSetting RegSettings[kRegSettingCount];
-  TSnapRegs Snap;
+  TSnapRegs Snap;                   // the snapshot register set
+  TRegisterSettings RegisterSettings;  // the register-setting symbols, read after the final pass
   int32_t MachineModel = 0;         // kept from one run to the next
   TMachine Machine{*this};          // memory image, segments, address mapping
   TEvaluator Eval{*this};           // expressions; after Lexer, Symbols, Predefined and Machine

@@ -315,6 +315,11 @@ TEST(CompressionRun, Diagnostics) {
       {"a missing operand", "TEVOCOMPRESS start, finish", "main.asm:   11  : error: Syntax Error\n"},
       {"a block that would not fit below 0x10000", "TEVOCOMPRESS start, finish, start, $FFE0",
        "main.asm:   11  : error: Address Error\n"},
+      {"a block over assembled bytes outside the range", "TEVOCOMPRESS start, finish, start : ORG $5B10 : DB 1",
+       "main.asm:   11  : error: Address Error\n"},
+      {"a moved block over assembled bytes at the top of memory",
+       "TEVOCOMPRESS start, finish, start, $8010 : ORG $FFF0 : DB 1", "main.asm:   11  : error: Address Error\n"},
+      {"assembled bytes clear of both are fine", "TEVOCOMPRESS start, finish, start, $8010 : ORG $F000 : DB 1", ""},
       {"an empty range is no error", "TEVOCOMPRESS finish, finish, start", ""},
       {"nor is a reversed one", "TEVOCOMPRESS finish, start, start", ""},
   };

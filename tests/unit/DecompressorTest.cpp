@@ -154,6 +154,35 @@ TEST_F(DecompressorRun, UnpacksEveryKindOfDataInBothLayouts) {
   }
 }
 
+TEST_F(DecompressorRun, AnAssembledProgramRunsToWhatItWasBeforeCompression) {
+  // The example program, assembled once plainly and once compressed (plain
+  // and border decompressor): the block, loaded at 0x5B00 and run, must leave
+  // the plain program's bytes at 32768 and reach its start.
+  std::string program = test::ReadFile(std::string(TEVO_SOURCE_DIR) + "/examples/compress.asm");
+  const size_t cut = program.find("        TEVOCOMPRESS");
+  ASSERT_NE(cut, std::string::npos);
+  program.resize(cut);
+  const test::TRunResult plain = test::RunSource(program + "        OUTPUT_BIN \"p.bin\", start, finish-start\n");
+  ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+  const std::string original = plain.Written.at("p.bin");
+  for (const char* options : {"0", "1"}) {
+    SCOPED_TRACE(std::string("options ") + options);
+    const test::TRunResult packed = test::RunSource(
+        program + "        TEVOCOMPRESS start, finish, start, $5B00, " + options +
+        "\nblockend:\n        OUTPUT_BIN \"c.bin\", $5B00, blockend-$5B00\n"
+        "        OUTPUT_BIN \"range.bin\", start, finish-start\n");
+    ASSERT_EQ(packed.ExitCode, 0) << packed.Err;
+    EXPECT_EQ(packed.Written.at("range.bin"), std::string(original.size(), '\0')) << "the range is cleared";
+    TZ80Emu emu;
+    emu.Load(0x5B00, packed.Written.at("c.bin"));
+    test::TZ80RunLimits lim;
+    lim.StopAt = 0x8000;
+    lim.MaxInstructions = 1'000'000;
+    ASSERT_EQ(emu.Run(0x5B00, lim, 0xFF00).Stop, TZ80Stop::zsAddress);
+    EXPECT_TRUE(BytesEq(original, emu.Read(0x8000, original.size())));
+  }
+}
+
 TEST_F(DecompressorRun, ARangeUpToTheTopOfMemoryUnpacksOverItsOwnMovedStream) {
   // Random bytes, then zeros, up to 0xFFC0: the moved stream overlaps the
   // range, and the unpacking catches up with it only at its end.
