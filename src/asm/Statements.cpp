@@ -101,8 +101,9 @@ void VerOzu::Dispatch(TToken t) {
     case tEXTENDED: StrictOrExtended(false); return;
     case tLABEL: case tVARIABLE: ComputedLabel(t, false); return;
     case tEND: EndDirective(); return;
+    case tTEVOCOMPRESS: ctx_.Compression.Directive(); return;
     case tSETRADIX: case tMULTIPASS:
-    case tSETPREFIX: case tPROFILE: case tZPUSH: case tTEVOASSERT: case tTEVOCOMPRESS:
+    case tSETPREFIX: case tPROFILE: case tZPUSH: case tTEVOASSERT:
     case tTEVODATABREAKPOINT: case tTEVODATAFOLLOWS: case tTEVOEMUOPT: case tTEVOERROR:
     case tTEVOERRORHEX: case tTEVOFONT: case tTEVOOVERRIDE: case tTEVOPALETTE: case tTEVOPRINT:
     case tTEVOPRINTHEX: case tTEVOPRINTROMAN: case tTEVORAND: case tTEVOSLEEP: case tTEVOSPRITES:
@@ -138,7 +139,7 @@ void VerOzu::Dispatch(TToken t) {
   }
 }
 
-// The NEX attachments: not built yet.
-void VerOzu::NexAttachment(TToken) { ctx_.Msg.Error(211); }
+// The NEX attachments.
+void VerOzu::NexAttachment(TToken t) { ctx_.Nex.Statement(t); }
 
 }  // namespace tevo

@@ -6,6 +6,8 @@
 #include "asm/VerOzu.h"
 #include "output/Dispatcher.h"
 #include "output/FileOperations.h"
+#include "output/NEX.h"
+#include "output/Snapshots.h"
 #include "platform/Clock.h"
 #include "symbols/DriverSymbols.h"
 #include "symbols/SymbolWriters.h"
@@ -18,17 +20,20 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   SeedSource = [] { return platform::ClockSeed(); };
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);
   keywords_ = std::make_unique<TKeywordRunHook>(Lexer.Keywords);
-  compressor_ = std::make_unique<ICompressor>();
+  compressor_ = std::make_unique<TCompressorHook>(Compression);
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
   // Format writers: one line per output module.
   RegisterSymbolFileWriters(*dispatcher, *this);
   RegisterCpmWriters(*dispatcher, WriterEnv);
   RegisterFileOperationWriters(*dispatcher, WriterEnv);
+  RegisterSnapshotWriters(*dispatcher, WriterEnv);
+  RegisterNexWriter(*dispatcher, WriterEnv);
   outputs_ = std::move(dispatcher);
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);
   Symbols.SetItemLineSource(&Lexer.ILine);
   Lexer.PasteExpression = [this](std::string& text) { return Eval.PasteExpression(text); };
+  Eval.SetOutputs(&Nex);
   PointOptionReaders();
   WireSubsystems();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "asm/AssConditional.h"
+#include "asm/Compression.h"
 #include "asm/Data.h"
 #include "asm/Imports.h"
 #include "asm/Loops.h"
@@ -18,6 +19,7 @@
 #include "asm/MiscDirectives.h"
 #include "asm/Structures.h"
 #include "asm/VerOzu.h"
+#include "asm/NexDirectives.h"
 #include "asm/Z80_Common.h"
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
@@ -108,12 +110,13 @@ class TAssembler {
   TStructures Structures{*this};    // STRUCT, SEGMENT, ALIGN, MALIGN
   TMiscDirectives Misc{*this};
   TImports Imports{*this};
+  TCompression Compression{*this};  // TEVOCOMPRESS and the in-image compressor
   TUserFunctions Functions{*this};
   VerOzu Statements{*this};         // the statement loop and the labels
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
+  TNexDirectives Nex{*this};        // OUTPUT_NEX_SCREEN/_PALETTE/_DATA
   TWriterEnv WriterEnv{*this};     // what the format writers see of the run
-  int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
   TCpmDisks Cpm{*this};             // CP/M drive settings, read after a successful run
 
   // Clock and seed, replaceable for repeatable tests.

@@ -139,6 +139,40 @@ void RedefinitionReport(TAssembler& ctx) {
   });
 }
 
+// Passes after the output pass, at most, for labels after TEVOCOMPRESS to settle.
+constexpr int kCompressSettlePasses = 20;
+
+// The compressor plants its block in the final pass's image; one more pass
+// (the output pass) lets code after TEVOCOMPRESS follow the block, and the
+// block is planted again in that pass's image. That pass gets a pass number
+// of its own: labels after the statement move to the block's end in it, and
+// under the final pass's number every such move would be "Label Redefined".
+// As a new pass the moves are redefinitions, and while nothing else is wrong
+// further passes let them settle, so such a program does not fail only
+// because its labels moved once.
+void CompressedPass(TAssembler& ctx, int sourceNumber) {
+  TPassState& p = ctx.Pass;
+  ICompressor& c = ctx.Compressor();
+  TCompressRequest request = p.Compress;
+  c.SetResultCell(request.Param[3]);
+  c.Compress(request);
+  p.bOutputPass = true;
+  ++p.PassNumber;
+  ctx.Processor().AssemblePass(sourceNumber);
+  p.bFinalPass = CleanCounts(p);
+  for (int i = 0; i < kCompressSettlePasses && p.Compress.bRequested && p.ErrorCount == 0 &&
+                  p.UndefCount == 0 && p.RedefCount > 0;
+       ++i) {
+    request = p.Compress;
+    c.Compress(request);
+    p.bFinalPass = true;
+    ++p.PassNumber;
+    ctx.Processor().AssemblePass(sourceNumber);
+    p.bFinalPass = CleanCounts(p);
+  }
+  c.Compress(request);
+}
+
 }  // namespace
 
 bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
@@ -194,16 +228,7 @@ bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
     ctx.Snap.IFF1 = ctx.Snap.IFF2 = ctx.Snap.PC != 0 ? 1 : 0;
     if (ctx.RegSettings[rIE].bPresent) ctx.Snap.IFF1 = ctx.Snap.IFF2 = ctx.RegSettings[rIE].Value != 0 ? 1 : 0;
 
-    if (p.bFinalPass && p.Compress.bRequested) {
-      TCompressRequest request = p.Compress;
-      ctx.CompressResultCell = request.Param[3];
-      ctx.Compressor().Compress(request, ctx.CompressResultCell);
-      p.bOutputPass = true;
-      proc.AssemblePass(sourceNumber);
-      p.bFinalPass = CleanCounts(p);
-      ++p.PassNumber;
-      ctx.Compressor().Compress(request, ctx.CompressResultCell);
-    }
+    if (p.bFinalPass && p.Compress.bRequested) CompressedPass(ctx, sourceNumber);
 
     ctx.Msg.WriteErr("nErrors = " + std::to_string(p.ErrorCount) + " nRedef = " + std::to_string(p.RedefCount) +
                      " nUndef = " + std::to_string(p.UndefCount));

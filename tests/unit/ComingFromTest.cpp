@@ -39,6 +39,14 @@ TEST(ComingFromAnotherAssembler, ReadmeExamples) {
       {" DEFW int\n DEFW abs\n", "", "00 00 00 00"},
       {" jp hl\n ld ixh,1\n sll a\n out (c),0\n", "", "E9 DD 26 01 CB 37 ED 71"},
       {" DB ~5\n", "", "FA"},
+      // The macro form of other assemblers, then tevo's.
+      {" MACRO border colour\n ld a,colour\n out (254),a\n ENDM\n border 2\n",
+       "main.asm:    3  : error: Syntax Error\n"
+       "main.asm:    4  : error: Label Not Found : \"colour\"\n"
+       "main.asm:    6  : error: Syntax Error\n"
+       "main.asm:    7  : error: Syntax Error\n", ""},
+      {"border MACRO (colour)\n ld a,colour\n out (254),a\n MEND\n border(2)\n", "", "3E 02 D3 FE"},
+      {"mk MACRO (val)\n DB val\n MEND\n mk(~1 & 15)\n", "", "0E"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Source);
