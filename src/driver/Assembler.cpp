@@ -5,6 +5,7 @@
 
 #include "asm/VerOzu.h"
 #include "output/Dispatcher.h"
+#include "output/Tape.h"
 #include "platform/Clock.h"
 #include "symbols/DriverSymbols.h"
 #include "symbols/SymbolWriters.h"
@@ -21,6 +22,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
   // Format writers: one line per output module.
   RegisterSymbolFileWriters(*dispatcher, *this);
+  RegisterTapeWriters(*dispatcher, WriterEnv);
   outputs_ = std::move(dispatcher);
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);

@@ -49,6 +49,13 @@ class TWriterEnv {
   void ConsoleLine(const std::string& text) const;
   // The local time as "hh:mm am/pm ddd d/mmm/yyyy" (the run's clock source).
   std::string TimeString() const;
+  // The seed drawn from the clock at the start of the run.
+  uint32_t RunSeed() const;
+  // An error found while writing: printed as the message routines print
+  // errors, counted, and the run's exit code becomes 1.
+  void Error(int code, const std::string& text) const;
+  // The run fails (exit code 1) after a writer has printed its own message.
+  void MarkFailed() const;
 
   // The path to open for a recorded output name.
   std::string OutputPath(const std::string& name) const;
