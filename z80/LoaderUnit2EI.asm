@@ -24,8 +24,7 @@ Body:
         EXX
         PUSH BC
         EXX
-Reloc_Entry0:
-        LD (SavedSP + 1),SP
+        LD (SavedSP + 1 - Resident + ResidentImage),SP  ; into the resident part before it moves
         LD HL,ResidentImage
 Reloc_Entry1:
         LD DE,Resident
@@ -140,7 +139,6 @@ PatchTable:
         DB Patch_Mask2 + 1 + BodyOfs
         DB Patch_S1 + 1 + BodyOfs
         DB Patch_S2 + 1 + BodyOfs
-        DB Reloc_Entry0 + 2 - Body
         DB Reloc_Entry1 + 1 - Body
         DB Reloc_Entry2 + 1 - Body
         DB Reloc_Restart + 1 + BodyOfs

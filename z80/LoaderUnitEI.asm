@@ -18,7 +18,7 @@ Body:
         PUSH BC
         PUSH IX
         PUSH IY
-        LD (SavedSP + 1),SP
+        LD (SavedSP + 1 - Resident + ResidentImage),SP  ; into the resident part before it moves
         LD HL,ResidentImage
         LD DE,Resident
         LD BC,ResidentSize
