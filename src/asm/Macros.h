@@ -2,19 +2,30 @@
 // MEND and mexit, PROC/"{" and PEND/ENDP/"}" with named and anonymous
 // procedures, pexit, RETP and LOCAL. Owns the macro stack, the procedure
 // scope stack and the scope counter that numbers expansions and anonymous
-// procedures; the evaluator reads the scopes through IExprScopes.
+// procedures; the evaluator reads the scopes through IExprScopes and the
+// lexer reads the active invocation's arguments through ILexerMacros.
+//
+// A body is replayed by moving the lexer to its saved position; an argument
+// is never copied out of the invocation line: the lexer reads its text where
+// it stands whenever the body names the parameter. Every expansion returns to
+// the statement loop, so nesting depth is bounded by the stacks, not by the
+// C++ call stack.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "asm/BlockStack.h"
 #include "expr/ExprServices.h"
+#include "lexer/Parser.h"
 #include "lexer/Tokens.h"
 
 namespace tevo {
 
 class TAssembler;
+struct TRec;
 
 // One level of the procedure scope stack.
 struct TAnonProcEntry {
@@ -23,9 +34,21 @@ struct TAnonProcEntry {
 };
 constexpr int kProcScopeStackSize = 255;
 
-class TMacros final : public IBlockStack, public IExprScopes {
+// One open macro invocation. The parameter slots keep their storage from one
+// invocation to the next; ParamCount of them are in use.
+struct TMacroStackEntry {
+  TLexPos ReturnPos;                  // after the invocation's ")"
+  TMacroParamList LocalParameterList; // the actual arguments
+  int32_t ParamCount = 0;
+  int32_t InvocationLine = 0;
+  int32_t InvocationSrc = 0;
+};
+constexpr int kMacroStackSize = 250;
+
+class TMacros final : public IBlockStack, public IExprScopes, public ILexerMacros {
  public:
   explicit TMacros(TAssembler& ctx);
+  ~TMacros() override;
   TMacros(const TMacros&) = delete;
   TMacros& operator=(const TMacros&) = delete;
 
@@ -35,6 +58,7 @@ class TMacros final : public IBlockStack, public IExprScopes {
   void EndOfRun();
 
   // name(...) at statement level: a macro expansion or a user-function call.
+  // The "(" is the pending item.
   void Invocation(const std::string& name);
   // MACRO, with the pending label as the macro's name.
   void Definition();
@@ -44,29 +68,47 @@ class TMacros final : public IBlockStack, public IExprScopes {
   // MEND LOCAL RETP
   void Statement(TToken t);
 
-  // --- Procedure scope stack ---
-  // False (error 212 reported) when all 255 levels are open.
-  bool PushProcScope(const std::string& previousPrefix);
-  void PopProcScope();
-  TAnonProcEntry& ProcEntry(int32_t level) { return procStack_[level]; }
-  int32_t ScopeCounter = 0;  // numbering of macro expansions and anonymous procedures
+  int32_t ScopeCounter = 0;  // numbering of macro expansions and outermost procedures
 
   // --- IExprScopes ---
   int32_t ProcDepth() const override { return procDepth_; }
   std::string_view PreviousPrefix(int32_t entry) const override;
-  int32_t MacroDepth() const override { return defaultScopes_.MacroDepth(); }
+  int32_t MacroDepth() const override { return depth_; }
+
+  // --- ILexerMacros ---
+  std::span<const TMacroParam> InvocationParams(int32_t index) override;
+  void ResetInvocations() override { DropInvocations(); }
 
   // --- IBlockStack: macro invocations still open ---
-  void ReportOpen() override {}
-  void Clear() override {}
+  void ReportOpen() override;
+  void Clear() override { DropInvocations(); }
 
  private:
+  // Macros.cpp
+  void Expand(TRec& macro);
+  bool ReadArguments(const TRec& macro, TMacroStackEntry& e);
+  bool ReadOneArgument(TMacroParam& arg);
+  void MissingDefinition();
+  void ReadParameters(TRec& macro);
+  void SkipBody();
+  void Mend();
+  bool ReptClosedByMend();
+  void DropInvocations();
+  void DefineExitLabel(const char* name, bool bInternal);
+
+  // Procedures.cpp
+  void CloseProc(bool bWarnFlow);
+  void Retp();
+  void Local();
   void ClearProcStack();
 
   TAssembler& ctx_;
+  std::unique_ptr<TMacroStackEntry[]> stack_;  // entries 1..depth_ are open
+  int32_t depth_ = 0;
   TAnonProcEntry procStack_[kProcScopeStackSize + 1];
   int32_t procDepth_ = 0;
-  TDefaultExprScopes defaultScopes_;
+  int32_t indexedDepth_ = 0;  // levels above this one have IndexNumber 0
+  std::string name_;          // reused for the exit labels' full names
 };
 
 }  // namespace tevo

@@ -138,7 +138,7 @@ void VerOzu::Dispatch(TToken t) {
   }
 }
 
-// The NEX attachments: not built yet.
-void VerOzu::NexAttachment(TToken) { ctx_.Msg.Error(211); }
+// The NEX attachments.
+void VerOzu::NexAttachment(TToken t) { ctx_.Nex.Statement(t); }
 
 }  // namespace tevo

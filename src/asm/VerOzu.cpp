@@ -50,7 +50,11 @@ void VerOzu::SetBlockStack(TBlockKind kind, IBlockStack* stack) {
 // ---- The pass.
 
 void VerOzu::AssemblePass(int sourceNumber) {
-  BeginPassState(sourceNumber);
+  StartPass(sourceNumber);
+  RunStatements();
+}
+
+void VerOzu::RunStatements() {
   for (;;) {
     StatementLoop();
     ctx_.Pass.bStop = true;
@@ -60,7 +64,7 @@ void VerOzu::AssemblePass(int sourceNumber) {
 }
 
 // The resets of a pass, in the order the later ones depend on.
-void VerOzu::BeginPassState(int sourceNumber) {
+void VerOzu::StartPass(int sourceNumber) {
   TAssembler& c = ctx_;
   c.Machine.BeginPass();  // Next map, PROFILE flag, final-pass image and map, segment 0
   c.BeginPass();          // counters, requests, include stack, output table, stop and abort

@@ -29,9 +29,16 @@ class VerOzu final : public IStatementProcessor {
   VerOzu& operator=(const VerOzu&) = delete;
 
   // --- IStatementProcessor ---
+  // StartPass, then RunStatements.
   void AssemblePass(int sourceNumber) override;
   void BeforeFirstPass() override {}
   void EndOfRun() override;
+
+  // The two halves of a pass, apart so that a test can act between them:
+  // the pass-start resets (the lexer then stands before the first item), and
+  // the statement loop through every included text with the end-of-pass check.
+  void StartPass(int sourceNumber);
+  void RunStatements();
 
   // The stack the end-of-pass check and the resets use for a kind of block;
   // null for none. The alias stack is installed from the start.
@@ -46,7 +53,6 @@ class VerOzu final : public IStatementProcessor {
 
  private:
   // --- The loop (VerOzu.cpp) ---
-  void BeginPassState(int sourceNumber);
   void StatementLoop();
   void Statement();
   bool ReturnFromInclude();
@@ -79,7 +85,7 @@ class VerOzu final : public IStatementProcessor {
   void ZxNextMap();
   void StrictOrExtended(bool bStrict);
 
-  // --- Output directives (DirectivesOutput.cpp) ---
+  // --- Output directives (OutputOperands.cpp) ---
   void OutputDirective(TToken t);
   bool ReadText(std::string& s);              // a string operand, else error 201
   int32_t ReadNonNegative(const char* what);  // checked, goes on after the error

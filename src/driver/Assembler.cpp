@@ -5,6 +5,9 @@
 
 #include "asm/VerOzu.h"
 #include "output/Dispatcher.h"
+#include "output/FileOperations.h"
+#include "output/NEX.h"
+#include "output/Snapshots.h"
 #include "output/Tape.h"
 #include "platform/Clock.h"
 #include "symbols/DriverSymbols.h"
@@ -22,18 +25,24 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
   // Format writers: one line per output module.
   RegisterSymbolFileWriters(*dispatcher, *this);
+  RegisterCpmWriters(*dispatcher, WriterEnv);
+  RegisterFileOperationWriters(*dispatcher, WriterEnv);
+  RegisterSnapshotWriters(*dispatcher, WriterEnv);
+  RegisterNexWriter(*dispatcher, WriterEnv);
   RegisterTapeWriters(*dispatcher, WriterEnv);
   outputs_ = std::move(dispatcher);
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);
   Symbols.SetItemLineSource(&Lexer.ILine);
   Lexer.PasteExpression = [this](std::string& text) { return Eval.PasteExpression(text); };
+  Eval.SetOutputs(&Nex);
   PointOptionReaders();
   WireSubsystems();
 }
 
 void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
+  Lexer.SetMacros(&Macros);
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
   Statements.SetBlockStack(bkLoop, &Loops);

@@ -18,6 +18,7 @@
 #include "asm/MiscDirectives.h"
 #include "asm/Structures.h"
 #include "asm/VerOzu.h"
+#include "asm/NexDirectives.h"
 #include "asm/Z80_Common.h"
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
@@ -27,6 +28,7 @@
 #include "expr/UserFunctions.h"
 #include "lexer/Parser.h"
 #include "output/Common.h"
+#include "output/CpmDisk.h"
 #include "output/OutputDirectives.h"
 #include "symbols/LexerSymbols.h"
 #include "symbols/Predefined.h"
@@ -111,10 +113,10 @@ class TAssembler {
   VerOzu Statements{*this};         // the statement loop and the labels
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
+  TNexDirectives Nex{*this};        // OUTPUT_NEX_SCREEN/_PALETTE/_DATA
   TWriterEnv WriterEnv{*this};     // what the format writers see of the run
   int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
-  std::string CpmDrives;            // CP/M disk settings read after a successful run
-  int32_t CpmSettings[7] = {128, 32, 2048, 512, 1, 0, 8};
+  TCpmDisks Cpm{*this};             // CP/M drive settings, read after a successful run
 
   // Clock and seed, replaceable for repeatable tests.
   std::function<std::string()> TimeSource;

@@ -139,18 +139,6 @@ void RedefinitionReport(TAssembler& ctx) {
   });
 }
 
-void ReadCpmSettings(TAssembler& ctx) {
-  std::string drives;
-  if (ctx.DriverSymbols().FindString("Tevo_cpm_drives", drives))
-    ctx.CpmDrives = ctx.Files.ResolveDataFileName(drives);
-  static const char* const kNames[7] = {
-      "Tevo_cpm_sec_per_track", "Tevo_cpm_sec_per_block", "Tevo_cpm_blocks_per_disk",
-      "Tevo_cpm_dir_cnt",       "Tevo_cpm_res_tracks_0",  "Tevo_cpm_res_tracks_x",
-      "Tevo_cpm_disk_cnt"};
-  static const int32_t kDefaults[7] = {128, 32, 2048, 512, 1, 0, 8};
-  for (int i = 0; i < 7; ++i) ctx.CpmSettings[i] = ctx.DriverSymbols().ValueOrDefault(kNames[i], kDefaults[i]);
-}
-
 }  // namespace
 
 bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
@@ -225,7 +213,7 @@ bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
   proc.EndOfRun();
   ctx.Files.EndOfRun();
   bool success = !p.bAbort && CleanCounts(p) && p.bFinalPass;
-  if (success) ReadCpmSettings(ctx);
+  ctx.Cpm.AfterRun(success);
   if (!success && p.RedefCount > 0) RedefinitionReport(ctx);
   return success;
 }

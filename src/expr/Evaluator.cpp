@@ -153,11 +153,11 @@ void TEvaluator::Expression(TExpRes& r) {
 
 // Level 2: a ! b is (a << 8) + b.
 void TEvaluator::ByteJoin(TExpRes& r) {
-  Level3(r);
+  ComparisonOrBitwise(r);
   while (!bFailed_ && r.Sort == erInteger && IsOp('!')) {
     L.Take();
     TExpRes b;
-    Level3(b);
+    ComparisonOrBitwise(b);
     if (bFailed_) return;
     if (b.Sort == erInteger) {
       r.Int = IntAdd(Shl8(r.Int), b.Int);
@@ -173,14 +173,14 @@ void TEvaluator::ByteJoin(TExpRes& r) {
   }
 }
 
-void TEvaluator::Level3(TExpRes& r) {
+void TEvaluator::ComparisonOrBitwise(TExpRes& r) {
   if (HighPriority())
     Comparisons(r, &TEvaluator::Additive);
   else
     Bitwise(r, &TEvaluator::Additive, false);
 }
 
-void TEvaluator::Level7(TExpRes& r) {
+void TEvaluator::BitwiseOrComparison(TExpRes& r) {
   if (HighPriority())
     Bitwise(r, &TEvaluator::Unary, true);
   else
@@ -377,7 +377,7 @@ void TEvaluator::Multiplicative(TExpRes& r) {
 }
 
 void TEvaluator::Shift(TExpRes& r) {
-  Level7(r);
+  BitwiseOrComparison(r);
   for (;;) {
     if (bFailed_ || r.Sort != erInteger) return;
     bool left;
@@ -386,7 +386,7 @@ void TEvaluator::Shift(TExpRes& r) {
     else return;
     L.Take();
     TExpRes b;
-    Level7(b);
+    BitwiseOrComparison(b);
     if (bFailed_) return;
     int32_t count;
     if (b.Sort == erInteger) count = b.Int;
@@ -414,8 +414,8 @@ void TEvaluator::Unary(TExpRes& r) {
     op = L.ITxt[0];
   else if (L.Item == I_TokenN && L.ITokVal == tNOT)
     op = '!';
-  else if (L.Item == I_TokenN && L.ITokVal == tINV)
-    op = '~';
+  else if ((L.Item == I_TokenN && L.ITokVal == tINV) || L.IsChar('~'))
+    op = '~';  // "~" is the complement of most other assemblers: INV
   if (op == 0) {
     Selection(r);
     return;

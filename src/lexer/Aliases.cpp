@@ -28,6 +28,9 @@ bool TLexer::ExpandAlias(const TLexPos& text) {
   TAliasStackEntry& e = aliasStack_[AliasDepth];
   e.InvocationSrc = CurrentSource();
   e.InvocationLine = ILine;
+  // Bytes planted from the alias text belong to the line that uses it.
+  e.bSetOrigin = !ctx_.Machine.HasStoreOrigin();
+  if (e.bSetOrigin) ctx_.Machine.SetStoreOrigin(e.InvocationSrc, e.InvocationLine);
   SValid = true;
   SavePos(e.ReturnPos);
   RestoreText(text);
@@ -40,6 +43,7 @@ void TLexer::EndAliasExpansion() {
   RestoreFull(e.ReturnPos, false);
   ctx_.Files.cSourceListPos = e.InvocationSrc;
   ctx_.Pass.StatementLine = e.InvocationLine;
+  if (e.bSetOrigin) ctx_.Machine.ClearStoreOrigin();
   --AliasDepth;
 }
 
@@ -89,9 +93,7 @@ void TLexer::HashDefineStatement(bool hasLabel) {
 // skipping), a parameter name is replaced by its argument text.
 bool TLexer::TrySubstituteArgument() {
   if (bSkipping || pActiveMacro == 0) return false;
-  const TMacroParamList* params = Macros().InvocationParams(pActiveMacro);
-  if (!params) return false;
-  for (const TMacroParam& prm : *params) {
+  for (const TMacroParam& prm : Macros().InvocationParams(pActiveMacro)) {
     if (prm.Name != ITxt) continue;
     if (pParserParamStack >= kParamStackSize) {
       ctx_.Msg.Fatal(212);

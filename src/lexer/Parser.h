@@ -6,10 +6,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "driver/Sources.h"
 #include "lexer/LexPos.h"
@@ -33,46 +32,37 @@ class ILexerSymbols {
   virtual void DefineAlias(const std::string& name, const TLexPos& text) = 0;
 };
 
-// A stand-in until the symbol table provides the service: aliases by name.
-class TLexerAliasTable : public ILexerSymbols {
+// Until a symbol table is installed: no aliases, and none can be stored.
+class TNoLexerSymbols final : public ILexerSymbols {
  public:
-  const TLexPos* FindAlias(const std::string& name) override {
-    if (Aliases.empty()) return nullptr;
-    auto it = Aliases.find(name);
-    return it == Aliases.end() ? nullptr : &it->second;
-  }
-  bool IsOtherKind(const std::string& name) override { return Others.count(name) != 0; }
-  void DefineAlias(const std::string& name, const TLexPos& text) override { Aliases[name] = text; }
-  std::unordered_map<std::string, TLexPos> Aliases;
-  std::unordered_set<std::string> Others;  // names of other kinds
+  const TLexPos* FindAlias(const std::string&) override { return nullptr; }
+  bool IsOtherKind(const std::string&) override { return false; }
+  void DefineAlias(const std::string&, const TLexPos&) override {}
 };
 
 // What the lexer needs from macro invocations.
 class ILexerMacros {
  public:
   virtual ~ILexerMacros() = default;
-  // Parameters of the invocation with this index (1-based); null when there is none.
-  virtual const TMacroParamList* InvocationParams(int32_t index) = 0;
+  // Arguments of the invocation with this index (1-based); empty when there is none.
+  virtual std::span<const TMacroParam> InvocationParams(int32_t index) = 0;
   // Pass start: releases the invocations still open, innermost first
   // (return positions and parameter lists), and sets the invocation depth to 0.
   virtual void ResetInvocations() = 0;
 };
 
-// A stand-in: invocation n is Invocations[n - 1].
-class TLexerInvocations : public ILexerMacros {
+// Until the macros are installed: no invocation is open.
+class TNoLexerMacros final : public ILexerMacros {
  public:
-  const TMacroParamList* InvocationParams(int32_t index) override {
-    if (index < 1 || index > static_cast<int32_t>(Invocations.size())) return nullptr;
-    return &Invocations[index - 1];
-  }
-  void ResetInvocations() override { Invocations.clear(); }
-  std::vector<TMacroParamList> Invocations;
+  std::span<const TMacroParam> InvocationParams(int32_t) override { return {}; }
+  void ResetInvocations() override {}
 };
 
 struct TAliasStackEntry {
   TLexPos ReturnPos;
   int32_t InvocationLine = 0;
   int32_t InvocationSrc = 0;
+  bool bSetOrigin = false;  // this expansion gave the stored cells their origin
 };
 
 struct TParserParamPtr {
@@ -139,13 +129,11 @@ class TLexer {
   int32_t LastSepPos = 0;
   int32_t LastSepSrc = 0;
 
-  // ---- Services. Defaults are the stand-ins above.
+  // ---- Services. Until installed, none (no aliases, no invocations).
   ILexerSymbols& Symbols() { return *symbols_; }
   ILexerMacros& Macros() { return *macros_; }
   void SetSymbols(ILexerSymbols* s) { symbols_ = s ? s : &defaultSymbols_; }
   void SetMacros(ILexerMacros* m) { macros_ = m ? m : &defaultMacros_; }
-  TLexerAliasTable& DefaultSymbols() { return defaultSymbols_; }
-  TLexerInvocations& DefaultMacros() { return defaultMacros_; }
   // Option cells (zoSupportStringEscapes, zoWarnLeadingZero); null restores the defaults.
   void SetOptionCells(const int32_t* supportStringEscapes, const int32_t* warnLeadingZero);
   // Evaluates the expression after a keyword-paste "\\"; true with the text
@@ -327,8 +315,8 @@ class TLexer {
   bool pendingSkip_ = false;  // an error in the scan asks for the statement to be skipped
   TAliasStackEntry aliasStack_[kAliasStackSize + 1];
   TParserParamPtr paramStack_[kParamStackSize + 1];
-  TLexerAliasTable defaultSymbols_;
-  TLexerInvocations defaultMacros_;
+  TNoLexerSymbols defaultSymbols_;
+  TNoLexerMacros defaultMacros_;
   ILexerSymbols* symbols_ = &defaultSymbols_;
   ILexerMacros* macros_ = &defaultMacros_;
   int32_t defaultEscapes_ = 1;

@@ -39,10 +39,7 @@ class TTapeWriters {
     return random_;
   }
   TStreamReport Report() const {
-    return {[this](const std::string& s) {
-              env_.ConsoleLine(s);
-              env_.MarkFailed();
-            },
+    return {[this](const std::string& s) { env_.ReportFailure(s); },
             [this](const std::string& s) { env_.Error(246, s); }};
   }
   int32_t Setting(const char* name, int32_t def) const { return env_.Symbols().ValueOrDefault(name, def); }
@@ -69,9 +66,8 @@ void TTapeWriters::Write(const TFILE_Def& e, bool bTzx) {
   const std::string quoted = "\"" + name + "\"";
 
   if (bTzx && mode == 4 && e.bAuto) {
-    env_.ConsoleLine("ERROR! - this TZX file " + quoted +
-                     " is attempting to be a mode-4 auto file, which doesn't make sense, I'm afraid...");
-    env_.MarkFailed();
+    env_.ReportFailure("ERROR! - this TZX file " + quoted +
+                       " is attempting to be a mode-4 auto file, which doesn't make sense, I'm afraid...");
     return;
   }
 

@@ -1,9 +1,9 @@
 // TSpectrumTape over libz80ex and libspectrum. Without libspectrum (built
-// without TEVO_HAVE_SPECTRUM) nothing plays and RequireSpectrumTape() fails,
+// without TEVO_HAVE_LIBSPECTRUM) nothing plays and RequireSpectrumTape() fails,
 // naming the package.
 #include "harness/SpectrumTape.h"
 
-#ifdef TEVO_HAVE_SPECTRUM
+#ifdef TEVO_HAVE_LIBSPECTRUM
 #include <libspectrum.h>
 #endif
 
@@ -12,7 +12,7 @@ namespace tevo::test {
 ::testing::AssertionResult RequireSpectrumTape() {
   ::testing::AssertionResult cpu = RequireZ80Ex();
   if (!cpu) return cpu;
-#ifdef TEVO_HAVE_SPECTRUM
+#ifdef TEVO_HAVE_LIBSPECTRUM
   return ::testing::AssertionSuccess();
 #else
   return ::testing::AssertionFailure()
@@ -21,7 +21,7 @@ namespace tevo::test {
 #endif
 }
 
-#ifdef TEVO_HAVE_SPECTRUM
+#ifdef TEVO_HAVE_LIBSPECTRUM
 namespace {
 
 void InitLibrary() {
@@ -48,7 +48,7 @@ int BlockId(libspectrum_tape_type t) {
 
 bool ReadTapeBlocks(const std::string& image, std::vector<TTapeBlockInfo>& blocks, std::string& error) {
   blocks.clear();
-#ifdef TEVO_HAVE_SPECTRUM
+#ifdef TEVO_HAVE_LIBSPECTRUM
   InitLibrary();
   libspectrum_tape* tape = libspectrum_tape_alloc();
   const libspectrum_error err =
@@ -107,7 +107,7 @@ TSpectrumTape::TSpectrumTape(bool b128K) : b128K_(b128K), cpu_(b128K ? 0x24000 :
 }
 
 TSpectrumTape::~TSpectrumTape() {
-#ifdef TEVO_HAVE_SPECTRUM
+#ifdef TEVO_HAVE_LIBSPECTRUM
   if (tape_) libspectrum_tape_free(Tape(tape_));
 #endif
 }
@@ -129,7 +129,7 @@ std::string TSpectrumTape::Bank(int b) const {
 }
 
 bool TSpectrumTape::InsertTape(const std::string& image, int firstBlock) {
-#ifdef TEVO_HAVE_SPECTRUM
+#ifdef TEVO_HAVE_LIBSPECTRUM
   InitLibrary();
   if (tape_) libspectrum_tape_free(Tape(tape_));
   tape_ = libspectrum_tape_alloc();
@@ -149,7 +149,7 @@ bool TSpectrumTape::InsertTape(const std::string& image, int firstBlock) {
 }
 
 uint8_t TSpectrumTape::Ear(uint64_t t) {
-#ifdef TEVO_HAVE_SPECTRUM
+#ifdef TEVO_HAVE_LIBSPECTRUM
   while (!bTapeEnded_ && t >= nextEdge_) {
     libspectrum_dword delta = 0;
     int flags = 0;

@@ -384,9 +384,9 @@ TEST(PassDriver, CpmSettingsAreReadOnSuccess) {
     ctx.SetDriverSymbols(std::move(syms));
     auto cap = std::make_unique<TCapture>();
     cap->F = [&] {
-      drives = ctx.CpmDrives;
-      secPerTrack = ctx.CpmSettings[0];
-      diskCount = ctx.CpmSettings[6];
+      drives = ctx.Cpm.Drives();
+      secPerTrack = ctx.Cpm.Settings().SecPerTrack;
+      diskCount = ctx.Cpm.Settings().DiskCnt;
     };
     ctx.SetOutputs(std::move(cap));
   };

@@ -162,8 +162,7 @@ TEST(Statements, MultiPassConvergence) {
 }
 
 TEST(Statements, UnbuiltKeywordsReport211) {
-  for (const char* line : {"  IF 1", "  REPT 2", "mac MACRO", "  STRUCT", "  IMPORT_BIN \"x\"",
-                           "  TEVOPRINT \"x\"", "  SETPREFIX \"p\"", "name(1)", "{", "}", "  OUTPUT_NEX_DATA 1"}) {
+  for (const char* line : {"  IF 1", "  REPT 2", "  IMPORT_BIN \"x\"", "  TEVOPRINT \"x\"", "  SETPREFIX \"p\""}) {
     SCOPED_TRACE(line);
     const TRunResult r = RunSource(std::string(line) + "\n");
     EXPECT_EQ(r.ExitCode, 1);
@@ -173,7 +172,8 @@ TEST(Statements, UnbuiltKeywordsReport211) {
 
 TEST(Statements, RejectedAtStatementStart) {
   for (const char* line : {"  CCR", "  OPT", "  WORD", "  OUTPUT_CON_BLOCK", "  TEVOPASS", "  SUM_MEM",
-                           "  HL", "  NZ", "  ABS", "  5", "  \"text\"", "  ==", "  ?"}) {
+                           "  HL", "  NZ", "  ABS", "  5", "  \"text\"", "  ==", "  ?",
+                           "  OUTPUT_NEX_DATA 1"}) {
     SCOPED_TRACE(line);
     const TRunResult r = RunSource(std::string(line) + "\n");
     EXPECT_EQ(r.ExitCode, 1);
