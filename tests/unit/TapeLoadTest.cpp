@@ -377,5 +377,31 @@ TEST_F(TapeLoadTest, CopyStubMovesTheProgram) {
   }
 }
 
+// The tape examples load and reach their programs.
+TEST_F(TapeLoadTest, ExamplesLoad) {
+  struct TRow {
+    const char* Example;
+    const char* Tape;
+    bool b128K;
+  };
+  const TRow rows[] = {{"tape-mode1.asm", "tape-mode1.tzx", false},
+                       {"tape-mode3.asm", "tape-mode3.tzx", true},
+                       {"tape-mode4.asm", "tape-mode4.tzx", false}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Example);
+    TRunResult r = RunSource(ReadFile(std::string(TEVO_SOURCE_DIR) + "/examples/" + row.Example));
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    TLoadCase c;
+    c.b128K = row.b128K;
+    TSpectrumTape zx(row.b128K);
+    Load(c, r.Written[row.Tape], zx);
+    EXPECT_TRUE(bReached_);
+    EXPECT_EQ(static_cast<uint8_t>(zx.Bank(5)[0]), 0xFF);  // the screen's first line
+    if (row.b128K) {
+      EXPECT_EQ(zx.Bank(1)[0], 3);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tevo::test
