@@ -377,6 +377,44 @@ TEST_F(TapeLoadTest, CopyStubMovesTheProgram) {
   }
 }
 
+// The stream block of a TZX image (its last block) played faster or slower:
+// a turbo block with every pulse scaled.
+std::string ScaledStream(const std::string& tzx, const TTapeBlockInfo& last, double scale) {
+  const size_t headerSize = last.Type == 0x10 ? 5 : 19;
+  std::string out = tzx.substr(0, tzx.size() - headerSize - last.Data.size());
+  auto word = [&](uint32_t w) {
+    out += static_cast<char>(w & 0xFF);
+    out += static_cast<char>((w >> 8) & 0xFF);
+  };
+  out += '\x11';
+  for (uint32_t pulse : {2168u, 667u, 735u, 855u, 1710u}) word(static_cast<uint32_t>(pulse * scale + 0.5));
+  word(3223);
+  out += '\x08';
+  word(0);
+  word(static_cast<uint32_t>(last.Data.size()));
+  out += static_cast<char>(last.Data.size() >> 16);
+  return out + last.Data;
+}
+
+// The loaders keep the ROM's tolerance of tape speed.
+TEST_F(TapeLoadTest, LoadsFasterAndSlowerTapes) {
+  const char* directives[] = {" OUTPUT_TZX \"t.tzx\", \"s\", \"\", $8000, 700, 1",
+                              " OUTPUT_TZX \"t.tzx\", \"s\", \"\", $8000, 700, 3"};
+  for (const char* d : directives) {
+    for (double scale : {0.88, 1.12}) {
+      SCOPED_TRACE(std::string(d) + " at " + std::to_string(scale));
+      TLoadCase c = Program48(d);
+      const std::string image = Assemble(c, "t.tzx");
+      std::vector<TTapeBlockInfo> blocks;
+      std::string error;
+      ASSERT_TRUE(ReadTapeBlocks(image, blocks, error)) << error;
+      TSpectrumTape zx(false);
+      Load(c, image, zx, ScaledStream(image, blocks.back(), scale));
+      ExpectLoaded(c, zx);
+    }
+  }
+}
+
 // The tape examples load and reach their programs.
 TEST_F(TapeLoadTest, ExamplesLoad) {
   struct TRow {

@@ -321,6 +321,62 @@ TEST(TapeWriterTest, BlocksInTheRomAreaAreRefused) {
   EXPECT_EQ(r.Written["a.tap"], "");
 }
 
+// The stream block of a TAP image: the block after the BASIC loader.
+std::string TapStream(const std::string& tap) {
+  size_t p = 0;
+  for (int i = 0; i < 2 && p + 2 <= tap.size(); ++i) p += 2 + (static_cast<uint8_t>(tap[p]) | (static_cast<uint8_t>(tap[p + 1]) << 8));
+  if (p + 2 > tap.size()) return "";
+  const size_t n = static_cast<uint8_t>(tap[p]) | (static_cast<uint8_t>(tap[p + 1]) << 8);
+  return tap.substr(p + 2, n - 1);  // without the trailing exclusive-or
+}
+
+TEST(TapeWriterTest, ScreenStreamWithEmptyScreen) {
+  // No pixel line drawn: line 0 stands for the screen, n = 100 / 32 = 3.
+  std::string src = " ORG $8000\n";
+  for (int i = 0; i < 100; ++i) src += " DB " + std::to_string(i + 1) + "\n";
+  src += " OUTPUT_TAP \"a.tap\", \"p\", \"\", $8000, 100, 1, $8123\n";
+  TRunResult r = RunSource(src);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const std::string s = TapStream(r.Written["a.tap"]);
+  // Line 0's record, then the last stretch at $8044 as a record of its own,
+  // then the terminator with the execute address high byte first.
+  ASSERT_EQ(s.size(), 2 * (2 + 32 * 4 + 1) + 5u);
+  EXPECT_EQ(s.substr(0, 6), Hex({0x00, 0x40, 1, 2, 3, 0}));
+  EXPECT_EQ(s.substr(131, 6), Hex({0x44, 0x80, 97, 98, 99, 0x45}));
+  EXPECT_EQ(s.substr(262), Hex({0x00, 0x00, 0x81, 0x23, 0x81 ^ 0x23}));
+  uint8_t x = 0;
+  for (size_t i = 0; i < 131; ++i) x ^= static_cast<uint8_t>(s[i]);
+  EXPECT_EQ(x, 0) << "record checksum";
+}
+
+TEST(TapeWriterTest, BlockStreamLineOrderBottomUp) {
+  TRunResult r = RunSource(
+      " ORG $4000\n DS 32,1\n ORG $5800\n DS 32,2\n ORG $5AE0\n DS 32,3\n ORG $57E0\n DS 32,4\n"
+      " ORG $8000\n DS 600,5\n OUTPUT_TAP \"a.tap\", \"p\", \"\", $8000, 600, 3, $8000, $01010001\n");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const std::string s = TapStream(r.Written["a.tap"]);
+  std::vector<uint16_t> screen;
+  uint32_t program = 0;
+  size_t p = 0;
+  while (p + 4 <= s.size()) {
+    const uint16_t a = static_cast<uint8_t>(s[p]) | (static_cast<uint8_t>(s[p + 1]) << 8);
+    if (static_cast<uint8_t>(s[p + 2]) & 0xE0) {
+      EXPECT_EQ(a, 0x8000);
+      EXPECT_EQ(p + 4, s.size());
+      break;
+    }
+    const size_t n = static_cast<uint8_t>(s[p + 3]) ? static_cast<uint8_t>(s[p + 3]) : 256;
+    if (a < 0x5B00)
+      screen.push_back(a);
+    else
+      program += static_cast<uint32_t>(n);
+    p += 5 + n;
+  }
+  // Bottom line first, each attribute row before the first of its lines.
+  EXPECT_EQ(screen, (std::vector<uint16_t>{0x5AE0, 0x57E0, 0x5800, 0x4000}));
+  EXPECT_EQ(program, 600u);
+}
+
 TEST(TapeWriterTest, TzxMode4Timings) {
   TEVO_REQUIRE_SPECTRUM_TAPE();
   TRunResult r = RunSource(std::string(kThreeBytes) +
