@@ -27,9 +27,11 @@ class TTapeWriters {
  public:
   explicit TTapeWriters(const TWriterEnv& env) : env_(env) {}
 
-  void Write(const TFILE_Def& e, bool bTzx);
+  void WriteTapFile(const TFILE_Def& e) { Write(e, false); }
+  void WriteTzxFile(const TFILE_Def& e) { Write(e, true); }
 
  private:
+  void Write(const TFILE_Def& e, bool bTzx);
   TLineRandom& Random() {
     if (!bSeeded_ || seededFrom_ != env_.RunSeed()) {
       seededFrom_ = env_.RunSeed();
@@ -182,8 +184,8 @@ void TTapeWriters::Write(const TFILE_Def& e, bool bTzx) {
 
 void RegisterTapeWriters(TOutputDispatcher& d, const TWriterEnv& env) {
   auto writers = std::make_shared<TTapeWriters>(env);
-  d.SetWriter(ftTAP, [writers](const TFILE_Def& e) { writers->Write(e, false); });
-  d.SetWriter(ftTZX, [writers](const TFILE_Def& e) { writers->Write(e, true); });
+  d.SetWriter(ftTAP, [writers](const TFILE_Def& e) { writers->WriteTapFile(e); });
+  d.SetWriter(ftTZX, [writers](const TFILE_Def& e) { writers->WriteTzxFile(e); });
 }
 
 }  // namespace tevo
