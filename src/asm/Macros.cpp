@@ -6,7 +6,6 @@
 // segment with it.
 #include "asm/Macros.h"
 
-#include <cstdio>
 
 #include "asm/Skipper.h"
 #include "driver/Assembler.h"
@@ -17,6 +16,22 @@ namespace {
 
 bool IsCharItem(const TLexer& L, char c) {
   return L.Item == I_Char && L.ITxt.size() == 1 && L.ITxt[0] == c;
+}
+
+// "[" + the scope counter in (at least) six upper-case hexadecimal digits + "].".
+void AppendScope(std::string& prefix, int32_t counter) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char buf[12];
+  int n = 0;
+  uint32_t v = static_cast<uint32_t>(counter);
+  do {
+    buf[n++] = kDigits[v & 15];
+    v >>= 4;
+  } while (v != 0);
+  while (n < 6) buf[n++] = '0';
+  prefix += '[';
+  while (n > 0) prefix += buf[--n];
+  prefix += "].";
 }
 
 }  // namespace
@@ -34,7 +49,19 @@ std::span<const TMacroParam> TMacros::InvocationParams(int32_t index) {
 // Open invocations are dropped innermost first; their slots keep their storage.
 void TMacros::DropInvocations() {
   for (; depth_ > 0; --depth_) stack_[depth_].ParamCount = 0;
-  ctx_.Machine.ClearStoreOrigin();
+  ReleaseStoreOrigin();
+}
+
+// Bytes planted inside expansions belong to the outermost invocation's line,
+// unless an alias expansion around it has set its own line already.
+void TMacros::TakeStoreOrigin(int32_t source, int32_t line) {
+  bOwnOrigin_ = !ctx_.Machine.HasStoreOrigin();
+  if (bOwnOrigin_) ctx_.Machine.SetStoreOrigin(source, line);
+}
+
+void TMacros::ReleaseStoreOrigin() {
+  if (bOwnOrigin_) ctx_.Machine.ClearStoreOrigin();
+  bOwnOrigin_ = false;
 }
 
 void TMacros::ReportOpen() {
@@ -45,7 +72,7 @@ void TMacros::ReportOpen() {
     ctx_.Msg.ErrorWithText(255, std::string(), false);
     e.ParamCount = 0;
   }
-  ctx_.Machine.ClearStoreOrigin();
+  ReleaseStoreOrigin();
 }
 
 void TMacros::Statement(TToken t) {
@@ -190,12 +217,9 @@ void TMacros::Expand(TRec& macro) {
   L.SavePos(e.ReturnPos);
   L.RestoreText(macro.StartLex.Get());
   L.pActiveMacro = depth_;
-  char scope[16];
-  std::snprintf(scope, sizeof scope, "[%06X].", static_cast<unsigned>(ScopeCounter));
-  ++ScopeCounter;
   L.ProcPrefix += macro.Name;
-  L.ProcPrefix += scope;
-  if (depth_ == 1) ctx_.Machine.SetStoreOrigin(e.InvocationSrc, e.InvocationLine);
+  AppendScope(L.ProcPrefix, ScopeCounter++);
+  if (depth_ == 1) TakeStoreOrigin(e.InvocationSrc, e.InvocationLine);
 }
 
 // One argument per formal parameter: where its text starts and where its ","
@@ -270,8 +294,9 @@ bool TMacros::ReadOneArgument(TMacroParam& arg) {
 
 // REPT blocks closed by MEND belong to the loops.
 bool TMacros::ReptClosedByMend() {
-  // LOOPS-HOOK: return ctx_.Loops.<MEND closing a REPT>() once the loops provide it.
-  return false;
+  if (!ctx_.Loops.ReptOpen()) return false;
+  ctx_.Loops.MendClosesRept();
+  return true;
 }
 
 void TMacros::Mend() {
@@ -284,7 +309,7 @@ void TMacros::Mend() {
   TMacroStackEntry& e = stack_[depth_];
   ctx_.Lexer.RestoreFull(e.ReturnPos, true);
   e.ParamCount = 0;
-  if (--depth_ == 0) ctx_.Machine.ClearStoreOrigin();
+  if (--depth_ == 0) ReleaseStoreOrigin();
 }
 
 // ProcPrefix + name defined at SegPC: mexit and pexit name the end of the

@@ -95,6 +95,8 @@ class TMacros final : public IBlockStack, public IExprScopes, public ILexerMacro
   bool ReptClosedByMend();
   void DropInvocations();
   void DefineExitLabel(const char* name, bool bInternal);
+  void TakeStoreOrigin(int32_t source, int32_t line);
+  void ReleaseStoreOrigin();
 
   // Procedures.cpp
   void CloseProc(bool bWarnFlow);
@@ -105,6 +107,7 @@ class TMacros final : public IBlockStack, public IExprScopes, public ILexerMacro
   TAssembler& ctx_;
   std::unique_ptr<TMacroStackEntry[]> stack_;  // entries 1..depth_ are open
   int32_t depth_ = 0;
+  bool bOwnOrigin_ = false;  // the outermost expansion set the cells' origin
   TAnonProcEntry procStack_[kProcScopeStackSize + 1];
   int32_t procDepth_ = 0;
   int32_t indexedDepth_ = 0;  // levels above this one have IndexNumber 0

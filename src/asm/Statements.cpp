@@ -101,8 +101,9 @@ void VerOzu::Dispatch(TToken t) {
     case tEXTENDED: StrictOrExtended(false); return;
     case tLABEL: case tVARIABLE: ComputedLabel(t, false); return;
     case tEND: EndDirective(); return;
+    case tTEVOCOMPRESS: ctx_.Compression.Directive(); return;
     case tSETRADIX: case tMULTIPASS:
-    case tSETPREFIX: case tPROFILE: case tZPUSH: case tTEVOASSERT: case tTEVOCOMPRESS:
+    case tSETPREFIX: case tPROFILE: case tZPUSH: case tTEVOASSERT:
     case tTEVODATABREAKPOINT: case tTEVODATAFOLLOWS: case tTEVOEMUOPT: case tTEVOERROR:
     case tTEVOERRORHEX: case tTEVOFONT: case tTEVOOVERRIDE: case tTEVOPALETTE: case tTEVOPRINT:
     case tTEVOPRINTHEX: case tTEVOPRINTROMAN: case tTEVORAND: case tTEVOSLEEP: case tTEVOSPRITES:

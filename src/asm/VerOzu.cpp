@@ -78,13 +78,21 @@ void VerOzu::StartPass(int sourceNumber) {
   pending_ = nullptr;
   c.Predefined.DefinePredefinedSymbols();
   c.Eval.BeginPass();
+  c.Misc.BeginPass();  // TEVODATAFOLLOWS lists, breakpoints
   c.Random.Seed(c.Pass.RunSeed);
   bColon_ = false;
   bLocal_ = false;
   bEndPassNow_ = false;
 }
 
+void VerOzu::BeforeFirstPass() {
+  ctx_.Functions.BeforeFirstPass();
+  ctx_.Misc.BeginRun();
+  ctx_.Imports.BeginRun();
+}
+
 void VerOzu::EndOfRun() {
+  ctx_.Functions.EndOfRun();
   ctx_.Lexer.ProcPrefix.clear();
   ctx_.Macros.EndOfRun();
   ClearBlockStacks();

@@ -31,7 +31,7 @@ class VerOzu final : public IStatementProcessor {
   // --- IStatementProcessor ---
   // StartPass, then RunStatements.
   void AssemblePass(int sourceNumber) override;
-  void BeforeFirstPass() override {}
+  void BeforeFirstPass() override;
   void EndOfRun() override;
 
   // The two halves of a pass, apart so that a test can act between them:

@@ -21,7 +21,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   SeedSource = [] { return platform::ClockSeed(); };
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);
   keywords_ = std::make_unique<TKeywordRunHook>(Lexer.Keywords);
-  compressor_ = std::make_unique<ICompressor>();
+  compressor_ = std::make_unique<TCompressorHook>(Compression);
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
   // Format writers: one line per output module.
   RegisterSymbolFileWriters(*dispatcher, *this);
@@ -35,17 +35,23 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   Lexer.SetSymbols(&LexerSymbols);
   Symbols.SetItemLineSource(&Lexer.ILine);
   Lexer.PasteExpression = [this](std::string& text) { return Eval.PasteExpression(text); };
-  Eval.SetOutputs(&Nex);
   PointOptionReaders();
   WireSubsystems();
 }
 
 void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
+  Eval.SetOutputs(&Nex);
   Lexer.SetMacros(&Macros);
+  Eval.SetFunctions(&Functions);
+  Z80.SetDataFollows(&Misc);
+  // The drive's failure lines once per run, in the pass that prints its errors.
+  Imports.ReadCpmFile = [this](const std::string& name, std::string& bytes) {
+    return Cpm.ReadCpmFile(name, bytes, Pass.bPostLoop);
+  };
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
-  Statements.SetBlockStack(bkLoop, &Loops);
+  for (TBlockKind k : {bkRepeat, bkWhile, bkLoop, bkFor}) Statements.SetBlockStack(k, Loops.Stack(k));
   Statements.SetBlockStack(bkMacro, &Macros);
   Statements.SetBlockStack(bkMalign, &Structures);
 }
@@ -56,7 +62,11 @@ void TAssembler::PointOptionReaders() {
   Machine.Options = {c.Cell(zoCheckORG), c.Cell(zoWarnFlow), c.Cell(zoSupportNext), c.Cell(zoSpectrumFloats)};
 }
 
-TAssembler::~TAssembler() { Eval.SetScopes(nullptr); }
+TAssembler::~TAssembler() {
+  Eval.SetScopes(nullptr);
+  Eval.SetFunctions(nullptr);
+  Z80.SetDataFollows(nullptr);
+}
 
 void TAssembler::BeginPass() {
   Pass.ErrorCount = 0;

@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "asm/AssConditional.h"
+#include "asm/Compression.h"
 #include "asm/Data.h"
 #include "asm/Imports.h"
 #include "asm/Loops.h"
 #include "asm/Machine.h"
 #include "asm/Macros.h"
 #include "asm/MiscDirectives.h"
+#include "asm/NexDirectives.h"
 #include "asm/Structures.h"
 #include "asm/VerOzu.h"
-#include "asm/NexDirectives.h"
 #include "asm/Z80_Common.h"
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
@@ -62,13 +63,6 @@ struct TPassState {
   uint32_t RunSeed = 0;
 };
 
-// Present flag and value of one register-setting entry.
-struct TRegSetting {
-  bool bPresent = false;
-  int32_t Value = 0;
-};
-constexpr int kRegSettingCount = 37;
-
 class TAssembler {
  public:
   TAssembler(std::ostream& out, std::ostream& err, std::string workDir);
@@ -95,8 +89,8 @@ class TAssembler {
   TLexerSymbols LexerSymbols{*this, Symbols};
   MT19937 Random;
   const TOptionCells& Options() const { return Predefined.Options(); }
-  TRegSetting RegSettings[kRegSettingCount];
-  TSnapRegs Snap;
+  TSnapRegs Snap;                   // the snapshot register set
+  TRegisterSettings RegisterSettings;  // the register-setting symbols, read after the final pass
   int32_t MachineModel = 0;         // kept from one run to the next
   TMachine Machine{*this};          // memory image, segments, address mapping
   TEvaluator Eval{*this};           // expressions; after Lexer, Symbols, Predefined and Machine
@@ -109,13 +103,13 @@ class TAssembler {
   TStructures Structures{*this};    // STRUCT, SEGMENT, ALIGN, MALIGN
   TMiscDirectives Misc{*this};
   TImports Imports{*this};
+  TCompression Compression{*this};  // TEVOCOMPRESS and the in-image compressor
   TUserFunctions Functions{*this};
   VerOzu Statements{*this};         // the statement loop and the labels
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
   TNexDirectives Nex{*this};        // OUTPUT_NEX_SCREEN/_PALETTE/_DATA
   TWriterEnv WriterEnv{*this};     // what the format writers see of the run
-  int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
   TCpmDisks Cpm{*this};             // CP/M drive settings, read after a successful run
 
   // Clock and seed, replaceable for repeatable tests.

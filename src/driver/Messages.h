@@ -1,6 +1,7 @@
 // Diagnostics: the console line writers, the message prefix, warnings, the
 // error routines with their one-error-per-line policy, and the error-code texts.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -77,6 +78,11 @@ class TMessages {
 
   void AssemblingLine(const std::string& shortName);
 
+  // Every error report, counted or not under the one-per-line rule: a
+  // handler that runs statements of its own (user functions) compares it
+  // before and after to learn that something failed.
+  int32_t ReportCount() const { return reports_; }
+
   // Skips the rest of the faulty statement; installed by the lexer. Until
   // then there is nothing to skip.
   std::function<void()> SkipStatement;
@@ -84,6 +90,7 @@ class TMessages {
  private:
   bool CountError();  // one-per-line rule; true when the error counts
   TAssembler& ctx_;
+  int32_t reports_ = 0;
 };
 
 }  // namespace tevo

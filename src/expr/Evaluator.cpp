@@ -276,7 +276,9 @@ void TEvaluator::Bitwise(TExpRes& r, TLevelFn next, bool atSymbolIsOr) {
 void TEvaluator::Additive(TExpRes& r) {
   Multiplicative(r);
   for (;;) {
-    if (bFailed_) return;
+    // An error value (a STATIC not yet given a value) is no operand here:
+    // the operator is left for the statement.
+    if (bFailed_ || r.Sort == erError) return;
     bool plus;
     if (IsOp('+')) plus = true;
     else if (IsOp('-')) plus = false;

@@ -4,6 +4,7 @@
 // expansion, macro-argument substitution, keyword pasting and the "[[" "]]"
 // keyword-mask brackets.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -70,6 +71,12 @@ struct TParserParamPtr {
   int32_t LexTermLine = 0;
   int32_t LexTermPos = 0;
   int32_t LexTermSrc = 0;
+  // The argument being read, and which of the body's label strings
+  // ReturnPos holds (the others equal the argument's).
+  const TLexPos* pArgument = nullptr;
+  bool bPrefixKept = false;
+  bool bMainKept = false;
+  bool bRawKept = false;
 };
 
 constexpr int kAliasStackSize = 250;
@@ -275,6 +282,11 @@ class TLexer {
   void EndAliasExpansion();
   bool TrySubstituteArgument();
   void EndArgument();
+  static bool ExchangeLabelString(std::string& current, std::string& kept, const std::string& argument);
+  static void RestoreLabelString(std::string& current, const std::string& kept, const std::string& argument, bool bKept);
+  void SetReadingPosition(int32_t line, int32_t source, int32_t lPos, int32_t lEnd, int32_t activeMacro);
+  // A position never points outside its own line text.
+  void ClampLineEnd() { LEnd = std::clamp<int32_t>(LEnd, 0, static_cast<int32_t>(line_.size())); }
   void KeywordPaste();
   void StoreAliasText(const std::string& name);
 
@@ -291,6 +303,8 @@ class TLexer {
     if (activeMark_ && !activeMark_->stable_) SpillActiveMark();
   }
   [[gnu::noinline]] void SpillActiveMark();
+
+  static void SaveLineInto(std::string_view line, bool bOwned, std::string& copy, std::string_view& view, bool& bView);
 
   // Makes the current line, an owned copy, the one the last scan began on.
   [[gnu::noinline]] void KeepOwnedLineAsLast();

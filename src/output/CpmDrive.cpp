@@ -36,8 +36,7 @@ class TCpmDirectory {
 
   // Reads the directory; false (with the reason) when the drive cannot be read.
   bool Read(std::string& reason) {
-    if (!ReadPadded(g_.DirStart, static_cast<size_t>(g_.DirEntries) * kEntrySize, bytes_, reason)) return false;
-    return true;
+    return ReadPadded(g_.DirStart, static_cast<size_t>(g_.DirEntries) * kEntrySize, bytes_, reason);
   }
   void Write() const { WriteAt(g_.DirStart, bytes_); }
 

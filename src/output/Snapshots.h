@@ -34,8 +34,8 @@ struct TSnapshotInput {
   std::string Logical(uint32_t start, uint32_t length) const { return Image.Range(start, length); }
 };
 
-// True for the models whose snapshots take the 128K layouts (128K, +2, +3;
-// the Next too, except in SZX).
+// True for the 128K, +2 and +3 models. The Next also gets the 128K layouts
+// of the Z80 and SNA files, but a 48K SZX file.
 bool IsSpectrum128Layout(int32_t model);
 
 std::string SZXBytes(const TSnapshotInput& in);

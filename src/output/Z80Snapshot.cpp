@@ -61,19 +61,37 @@ std::string Z80SnapshotBytes(const TSnapshotInput& in) {
   Put8(out, 1);  // IFF1
   Put8(out, 1);  // IFF2
   Put8(out, 1);  // interrupt mode
-  if (!b128) {
+  if (!b128 && pc != 0) {
     out += Z80Compress(in.Logical(0x4000, 0xC000));
     out += std::string("\x00\xED\xED\x00", 4);
     return out;
   }
+  // A PC of 0 in the version 1 header marks the extended layout, so a 48K
+  // file that starts at 0 takes the extended layout too, as a 48K machine
+  // with its three banks; otherwise readers would take its memory for an
+  // extension header.
   Put16(out, 23);  // extension length
   Put16(out, pc);
-  Put8(out, 3);  // hardware: 128K
+  Put8(out, b128 ? 3 : 0);  // hardware: 128K or 48K
   Put8(out, 0);  // last $7FFD
   Put8(out, 0);  // interface
   Put8(out, 0);  // flags
   Put8(out, 0);  // last $FFFD
   out.append(16, '\0');  // sound chip registers
+  if (!b128) {
+    // Pages 8, 4 and 5 hold $4000, $8000 and $C000.
+    static constexpr struct {
+      uint32_t Address;
+      uint8_t Page;
+    } kPages48[3] = {{0x4000, 8}, {0x8000, 4}, {0xC000, 5}};
+    for (const auto& p : kPages48) {
+      const std::string packed = Z80Compress(in.Logical(p.Address, 0x4000));
+      Put16(out, static_cast<uint32_t>(packed.size()));
+      Put8(out, p.Page);
+      out += packed;
+    }
+    return out;
+  }
   for (int n = 0; n < 8; ++n) {
     const std::string packed = Z80Compress(in.Bank(n));
     Put16(out, static_cast<uint32_t>(packed.size()));  // at most 2.5 x 16K: fits

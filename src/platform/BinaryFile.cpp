@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Interrupts.h"
+
 namespace tevo::platform {
 
 namespace {
@@ -49,6 +51,7 @@ bool ReadFileAt(const std::string& path, uint64_t offset, size_t size, std::stri
 }
 
 bool WriteFileAt(const std::string& path, uint64_t offset, const std::string& bytes, std::string& reason) {
+  TInterruptGuard whole;
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     reason = std::strerror(errno);
@@ -75,6 +78,7 @@ bool WriteFileAt(const std::string& path, uint64_t offset, const std::string& by
 }
 
 bool CreateSizedFile(const std::string& path, uint64_t size, std::string& reason) {
+  TInterruptGuard whole;
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     reason = std::strerror(errno);

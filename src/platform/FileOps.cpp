@@ -11,6 +11,8 @@
 
 #include <cerrno>
 
+#include "platform/Interrupts.h"
+
 namespace tevo::platform {
 
 namespace {
@@ -45,6 +47,7 @@ bool CopyContents(int in, int out) {
 }  // namespace
 
 bool CopyFileNoOverwrite(const std::string& from, const std::string& to) {
+  TInterruptGuard whole;
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   struct stat st;

@@ -460,5 +460,27 @@ TEST_F(CpmRead, DamagedDirectoryNeverReadsPastItsBlocks) {
   EXPECT_EQ(bytes, "");
 }
 
+// ---- IMPORT_CPM through the whole assembler ----
+
+TEST(CpmImportTest, ReadsAFileAnEarlierAssemblyWrote) {
+  auto w = RunTevo({{"main.asm", Program("", " OUTPUT_CPM \"A:GAME.COM\", 0, 5000\n")}, {"drive.img", FormattedDefaultDrive()}});
+  ASSERT_EQ(w.ExitCode, 0) << w.Err;
+  auto r = RunTevo({{"main.asm",
+                     " Tevo_cpm_drives = \"drive.img\"\n org $100\nfirst: IMPORT_CPM \"A:GAME.COM\"\nlast:\n"
+                     " OUTPUT_BIN \"game.bin\", first, last-first\n"},
+                    {"drive.img", w.Written["drive.img"]}});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_TRUE(test::BytesEq(ProgramBytes(5000), r.Written["game.bin"]));
+}
+
+TEST(CpmImportTest, DriveLinesArePrintedOncePerRun) {
+  auto r = test::RunSource(" Tevo_cpm_drives = \"none.img\"\n IMPORT_CPM \"A:GAME.COM\"\n");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_TRUE(TextEq("Can't write a CP/M file without a virtual CP/M drive file\n"
+                     "main.asm:    2  : error: File Not Found\n"
+                     "nErrors = 1 nRedef = 0 nUndef = 0\n",
+                     r.Err));
+}
+
 }  // namespace
 }  // namespace tevo

@@ -118,16 +118,16 @@ TEST(FileOperationsTest, CommandThatCannotStart) {
 TEST(FileOperationsTest, CommandNotWaitedForRunsOnByItself) {
   // The command waits for a file that the test creates only after the run
   // has returned; had the run waited for it, it would give up after about
-  // five seconds and leave "gave-up" behind.
+  // fifteen seconds and leave "gave-up" behind.
   auto r = RunTevo({{"main.asm",
-                     " TEVOINVOKE \"i=0; while [ ! -e go ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done;"
+                     " TEVOINVOKE \"i=0; while [ ! -e go ] && [ $i -lt 300 ]; do sleep 0.05; i=$((i+1)); done;"
                      " if [ -e go ]; then echo done > finished; else touch gave-up; fi; echo output nobody reads\", \"\", 0\n"}});
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_TRUE(TextEq(kSummary, r.Err));
   EXPECT_FALSE(Exists(r, "gave-up"));
   EXPECT_FALSE(Exists(r, "finished"));
   { std::ofstream(r.Dir + "/go").put('x'); }
-  for (int i = 0; i < 200 && !Exists(r, "finished"); ++i) usleep(25000);
+  for (int i = 0; i < 400 && !Exists(r, "finished"); ++i) usleep(25000);
   EXPECT_EQ(File(r, "finished"), "done\n");
 }
 

@@ -164,8 +164,8 @@ TEST_F(LexerPosTest, RestoredLinesStayRightAsLastAndUnreadLines) {
     lex.Peek();  // the end of line 1, which has read line 2
     TLexPos saved;
     lex.SavePos(saved);
-    EXPECT_EQ(saved.lTxt, "nop");
-    EXPECT_EQ(saved.LastLTxt, line);
+    EXPECT_EQ(saved.LineText(), "nop");
+    EXPECT_EQ(saved.LastLineText(), line);
     EXPECT_EQ(RestOfLine(), "");
     EXPECT_EQ(RestOfLine(), "Token {nop}");
     lex.RestoreText(saved);

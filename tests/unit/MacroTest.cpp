@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "harness/GnuAs.h"
 #include "harness/Runner.h"
 
 namespace tevo::test {
@@ -62,6 +63,20 @@ TEST(Macros, ArgumentsStandInForTheirParameters) {
       // Arguments may name parameters of the enclosing invocation.
       {"inner MACRO(xx)\n  DB xx\n  MEND\nouter MACRO(yy)\n  inner(yy+1)\n  inner((yy))\n  MEND\n  outer(10)\n",
        Bytes({11, 10})},
+      // An operand tried as "(" address ")" and read again as an expression
+      // goes back over the argument text (the encoder rewinds to its mark).
+      {"paren MACRO(val)\n  LD A,(val)+1\n  LD A,(val)\n  LD HL,(val*2)\n  MEND\n  paren(4)\n",
+       Bytes({0x3E, 5, 0x3A, 4, 0, 0x2A, 8, 0})},
+      // The README's notes: an argument is text; a label passed from inside a
+      // procedure is found by its full name.
+      {"twice MACRO (val)\n  DB val*2, (val)*2\n  MEND\n  twice(1+2)\n", Bytes({5, 6})},
+      {"jump MACRO (dest)\n  JR dest\n  MEND\nmove PROC\nhere: NOP\n  jump(move.here)\n  jump(::top)\n  RET\n"
+       "  PEND\ntop: NOP\n",
+       Bytes({0x00, 0x18, 0xFD, 0x18, 0x01, 0xC9, 0x00})},
+      // A user function invoked as a statement runs, its result dropped.
+      {"[[\nFUNCTION bump(VAR cell) { cell = cell + 1  RETURN 0 }\n]]\ncount = 1\n  bump(count)\n  bump(count)\n"
+       "  DB count\n",
+       Bytes({3})},
       // A macro used before its definition works from the second pass on.
       {"  early(3)\nearly MACRO(val)\n  DB val\n  MEND\n", Bytes({3})},
   };
@@ -215,6 +230,32 @@ TEST(Macros, ExpansionBytesBelongToTheInvocationLine) {
   const std::string& lst = r.Written.at("l.lst");
   for (const char* line : {"1E0000 07            byte(7)\r\n", "1E0001 08            byte(8)\r\n", "1E0002 09            DB 9\r\n"})
     EXPECT_NE(lst.find(line), std::string::npos) << line << lst;
+}
+
+// The bundled example (macros, a procedure, a structure, MALIGN) gives the
+// bytes GNU as gives for the same program written with its own macros.
+TEST(Macros, ExampleMatchesGnuAs) {
+  TEVO_REQUIRE_GNU_AS();
+  const std::string source = ReadFile(std::string(TEVO_SOURCE_DIR) + "/examples/macros.asm");
+  TRunOptions o;
+  o.Args = {"macros.asm"};
+  const TRunResult r = RunTevo({{"macros.asm", source}}, o);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out.find("warning"), std::string::npos) << r.Out;
+  const TGnuAsProgram gnu = AssembleWithGnuAs(
+      " org 0x8000\n"
+      ".macro border colour\n ld a,\\colour\n out (254),a\n.endm\n"
+      ".macro fillmem addr, len, value\n ld hl,\\addr\n ld de,\\addr+1\n ld bc,\\len-1\n ld (hl),\\value\n ldir\n"
+      ".endm\n"
+      "sprite_x equ 0\nsprite_y equ 1\nsprite_dir equ 2\nsize equ 3\n"
+      "start: fillmem 0x4000, 6144, 0\n fillmem 0x5800, 768, 0x38\n border 1\n"
+      " ld ix,sprites\n ld b,2\nagain: call move\n ld de,size\n add ix,de\n djnz again\n ret\n"
+      "move: ld a,(ix+sprite_dir)\n ld hl,steps\n add a,l\n ld l,a\n ld a,(ix+sprite_x)\n add a,(hl)\n"
+      " ld (ix+sprite_x),a\n cp 200\n jr c,move_pexit\n ld (ix+sprite_x),0\nmove_pexit: ret\n"
+      "steps: defb 1, -1, 2, -2\nsprites: defb 10, 20, 0\n defb 30, 40, 3\n",
+      0x8000);
+  ASSERT_TRUE(gnu.Ok) << gnu.Messages;
+  EXPECT_TRUE(BytesEq(gnu.Bytes, r.Written.at("macros.bin")));
 }
 
 }  // namespace

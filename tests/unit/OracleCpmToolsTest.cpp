@@ -38,13 +38,14 @@ struct TGeometry {
   size_t Offset;         // where that disk starts in the drive file
 };
 
+#define TEVO_SMALL_DISK                                                                         \
+  " Tevo_cpm_sec_per_track = 32\n Tevo_cpm_sec_per_block = 16\n Tevo_cpm_blocks_per_disk = 128\n" \
+  " Tevo_cpm_dir_cnt = 64\n Tevo_cpm_res_tracks_0 = 2\n"
+
 const TGeometry kGeometries[] = {
     {"tevo-a", "", 'A', 0},
-    {"tevo-x", "", 'C', 2 * 8388608},
-    {"tevo-small",
-     " Tevo_cpm_sec_per_track = 32\n Tevo_cpm_sec_per_block = 16\n Tevo_cpm_blocks_per_disk = 128\n"
-     " Tevo_cpm_dir_cnt = 64\n Tevo_cpm_res_tracks_0 = 2\n Tevo_cpm_disk_cnt = 1\n",
-     'A', 0},
+    {"tevo-small", TEVO_SMALL_DISK " Tevo_cpm_disk_cnt = 1\n", 'A', 0},
+    {"tevo-small-x", TEVO_SMALL_DISK " Tevo_cpm_disk_cnt = 3\n", 'C', 2 * 128 * 2048},
 };
 
 // A formatted drive file made by mkfs.cpm in dir.

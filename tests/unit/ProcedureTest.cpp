@@ -43,6 +43,8 @@ TEST(Procedures, LabelPrefixes) {
        "  mac()\n",
        {{"outer.first", "$0000"}, {"outer.inner", "$0001"}, {"outer.inner.second", "$0001"}, {"outer.third", "$0002"},
         {"mac[000001].in_mac", "$0003"}}},
+      // Braces after a label open a named procedure.
+      {"named: {\ninside: NOP\n}\nafter: NOP\n", {{"named", "$0000"}, {"named.inside", "$0000"}, {"after", "$0001"}}},
       // A label on the closing line is bound inside the procedure.
       {"outer PROC\n  NOP\nlast: PEND\nafter: NOP\n", {{"outer.last", "$0001"}, {"after", "$0001"}}},
       // "::" names a global label, "^^" one of the enclosing scope.

@@ -286,17 +286,38 @@ TEST(Z80Compression, RunsOfFiveAndEveryRunOfEdBecomeBlocks) {
 }
 
 TEST(Z80Snapshot, EmptyFortyEightKMemoryIsHeaderRunsAndEndMarker) {
-  TRunResult r = RunSource(" EMULATE_SPECTRUM \"48K\"\n OUTPUT_Z80 \"e.z80\"\n");
+  TRunResult r = RunSource(" EMULATE_SPECTRUM \"48K\"\nTevo_PC equ $8000\n OUTPUT_Z80 \"e.z80\"\n");
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   const std::string& f = r.Written["e.z80"];
   ASSERT_EQ(f.size(), 30u + 193 * 4 + 4);
-  EXPECT_EQ(Word(f, 6), 0);       // PC
+  EXPECT_EQ(Word(f, 6), 0x8000);  // PC
   EXPECT_EQ(Word(f, 8), 0xFF40);  // the 48K default SP
   EXPECT_EQ(Byte(f, 12), 0x2E);
   std::string runs;
   for (int i = 0; i < 192; ++i) runs += std::string("\xED\xED\xFF\x00", 4);
   runs += std::string("\xED\xED\xC0\x00", 4);
   EXPECT_TRUE(BytesEq(runs + std::string("\x00\xED\xED\x00", 4), f.substr(30)));
+}
+
+// PC 0 in the first header marks the extended layout: a 48K file starting
+// at 0 is written in it, as a 48K machine, and reads back with its memory.
+TEST(Z80Snapshot, FortyEightKStartingAtZeroTakesTheExtendedLayout) {
+  TEVO_REQUIRE_LIBSPECTRUM();
+  TRunResult r = RunSource(" EMULATE_SPECTRUM \"48K\"\n org $4000\n db 1\n org $8000\n db 2\n org $FFFF\n db 3\n"
+                           " OUTPUT_Z80 \"z.z80\", $FF00, 0\n");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const std::string& f = r.Written["z.z80"];
+  EXPECT_EQ(Word(f, 6), 0);
+  EXPECT_EQ(Word(f, 30), 23);
+  EXPECT_EQ(Byte(f, 34), 0);  // hardware: 48K
+  TLoadedSnap s = LoadSnapshot(f, "z.z80");
+  ASSERT_TRUE(s.Ok) << s.Error;
+  EXPECT_EQ(s.Machine, TSnapMachine::sm48K);
+  EXPECT_EQ(s.PC, 0);
+  EXPECT_EQ(s.SP, 0xFF00);
+  EXPECT_EQ(Byte(s.Banks[5], 0), 1);
+  EXPECT_EQ(Byte(s.Banks[2], 0), 2);
+  EXPECT_EQ(Byte(s.Banks[0], 0x3FFF), 3);
 }
 
 TEST(SnaSnapshot, FortyEightKPushesTheDefaultStartOnTheDefaultStack) {
