@@ -70,6 +70,10 @@ TEST(Loops, CountedLoops) {
       {"the count is read once", "n = 2\n  LOOP n\n  DB n\nn = n + 1\n  LEND\n", "\x02\x03"s},
       {"a loop inside a skipped IF", "  IF 0\n  LOOP 3\n  DB 1\n  LEND\n  ENDIF\n  DB 9\n", "\x09"s},
       {"an IF inside a loop", "  LOOP 4, k\n  IF k & 1\n  DB k\n  ENDIF\n  LEND\n", "\x01\x03"s},
+      {"a variable under the prefix of a macro expansion, then the plain one",
+       "fill MACRO(n)\ncnt = 5\n  LOOP n, cnt\n  DB cnt\n  LEND\n  DB cnt\n  ENDM\n  fill(3)\ncnt = 9\n  LOOP 2, cnt\n"
+       "  DB cnt\n  LEND\n",
+       "\x00\x01\x02\x02\x00\x01"s},
   };
   for (const auto& c : cases) ExpectBytes(c);
 }
