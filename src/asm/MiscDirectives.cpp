@@ -65,7 +65,6 @@ void TMiscDirectives::Statement(TToken t) {
     case tTEVOSPRITES: ReadOperands("ssiiii", 1); return;
     case tTEVOPALETTE: ReadOperands("ssis", 1); return;  // omitted texts stand for "Default", "RRRGGGBB"
     case tTEVOFONT: ctx_.Msg.Error(247); return;
-    case tTEVOCOMPRESS: ctx_.Msg.Error(211); return;  // recorded by the compressor's module
     default: ctx_.Msg.Error(211); return;
   }
 }

@@ -8,6 +8,7 @@
 #include "output/FileOperations.h"
 #include "output/NEX.h"
 #include "output/Snapshots.h"
+#include "output/Tape.h"
 #include "platform/Clock.h"
 #include "symbols/DriverSymbols.h"
 #include "symbols/SymbolWriters.h"
@@ -28,6 +29,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   RegisterFileOperationWriters(*dispatcher, WriterEnv);
   RegisterSnapshotWriters(*dispatcher, WriterEnv);
   RegisterNexWriter(*dispatcher, WriterEnv);
+  RegisterTapeWriters(*dispatcher, WriterEnv);
   outputs_ = std::move(dispatcher);
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);

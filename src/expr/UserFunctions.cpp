@@ -246,12 +246,16 @@ void TUserFunctions::RunBody(pTRec fn, TCallFrame& frame) {
   L.SavePos(back);
   const int32_t source = ctx_.Files.cSourceListPos;
   const int32_t line = ctx_.Pass.StatementLine;
+  const int32_t aliasDepth = L.AliasDepth, aliasFloor = L.AliasFloor;
+  L.AliasFloor = aliasDepth;  // the caller's alias texts wait for the body
   L.RestoreFull(fn->StartLex.Get(), false);
   L.SkipBlankLines();
   frame.State = fsRunning;
   frame.ReportMark = ctx_.Msg.ReportCount();
   Statement(true);
   L.RestoreFull(back, false);
+  L.AliasDepth = aliasDepth;
+  L.AliasFloor = aliasFloor;
   ctx_.Files.cSourceListPos = source;
   ctx_.Pass.StatementLine = line;
 }

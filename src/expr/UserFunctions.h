@@ -23,9 +23,11 @@ class TAssembler;
 class TUserFunctions final : public IExprFunctions {
  public:
   static constexpr int kFrameCount = 100;
-  // A WHILE or REPEAT of one call that goes round more often than this is
-  // taken for an endless loop: error 212 and the call stops.
-  static constexpr int32_t kMaxLoopIterations = 1000000;
+  // A WHILE or REPEAT of one call that goes round this often is taken for
+  // an endless loop: error 212 and the call stops. Large enough for a loop
+  // over all 64K addresses, small enough that a loop that never ends costs
+  // a fraction of a second in each pass.
+  static constexpr int32_t kMaxLoopIterations = 100000;
   // Statements nested deeper than this (blocks, IF, loops) are error 212,
   // so no input can exhaust the machine stack.
   static constexpr int32_t kMaxStatementDepth = 500;

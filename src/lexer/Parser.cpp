@@ -369,6 +369,7 @@ void TLexer::BeginPass(int sourceNumber) {
   pParserParamStack = 0;
   for (auto& e : aliasStack_) e.ReturnPos.Release();
   AliasDepth = 0;
+  AliasFloor = 0;
   pActiveMacro = 0;
   Macros().ResetInvocations();
   ITxt.clear();

@@ -126,6 +126,10 @@ class TLexer {
   int32_t FunctionBlockLevel = 0;
   int32_t pParserParamStack = 0;  // argument-substitution depth
   int32_t AliasDepth = 0;
+  // Expansions at or below this depth belong to text that is waiting (a
+  // user function's body runs in the middle of a line that uses an alias):
+  // an end of line does not end them.
+  int32_t AliasFloor = 0;
   bool bSkipping = false;       // statement processing is skipping text
   bool bAliasDefining = false;  // an ALIAS or #define is storing its text
   bool bRadixMode = false;

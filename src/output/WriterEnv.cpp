@@ -34,6 +34,14 @@ void TWriterEnv::ReportFailure(const std::string& text) const {
 }
 std::string TWriterEnv::TimeString() const { return ctx_.TimeSource ? ctx_.TimeSource() : std::string(); }
 
+uint32_t TWriterEnv::RunSeed() const { return ctx_.Pass.RunSeed; }
+
+void TWriterEnv::Error(int code, const std::string& text) const {
+  ctx_.Msg.WriteErr(ctx_.Msg.Prefix(ctx_.Pass.StatementLine) + " : error: " + CodeText(code) + text);
+  ++ctx_.Pass.ErrorCount;
+  ctx_.ExitCode = 1;
+}
+
 std::string TWriterEnv::OutputPath(const std::string& name) const { return tevo::OutputPath(ctx_, name); }
 
 void TWriterEnv::WriteFile(const std::string& name, const std::string& bytes) const {

@@ -63,6 +63,11 @@ class TWriterEnv {
   void Warning(const std::string& text) const;
   // The local time as "hh:mm am/pm ddd d/mmm/yyyy" (the run's clock source).
   std::string TimeString() const;
+  // The seed drawn from the clock at the start of the run.
+  uint32_t RunSeed() const;
+  // An error found while writing: printed as the message routines print
+  // errors, counted, and the run's exit code becomes 1.
+  void Error(int code, const std::string& text) const;
 
   // The path to open for a recorded output name.
   std::string OutputPath(const std::string& name) const;

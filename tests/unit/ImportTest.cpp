@@ -60,7 +60,7 @@ TEST(ImportBin, CellAttributes) {
 TEST(ImportBin, StoresOnlyInTheFinalPass) {
   TPassFixture f;
   f.dir.Write("ten.bin", kTen);
-  f.AssemblePass(" ORG 0x8000\n IMPORT_BIN \"ten.bin\", 0x9000\n IMPORT_BIN \"ten.bin\"\nend:\n", 2, {}, false);
+  f.AssemblePass(" ORG 0x8000\n IMPORT_BIN \"ten.bin\", 0x9000\n IMPORT_BIN \"ten.bin\"\n", 2, {}, false);
   EXPECT_FALSE(f.ctx.Machine.Image.CellUsed(f.ctx.Machine.MapAddress(0x9000)));
   EXPECT_EQ(0x800A, f.ctx.Machine.Segments.Current().SegPC);
 }
@@ -128,7 +128,7 @@ TEST(ImportBin, HugeRangeIsARangeError) {
 TEST(ImportComparison, WritesOnlyTheComparisonBytes) {
   TPassFixture f;
   f.dir.Write("ten.bin", kTen);
-  f.AssemblePass(" ORG 0x8000\n IMPORT_COMPARISON \"ten.bin\", 0x9000, 3, 1\nend:\n");
+  f.AssemblePass(" ORG 0x8000\n IMPORT_COMPARISON \"ten.bin\", 0x9000, 3, 1\n");
   EXPECT_EQ("", f.err.str());
   const TMachine& m = f.ctx.Machine;
   EXPECT_EQ('1', m.Image.CellCompare(m.MapAddress(0x9000)));
@@ -202,7 +202,7 @@ TEST(ImportHex, PlacementLengthAndOffsetRecords) {
               ":020000040001F9\n"       // offset 0x10000
               ":01100000457A\n");       // 0x11000: E
   f.AssemblePass(" ORG 0x4000\n IMPORT_HEX \"a.hex\", 0x8000\n IMPORT_HEX \"a.hex\", 0x9000, 3\n"
-                 " IMPORT_HEX \"a.hex\", 0x100, 100, 0x200\n IMPORT_HEX \"a.hex\"\nend:\n");
+                 " IMPORT_HEX \"a.hex\", 0x100, 100, 0x200\n IMPORT_HEX \"a.hex\"\n");
   EXPECT_EQ("", f.err.str());
   const TMachine& m = f.ctx.Machine;
   EXPECT_EQ("AB", Bytes(m, 0x8000, 2));
@@ -280,6 +280,29 @@ TEST(ImportCpm, WithoutADriveTheFileIsNotFound) {
   EXPECT_EQ("main.asm:    1  : error: File Not Found", FirstErrorLine(r));
   EXPECT_EQ("main.asm:    1  : error: Range Error: User must be positive (was -1 or $FFFFFFFFFFFFFFFF)",
             FirstErrorLine(RunSource(" IMPORT_CPM \"A:GAME.COM\", 0, 1, -1\n")));
+}
+
+// A file written to a drive by one run is read back by IMPORT_CPM in the next.
+TEST(ImportCpm, ReadsAFileOfTheDrive) {
+  const std::string settings =
+      " EMULATE_SPECTRUM \"CPM\"\n"
+      "Tevo_cpm_drives = \"cpm.img\"\nTevo_cpm_create = 1\nTevo_cpm_sec_per_track = 32\n"
+      "Tevo_cpm_sec_per_block = 16\nTevo_cpm_blocks_per_disk = 128\nTevo_cpm_dir_cnt = 64\n"
+      "Tevo_cpm_res_tracks_0 = 2\nTevo_cpm_disk_cnt = 1\n";
+  const TRunResult made = RunSource(settings + " ORG $100\nstart: DB \"0123456789\"\nfinish:\n"
+                                               " OUTPUT_CPM \"A:TEN.COM\", start, finish-start\n");
+  ASSERT_EQ(0, made.ExitCode) << made.Err;
+  ASSERT_EQ(1u, made.Written.count("cpm.img"));
+  const TRunResult ok = RunTevo({{"main.asm", settings +
+                                                  " ORG $4000\n IMPORT_CPM \"A:TEN.COM\", $5000, 4, 0, 2\n"
+                                                  " IMPORT_CPM \"A:TEN.COM\"\nloaded:\n TEVOASSERT loaded - $4000 >= 10\n"
+                                                  " OUTPUT_BIN \"a.bin\", $5000, 4\n OUTPUT_BIN \"b.bin\", $4000, 10\n"},
+                                 {"cpm.img", made.Written.at("cpm.img")}});
+  ASSERT_EQ(0, ok.ExitCode) << ok.Err;
+  ASSERT_EQ(1u, ok.Written.count("a.bin")) << ok.Out << ok.Err;
+  ASSERT_EQ(1u, ok.Written.count("b.bin"));
+  EXPECT_TRUE(BytesEq("2345", ok.Written.at("a.bin")));
+  EXPECT_TRUE(BytesEq("0123456789", ok.Written.at("b.bin")));
 }
 
 }  // namespace

@@ -231,5 +231,15 @@ TEST(UserFunctions, HundredFramesAndTheirRelease) {
   EXPECT_EQ(0, r.ExitCode) << r.Err;
 }
 
+// A call inside an alias text: the body's line ends do not end the alias,
+// which goes on after the call.
+TEST(UserFunctions, CallInsideAnAlias) {
+  const TRunResult r = RunSource(
+      "[[\nFUNCTION one() {\n RETURN 1\n }\n]]\nval ALIAS one() + 1\n ORG 0x8000\n DB val, 3\n"
+      " OUTPUT_BIN \"out.bin\", 0x8000, 2\n");
+  ASSERT_EQ(0, r.ExitCode) << r.Err;
+  EXPECT_TRUE(BytesEq("\x02\x03", r.Written.at("out.bin")));
+}
+
 }  // namespace
 }  // namespace tevo::test
