@@ -124,6 +124,10 @@ void VerOzu::StatementLoop() {
   TLexer& L = ctx_.Lexer;
   const TPassState& p = ctx_.Pass;
   while (!p.bStop && !p.bAbort) {
+    if (ctx_.Watch.StopRequested()) {  // asked from outside: ends the run as a fatal error does
+      ctx_.Pass.bAbort = true;
+      break;
+    }
     L.Take();
     if (L.Item == I_Null) break;
     Statement();

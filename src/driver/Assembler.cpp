@@ -44,6 +44,7 @@ void TAssembler::PointOptionReaders() {
 TAssembler::~TAssembler() = default;
 
 void TAssembler::BeginPass() {
+  Watch.Count(Watch.Passes);
   Pass.ErrorCount = 0;
   Pass.RedefCount = 0;
   Pass.UndefCount = 0;

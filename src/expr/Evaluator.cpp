@@ -298,6 +298,11 @@ void TEvaluator::Additive(TExpRes& r) {
       r = TExpRes::Integer(plus ? IntAdd(r.CharCode(), b.Int) : IntSub(r.CharCode(), b.Int));
     } else if (r.Sort == erString && b.Sort == erString) {
       if (plus) {
+        if (r.Str.size() + b.Str.size() > kMaxStringLength) {
+          Fail(212);
+          r.Str = std::string();  // nothing of that size survives
+          return;
+        }
         r.Str += b.Str;
       } else if (r.IsChar() && b.IsChar()) {
         r = TExpRes::Integer(r.CharCode() - b.CharCode());

@@ -68,6 +68,9 @@ class TEvaluator {
   // Nesting limit of parentheses and unary operators; deeper input is
   // "Ran out of resources - endless loop?".
   static constexpr int kMaxDepth = 500;
+  // The longest string value: far above any real use, it keeps an expression
+  // that doubles a string again and again from taking all memory (error 212).
+  static constexpr size_t kMaxStringLength = size_t{16} << 20;
 
  private:
   // Operator levels, lowest priority first (Evaluator.cpp).

@@ -36,10 +36,15 @@ bool TLexer::ExpandAlias(const TLexPos& text) {
 
 // The alias text has ended: the item after the alias name is pending again.
 void TLexer::EndAliasExpansion() {
+  KeepClosingAlias();
   TAliasStackEntry& e = aliasStack_[AliasDepth];
   RestoreFull(e.ReturnPos, false);
   ctx_.Files.cSourceListPos = e.InvocationSrc;
-  ctx_.Pass.StatementLine = e.InvocationLine;
+  // An error already reported for this statement covers the rest of it on
+  // the invoking line too: one error per statement, as without the alias.
+  TPassState& p = ctx_.Pass;
+  if (p.LastErrorLine == p.StatementLine) p.LastErrorLine = e.InvocationLine;
+  p.StatementLine = e.InvocationLine;
   --AliasDepth;
 }
 
@@ -114,6 +119,7 @@ bool TLexer::TrySubstituteArgument() {
 
 // The argument text has ended: back in the macro body just after the parameter name.
 void TLexer::EndArgument() {
+  KeepClosingParam();
   RestorePartial(paramStack_[pParserParamStack].ReturnPos);
   --pParserParamStack;
   SValid = false;

@@ -69,19 +69,6 @@ class TLexerInvocations : public ILexerMacros {
   std::vector<TMacroParamList> Invocations;
 };
 
-struct TAliasStackEntry {
-  TLexPos ReturnPos;
-  int32_t InvocationLine = 0;
-  int32_t InvocationSrc = 0;
-};
-
-struct TParserParamPtr {
-  TLexPos ReturnPos;
-  int32_t LexTermLine = 0;
-  int32_t LexTermPos = 0;
-  int32_t LexTermSrc = 0;
-};
-
 constexpr int kAliasStackSize = 250;
 constexpr int kParamStackSize = 255;
 constexpr int kPasteNestingLimit = 255;
@@ -217,6 +204,7 @@ class TLexer {
   void Rewind(TLexMark& mark);
   void DropMark(TLexMark& mark) {
     if (activeMark_ == &mark) activeMark_ = nullptr;
+    if (rewindMark_ == &mark) rewindMark_ = nullptr;
   }
   std::string LastLineText() const { return std::string(lastIsLine_ ? line_ : lastLine_); }
   // The text of the current line (columns 1..LEnd are the part being scanned).
@@ -287,6 +275,10 @@ class TLexer {
   void EndAliasExpansion();
   bool TrySubstituteArgument();
   void EndArgument();
+  // Before a substitution level closes: the mark keeps its entry when the
+  // level was open at the mark.
+  void KeepClosingAlias();
+  void KeepClosingParam();
   void KeywordPaste();
   void StoreAliasText(const std::string& name);
 
@@ -303,6 +295,7 @@ class TLexer {
     if (activeMark_ && !activeMark_->stable_) SpillActiveMark();
   }
   [[gnu::noinline]] void SpillActiveMark();
+  void RewindSubstitutions(TLexMark& mark);
 
   // Makes the current line, an owned copy, the one the last scan began on.
   [[gnu::noinline]] void KeepOwnedLineAsLast();
@@ -324,6 +317,7 @@ class TLexer {
   bool identHashValid_ = false;  // identHash_ belongs to the current ITxt
   int32_t pasteDepth_ = 0;
   TLexMark* activeMark_ = nullptr;  // a mark that holds no full position yet
+  TLexMark* rewindMark_ = nullptr;  // the mark a rewind may still go back to
   bool pendingSkip_ = false;  // an error in the scan asks for the statement to be skipped
   TAliasStackEntry aliasStack_[kAliasStackSize + 1];
   TParserParamPtr paramStack_[kParamStackSize + 1];
