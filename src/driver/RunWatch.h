@@ -14,6 +14,8 @@ struct TRunWatch {
   std::atomic<uint64_t> Passes{0};
   std::atomic<uint64_t> LoopIterations{0};
   std::atomic<uint64_t> MacroExpansions{0};
+  // Above 0 while the source waits on purpose (TEVOSLEEP, a command waited for).
+  std::atomic<int32_t> ActiveWaits{0};
   // Set by the observer: the statement loop ends the run as a fatal error would.
   std::atomic<bool> bStopRequest{false};
 
@@ -22,6 +24,7 @@ struct TRunWatch {
     return Passes.load(std::memory_order_relaxed) + LoopIterations.load(std::memory_order_relaxed) +
            MacroExpansions.load(std::memory_order_relaxed);
   }
+  bool Waiting() const { return ActiveWaits.load(std::memory_order_relaxed) > 0; }
   bool StopRequested() const { return bStopRequest.load(std::memory_order_relaxed); }
 };
 

@@ -1,0 +1,246 @@
+// libFuzzer target: the whole assembler, in-process, on one source per input.
+//
+// Each input becomes main.asm in a scratch folder that also holds a few
+// files to include, import and use as CP/M drives. A run may write outputs
+// there (they are removed after it), but nothing outside: requests for
+// commands and file operations, and output names that are absolute or climb
+// with "..", are dropped before the outputs are written.
+//
+// Time budget: a run that is still going after TEVO_FUZZ_BUDGET_MS (default
+// 2000) is judged by the run's watch counters (passes, loop iterations, macro
+// expansions) and its wait flag. When they moved within the last second, the
+// input is a loop the language allows: the run is asked to stop and the input
+// counts as a normal one. When they stood still, the run is stuck somewhere
+// the source did not ask for: the target aborts, which libFuzzer reports as
+// a crash and saves the input. A run that does not stop when asked is the
+// same kind of finding.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/Assembler.h"
+#include "output/Common.h"
+
+namespace {
+
+using namespace tevo;
+using TClock = std::chrono::steady_clock;
+
+std::string g_dir;                            // the scratch folder
+std::map<std::string, std::string> g_files;   // fixture name -> bytes
+std::map<std::string, struct stat> g_stamps;  // fixture name -> stat after writing
+
+void WriteFixture(const std::string& name) {
+  const std::string path = g_dir + "/" + name;
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos) mkdir((g_dir + "/" + name.substr(0, slash)).c_str(), 0777);
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(g_files[name].data(), static_cast<std::streamsize>(g_files[name].size()));
+  f.close();
+  stat(path.c_str(), &g_stamps[name]);
+}
+
+void MakeFixtures() {
+  std::string bytes256;
+  for (int i = 0; i < 256; ++i) bytes256 += static_cast<char>(i);
+  g_files["inc.asm"] = " NOP\ninc_label: DB 1,2,3\n";
+  g_files["sub/part.asm"] = " DW $1234\npart_label EQU 7\n";
+  g_files["self.asm"] = " INCLUDE \"self.asm\"\n";
+  g_files["loop_a.asm"] = " INCLUDE \"loop_b.asm\"\n";
+  g_files["loop_b.asm"] = " INCLUDE \"loop_a.asm\"\n";
+  g_files["empty.asm"] = "";
+  g_files["crlf.asm"] = " NOP\r\n DB 1\r DB 2\n";
+  g_files["data.bin"] = bytes256;
+  g_files["empty.bin"] = "";
+  g_files["big.bin"] = std::string(65536, '\x5A');
+  g_files["data.hex"] = ":0400000001020304F2\r\n:00000001FF\r\n";
+  g_files["data.s19"] = "S1070000010203046E\r\nS9030000FC\r\n";
+  g_files["screen.scr"] = std::string(6912, '\x38');
+  g_files["palette.pal"] = std::string(512, '\x01');
+  // A blank CP/M disk image (every byte $E5) of the default geometry.
+  g_files["drive_a.dsk"] = std::string(128 * 32 * 80 * 2, '\xE5');
+  g_files["dir/keep.txt"] = "a folder to include or write onto\n";
+  for (const auto& f : g_files) WriteFixture(f.first);
+}
+
+bool SameStamp(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ino == b.st_ino;
+}
+
+// Removes what a run left (outputs, folders) and puts back changed fixtures.
+void CleanScratch(const std::string& rel) {
+  const std::string dir = rel.empty() ? g_dir : g_dir + "/" + rel;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(rel.empty() ? n : rel + "/" + n);
+  }
+  closedir(d);
+  for (const std::string& n : names) {
+    const std::string path = g_dir + "/" + n;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      CleanScratch(n);
+      rmdir(path.c_str());  // fails, as it should, for fixture folders
+    } else if (g_files.count(n) == 0) {
+      unlink(path.c_str());
+    }
+  }
+}
+
+void RestoreFixtures() {
+  CleanScratch("");
+  for (const auto& f : g_files) {
+    struct stat st;
+    if (stat((g_dir + "/" + f.first).c_str(), &st) != 0 || !SameStamp(st, g_stamps[f.first])) WriteFixture(f.first);
+  }
+}
+
+bool SafeName(std::string name) {
+  if (name.empty()) return true;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  if (name[0] == '/' || name[0] == '~') return false;
+  const std::string padded = "/" + name + "/";
+  return padded.find("/../") == std::string::npos;
+}
+
+// Drops what could reach outside the scratch folder, then writes the rest.
+class TSandboxOutputs final : public IOutputDispatcher {
+ public:
+  TSandboxOutputs(TAssembler& ctx, std::unique_ptr<IOutputDispatcher> inner) : ctx_(ctx), inner_(std::move(inner)) {}
+  void Dispatch() override {
+    TOutputTable& t = ctx_.OutputTable;
+    for (int32_t i = 1; i < t.NextFree(); ++i) {
+      TFILE_Def& e = t[i];
+      const bool operation = e.Sort == ftInvoke || e.Sort == ftFileCopy || e.Sort == ftFileMove || e.Sort == ftFileDelete;
+      if (operation || !SafeName(e.FileName) || !SafeName(e.Directory) || !SafeName(e.NEXScreenFile) ||
+          !SafeName(e.NEXPaletteFile))
+        e.MakeFree();
+    }
+    if (!SafeName(ctx_.CpmDrives) || ctx_.CpmDrives.find(':') != std::string::npos) ctx_.CpmDrives.clear();
+    if (inner_) inner_->Dispatch();
+  }
+
+ private:
+  TAssembler& ctx_;
+  std::unique_ptr<IOutputDispatcher> inner_;
+};
+
+// ---- The watchdog.
+
+struct TWatchdog {
+  std::mutex m;
+  std::condition_variable cv;
+  TAssembler* run = nullptr;  // the run in progress, under m
+  TClock::time_point start, lastMove;
+  uint64_t lastCount = 0;
+  bool stopAsked = false;
+  std::chrono::milliseconds budget{2000};
+  std::chrono::milliseconds grace{3000};
+
+  void Begin(TAssembler& ctx) {
+    std::lock_guard<std::mutex> g(m);
+    run = &ctx;
+    start = lastMove = TClock::now();
+    lastCount = 0;
+    stopAsked = false;
+  }
+  void End() {
+    std::lock_guard<std::mutex> g(m);
+    run = nullptr;
+  }
+  [[noreturn]] void Finding(const char* what) {
+    std::fprintf(stderr, "\n==tevo-fuzz== %s after %lld ms (passes %llu, loop iterations %llu, macro expansions %llu)\n",
+                 what,
+                 static_cast<long long>(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count()),
+                 static_cast<unsigned long long>(run->Watch.Passes.load()),
+                 static_cast<unsigned long long>(run->Watch.LoopIterations.load()),
+                 static_cast<unsigned long long>(run->Watch.MacroExpansions.load()));
+    std::abort();
+  }
+  void Loop() {
+    std::unique_lock<std::mutex> g(m);
+    for (;;) {
+      cv.wait_for(g, std::chrono::milliseconds(50));
+      if (!run) continue;
+      const TClock::time_point now = TClock::now();
+      const uint64_t count = run->Watch.Repetitions();
+      if (count != lastCount || run->Watch.Waiting()) {
+        lastCount = count;
+        lastMove = now;
+      }
+      if (now - start < budget) continue;
+      if (stopAsked) {
+        if (now - start > budget + grace) Finding("run did not stop when asked");
+        continue;
+      }
+      if (now - lastMove > std::chrono::seconds(1)) Finding("non-loop timeout: the run is stuck with its counters still");
+      run->Watch.bStopRequest.store(true);  // a loop the source asked for
+      stopAsked = true;
+    }
+  }
+};
+
+TWatchdog* g_watchdog = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* base = std::getenv("TEVO_FUZZ_DIR");
+  if (!base || !*base) base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/tevo-fuzz-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back(0);
+  if (mkdtemp(buf.data()) == nullptr) {
+    std::perror("tevo-fuzz: scratch folder");
+    std::exit(1);
+  }
+  g_dir = buf.data();
+  MakeFixtures();
+  g_watchdog = new TWatchdog;
+  if (const char* ms = std::getenv("TEVO_FUZZ_BUDGET_MS")) g_watchdog->budget = std::chrono::milliseconds(std::atol(ms));
+  std::thread([] { g_watchdog->Loop(); }).detach();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  {
+    std::ofstream f(g_dir + "/main.asm", std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  std::ostream null(nullptr);  // the console is not looked at
+  {
+    TAssembler ctx(null, null, g_dir);
+    ctx.TimeSource = [] { return std::string("09:41 am Tue 3/Dec/2024"); };
+    ctx.SeedSource = [] { return 12345u; };
+    TOutputDispatcher* writers = ctx.OutputDispatcher;
+    std::unique_ptr<IOutputDispatcher> inner = ctx.SetOutputs(nullptr);
+    ctx.SetOutputs(std::make_unique<TSandboxOutputs>(ctx, std::move(inner)));
+    ctx.OutputDispatcher = writers;  // still alive, inside the sandbox
+    g_watchdog->Begin(ctx);
+    ProgramEntry(ctx, {"main.asm"});
+    g_watchdog->End();
+  }
+  RestoreFixtures();
+  return 0;
+}
