@@ -158,6 +158,7 @@ void VerOzu::Statement() {
   TLexer& L = ctx_.Lexer;
   TPassState& p = ctx_.Pass;
   ++p.StatementCount;
+  ctx_.Watch.Count(ctx_.Watch.Statements);
   TSegment& s = ctx_.Machine.Segments.Current();
   s.SegStmtPC = s.SegPC;
   s.SegItemPC = s.SegPC;

@@ -25,6 +25,7 @@ bool TLexer::ExpandAlias(const TLexPos& text) {
     return false;
   }
   ++AliasDepth;
+  ctx_.Watch.Count(ctx_.Watch.MacroExpansions);
   TAliasStackEntry& e = aliasStack_[AliasDepth];
   e.InvocationSrc = CurrentSource();
   e.InvocationLine = ILine;

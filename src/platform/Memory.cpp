@@ -26,4 +26,11 @@ void LimitMemory(uint64_t bytes) {
 #endif
 }
 
+uint64_t StackLimit() {
+  constexpr uint64_t kDefault = uint64_t{8} << 20;
+  struct rlimit lim {};
+  if (getrlimit(RLIMIT_STACK, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return kDefault;
+  return static_cast<uint64_t>(lim.rlim_cur);
+}
+
 }  // namespace tevo::platform

@@ -13,4 +13,7 @@ constexpr uint64_t kMemoryCeiling = uint64_t{1} << 30;
 // with the address sanitizer, which reserves far more address space itself.
 void LimitMemory(uint64_t bytes);
 
+// The stack the main thread may grow to (the soft limit; 8 MB when there is none).
+uint64_t StackLimit();
+
 }  // namespace tevo::platform
