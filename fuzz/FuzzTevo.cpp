@@ -7,19 +7,18 @@
 // with "..", are dropped before the outputs are written.
 //
 // Time budget: a run that is still going after TEVO_FUZZ_BUDGET_MS (default
-// 2000) is judged by the run's watch counters (passes, loop iterations, macro
-// expansions) and its wait flag. When they moved within the last second, the
-// input is a loop the language allows: the run is asked to stop and the input
-// counts as a normal one. When they stood still, the run is stuck somewhere
-// the source did not ask for: the target aborts, which libFuzzer reports as
-// a crash and saves the input. A run that does not stop when asked is the
-// same kind of finding.
+// 3000) is judged by the run's watch (src/driver/RunWatch.h): when passes,
+// loop iterations or expansions keep moving, the input is a loop the
+// language allows, or long honest work, and the run is asked to stop; the
+// input counts as a normal one. When statements stop, or one pass does ever
+// more statements with nothing repeating, the run is stuck somewhere the
+// source did not ask for: the target aborts, which libFuzzer reports as a
+// crash and saves the input (see TWatchdog).
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -147,21 +146,34 @@ class TSandboxOutputs final : public IOutputDispatcher {
 
 // ---- The watchdog.
 
+// Samples the run's watch every 50 ms. Until the budget is spent nothing is
+// judged. After it:
+// - no statement begun for a whole window: stuck inside one statement
+//   (the work of one statement is bounded: a full image, a 16 MB string);
+// - passes, loops or expansions moved within the window: a loop the source
+//   asked for, or long honest work: the run is asked to stop;
+// - statements still going but none of those: the statements of one pass
+//   are bounded by the text when nothing repeats, so more than kPassLimit of
+//   them is a fault; below that the run is given the grace time, then asked
+//   to stop.
+// A run asked to stop must stop within the grace time.
 struct TWatchdog {
+  static constexpr uint64_t kPassLimit = 500000;
   std::mutex m;
-  std::condition_variable cv;
   TAssembler* run = nullptr;  // the run in progress, under m
-  TClock::time_point start, lastMove;
-  uint64_t lastCount = 0;
+  TClock::time_point start, repMove, stmtMove;
+  uint64_t reps = 0, stmts = 0, passes = 0, passStart = 0;
   bool stopAsked = false;
-  std::chrono::milliseconds budget{2000};
-  std::chrono::milliseconds grace{3000};
+  TClock::time_point stopAt;
+  std::chrono::milliseconds budget{3000};
+  std::chrono::milliseconds window{1000};
+  std::chrono::milliseconds grace{20000};
 
   void Begin(TAssembler& ctx) {
     std::lock_guard<std::mutex> g(m);
     run = &ctx;
-    start = lastMove = TClock::now();
-    lastCount = 0;
+    start = repMove = stmtMove = TClock::now();
+    reps = stmts = passes = passStart = 0;
     stopAsked = false;
   }
   void End() {
@@ -169,34 +181,51 @@ struct TWatchdog {
     run = nullptr;
   }
   [[noreturn]] void Finding(const char* what) {
-    std::fprintf(stderr, "\n==tevo-fuzz== %s after %lld ms (passes %llu, loop iterations %llu, macro expansions %llu)\n",
+    const TRunWatch& w = run->Watch;
+    std::fprintf(stderr,
+                 "\n==tevo-fuzz== %s, after %lld ms (passes %llu, loop iterations %llu, expansions %llu, "
+                 "statements %llu, %llu in this pass)\n",
                  what,
                  static_cast<long long>(
                      std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count()),
-                 static_cast<unsigned long long>(run->Watch.Passes.load()),
-                 static_cast<unsigned long long>(run->Watch.LoopIterations.load()),
-                 static_cast<unsigned long long>(run->Watch.MacroExpansions.load()));
+                 static_cast<unsigned long long>(w.Passes.load()),
+                 static_cast<unsigned long long>(w.LoopIterations.load()),
+                 static_cast<unsigned long long>(w.MacroExpansions.load()),
+                 static_cast<unsigned long long>(w.Statements.load()),
+                 static_cast<unsigned long long>(w.Statements.load() - passStart));
     std::abort();
   }
+  void AskToStop(TClock::time_point now) {
+    run->Watch.bStopRequest.store(true);
+    stopAsked = true;
+    stopAt = now;
+  }
+  void Sample() {
+    const TRunWatch& w = run->Watch;
+    const TClock::time_point now = TClock::now();
+    const uint64_t r = w.Repetitions(), st = w.Statements.load(std::memory_order_relaxed),
+                   p = w.Passes.load(std::memory_order_relaxed);
+    if (r != reps || w.Waiting()) repMove = now;
+    if (st != stmts || w.Waiting()) stmtMove = now;
+    if (p != passes) passStart = st;
+    reps = r;
+    stmts = st;
+    passes = p;
+    if (stopAsked) {
+      if (now - stopAt > grace) Finding("the run did not stop when asked");
+      return;
+    }
+    if (now - start < budget) return;
+    if (now - stmtMove > window) Finding("non-loop timeout: stuck inside one statement");
+    if (now - repMove <= window) return AskToStop(now);  // the language's own repetition
+    if (st - passStart > kPassLimit) Finding("non-loop timeout: statements repeat with no loop of the language");
+    if (now - start > budget + grace) AskToStop(now);  // long, honest work
+  }
   void Loop() {
-    std::unique_lock<std::mutex> g(m);
     for (;;) {
-      cv.wait_for(g, std::chrono::milliseconds(50));
-      if (!run) continue;
-      const TClock::time_point now = TClock::now();
-      const uint64_t count = run->Watch.Repetitions();
-      if (count != lastCount || run->Watch.Waiting()) {
-        lastCount = count;
-        lastMove = now;
-      }
-      if (now - start < budget) continue;
-      if (stopAsked) {
-        if (now - start > budget + grace) Finding("run did not stop when asked");
-        continue;
-      }
-      if (now - lastMove > std::chrono::seconds(1)) Finding("non-loop timeout: the run is stuck with its counters still");
-      run->Watch.bStopRequest.store(true);  // a loop the source asked for
-      stopAsked = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::lock_guard<std::mutex> g(m);
+      if (run) Sample();
     }
   }
 };

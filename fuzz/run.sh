@@ -37,7 +37,7 @@ status=0
   cd "$run_dir"
   TEVO_FUZZ_DIR="$PWD/scratch" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "${run[@]}" ../tevo_fuzz -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=1024 \
+    "${run[@]}" ../tevo_fuzz -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 -malloc_limit_mb=1024 \
     -max_len=4096 -dict=../tevo.dict -artifact_prefix=artifacts/ -print_final_stats=1 \
     -jobs="$workers" -workers="$workers" corpus seeds
 ) || status=$?

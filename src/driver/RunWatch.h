@@ -22,7 +22,10 @@ struct TRunWatch {
   // Set by the observer: the statement loop ends the run as a fatal error would.
   std::atomic<bool> bStopRequest{false};
 
-  void Count(std::atomic<uint64_t>& counter) { counter.fetch_add(1, std::memory_order_relaxed); }
+  // Only the run's own thread counts: a plain load and store, no locked add.
+  static void Count(std::atomic<uint64_t>& counter) {
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   uint64_t Repetitions() const {
     return Passes.load(std::memory_order_relaxed) + LoopIterations.load(std::memory_order_relaxed) +
            MacroExpansions.load(std::memory_order_relaxed);
