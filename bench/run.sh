@@ -3,9 +3,13 @@
 # and prints, from one run, each tool's time, lines per second and peak
 # memory, and tevo's time as a ratio of each peer's.
 #
-# Usage: bench/run.sh [-t path/to/tevo] [-k] [LINES ...]
+# Then the same for the loop and macro program (bench/loops.asm and its GNU as
+# form bench/loops.s).
+#
+# Usage: bench/run.sh [-t path/to/tevo] [-k] [-n] [LINES ...]
 #   -t  the tevo executable (default: build-rel/tevo, else build/tevo)
 #   -k  keep the generated programs and outputs (printed at the end)
+#   -n  leave out the loop and macro program
 #   LINES  program sizes to measure (default: 1000000 200000)
 set -u
 
@@ -13,11 +17,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 tevo=""
 keep=0
-while getopts "t:k" opt; do
+loops=1
+while getopts "t:kn" opt; do
   case $opt in
     t) tevo=$OPTARG ;;
     k) keep=1 ;;
-    *) echo "usage: $0 [-t tevo] [-k] [LINES ...]" >&2; exit 2 ;;
+    n) loops=0 ;;
+    *) echo "usage: $0 [-t tevo] [-k] [-n] [LINES ...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -63,6 +69,40 @@ echo "GNU as: $(z80-unknown-coff-as --version | head -n 1)"
 echo "pasmo:  $(dpkg-query -W -f='${Version}' pasmo 2>/dev/null || echo unknown version)"
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)"
 
+# same_bytes DIR : checks DIR/tevo.bin (tevo's 64K view) against GNU as's
+# object DIR/prog.o; on a difference sets t_rc to the reason.
+same_bytes() {
+  # GNU as's bytes from 8000h on, folded into 64K as the 48K model stores them.
+  z80-unknown-coff-objcopy -O binary -j .text "$1/prog.o" "$1/gnu.bin"
+  python3 - "$1/gnu.bin" "$1/tevo.bin" >"$1/check.out" <<'PY'
+import os, sys
+gnu = open(sys.argv[1], "rb").read()
+if not os.path.exists(sys.argv[2]):
+    print("tevo wrote no output file"); sys.exit(1)
+tevo = open(sys.argv[2], "rb").read()
+image = bytearray(0x10000)
+for i in range(0x8000, len(gnu)):
+    image[i & 0xFFFF] = gnu[i]
+if tevo != bytes(image):
+    diff = next((i for i in range(min(len(tevo), 0x10000)) if tevo[i] != image[i]), min(len(tevo), 0x10000))
+    print("tevo's bytes differ from GNU as's (%d bytes written, first difference at %04Xh)" % (len(tevo), diff))
+    sys.exit(1)
+PY
+  [ $? -eq 0 ] || t_rc="wrong output: $(cat "$1/check.out")"
+}
+
+# report_tevo : after a tevo run (t_rc, t_s) and GNU as's (g_s), the ratio
+# or why there is none.
+report_tevo() {
+  if [ "$t_rc" = 0 ]; then
+    echo "ratio tevo/GNU as: $(ratio "$t_s" "$g_s")$1"
+  elif [ "$t_rc" != missing ]; then
+    case $t_rc in [0-9]*) t_rc="exit $t_rc" ;; esac
+    echo "TEVO FAILED ($t_rc); no ratio. Its first lines of output:"
+    grep -v '^Assembling: ' "$dir/tevo.out" | head -n 8 | sed 's/^/  | /'
+  fi
+}
+
 for lines in "$@"; do
   dir=$work/$lines
   mkdir -p "$dir"
@@ -96,32 +136,37 @@ for lines in "$@"; do
   [ "$g_rc" = 0 ] || { echo "GNU as failed:"; head -n 5 "$dir/gnuas.out"; }
   [ "$p_rc" = 0 ] || { echo "pasmo failed:"; head -n 5 "$dir/pasmo.out"; }
   if [ "$t_rc" = 0 ] && [ "$g_rc" = 0 ]; then
-    # GNU as's bytes from 8000h on, folded into 64K as the 48K model stores them.
-    z80-unknown-coff-objcopy -O binary -j .text "$dir/prog.o" "$dir/gnu.bin"
-    python3 - "$dir/gnu.bin" "$dir/tevo.bin" >"$dir/check.out" <<'PY'
-import os, sys
-gnu = open(sys.argv[1], "rb").read()
-if not os.path.exists(sys.argv[2]):
-    print("tevo wrote no output file"); sys.exit(1)
-tevo = open(sys.argv[2], "rb").read()
-image = bytearray(0x10000)
-for i in range(0x8000, len(gnu)):
-    image[i & 0xFFFF] = gnu[i]
-if tevo != bytes(image):
-    diff = next((i for i in range(min(len(tevo), 0x10000)) if tevo[i] != image[i]), min(len(tevo), 0x10000))
-    print("tevo's bytes differ from GNU as's (%d bytes written, first difference at %04Xh)" % (len(tevo), diff))
-    sys.exit(1)
-PY
-    [ $? -eq 0 ] || t_rc="wrong output: $(cat "$dir/check.out")"
+    same_bytes "$dir"
   fi
-  if [ "$t_rc" = 0 ]; then
-    echo "ratio tevo/GNU as: $(ratio "$t_s" "$g_s")   ratio tevo/pasmo: $(ratio "$t_s" "$p_s")"
-  elif [ "$t_rc" != missing ]; then
-    case $t_rc in [0-9]*) t_rc="exit $t_rc" ;; esac
-    echo "TEVO FAILED ($t_rc); no ratio. Its first lines of output:"
-    grep -v '^Assembling: ' "$dir/tevo.out" | head -n 8 | sed 's/^/  | /'
-  fi
+  report_tevo "   ratio tevo/pasmo: $(ratio "$t_s" "$p_s")"
 done
+
+# The loop and macro program: the same bytes from REPT, FOR, LOOP and a macro
+# in tevo and from .rept, .irp and .macro in GNU as.
+if [ $loops -eq 1 ]; then
+  dir=$work/loops
+  mkdir -p "$dir"
+  cp "$here/loops.s" "$dir/prog.s"
+  echo
+  echo "== loops and macros (bench/loops.asm, about 1,000,000 statements per pass) =="
+  printf "%-8s %-10s %9s %10s\n" tool status seconds "peak MB"
+  measure gnuas "$dir" z80-unknown-coff-as -o prog.o prog.s
+  g_rc=$rc; g_s=$secs
+  printf "%-8s %-10s %9s %10s\n" "GNU as" "exit $rc" "$secs" "$(mb "$kb")"
+  if [ -x "$tevo" ]; then
+    cp "$here/loops.asm" "$dir/tevo.asm"
+    echo ' OUTPUT_BIN "tevo.bin",0,10000h' >>"$dir/tevo.asm"
+    measure tevo "$dir" "$tevo" tevo.asm
+    t_rc=$rc; t_s=$secs
+    printf "%-8s %-10s %9s %10s\n" tevo "exit $rc" "$secs" "$(mb "$kb")"
+  else
+    t_rc="missing"; t_s=0
+    printf "%-8s %-10s\n" tevo "not found: $tevo"
+  fi
+  [ "$g_rc" = 0 ] || { echo "GNU as failed:"; head -n 5 "$dir/gnuas.out"; }
+  [ "$t_rc" = 0 ] && [ "$g_rc" = 0 ] && same_bytes "$dir"
+  report_tevo ""
+fi
 
 [ $keep -eq 1 ] && echo && echo "kept: $work"
 exit 0

@@ -3,8 +3,9 @@
 // Each input becomes main.asm in a scratch folder that also holds a few
 // files to include, import and use as CP/M drives. A run may write outputs
 // there (they are removed after it), but nothing outside: requests for
-// commands and file operations, and output names that are absolute or climb
-// with "..", are dropped before the outputs are written.
+// commands and file operations, output names outside the folder or climbing
+// with "..", and CP/M writes to a drive outside it are dropped before the
+// outputs are written. TEVOSLEEP does not wait.
 //
 // Time budget: a run that is still going after TEVO_FUZZ_BUDGET_MS (default
 // 3000) is judged by the run's watch (src/driver/RunWatch.h): when passes,
@@ -33,6 +34,7 @@
 
 #include "driver/Assembler.h"
 #include "output/Common.h"
+#include "output/CpmDisk.h"
 
 namespace {
 
@@ -73,6 +75,7 @@ void MakeFixtures() {
   // A blank CP/M disk image (every byte $E5) of the default geometry.
   g_files["drive_a.dsk"] = std::string(128 * 32 * 80 * 2, '\xE5');
   g_files["dir/keep.txt"] = "a folder to include or write onto\n";
+  g_files["pic.bmp"] = std::string("BM") + std::string(52, '\0');  // a header with nothing behind it
   for (const auto& f : g_files) WriteFixture(f.first);
 }
 
@@ -113,11 +116,15 @@ void RestoreFixtures() {
   }
 }
 
+// A name the run may use: relative, or absolute inside the scratch folder
+// (names with a folder part arrive resolved against it), and never climbing
+// out with "..".
 bool SafeName(std::string name) {
   if (name.empty()) return true;
   for (char& c : name)
     if (c == '\\') c = '/';
-  if (name[0] == '/' || name[0] == '~') return false;
+  if (name[0] == '~') return false;
+  if (name[0] == '/' && name.compare(0, g_dir.size() + 1, g_dir + "/") != 0) return false;
   const std::string padded = "/" + name + "/";
   return padded.find("/../") == std::string::npos;
 }
@@ -128,14 +135,14 @@ class TSandboxOutputs final : public IOutputDispatcher {
   TSandboxOutputs(TAssembler& ctx, std::unique_ptr<IOutputDispatcher> inner) : ctx_(ctx), inner_(std::move(inner)) {}
   void Dispatch() override {
     TOutputTable& t = ctx_.OutputTable;
+    const bool driveSafe = SafeName(ctx_.Cpm.Drives());
     for (int32_t i = 1; i < t.NextFree(); ++i) {
       TFILE_Def& e = t[i];
       const bool operation = e.Sort == ftInvoke || e.Sort == ftFileCopy || e.Sort == ftFileMove || e.Sort == ftFileDelete;
-      if (operation || !SafeName(e.FileName) || !SafeName(e.Directory) || !SafeName(e.NEXScreenFile) ||
-          !SafeName(e.NEXPaletteFile))
+      if (operation || (e.Sort == ftCPM && !driveSafe) || !SafeName(e.FileName) || !SafeName(e.Directory) ||
+          !SafeName(e.NEXScreenFile) || !SafeName(e.NEXPaletteFile))
         e.MakeFree();
     }
-    if (!SafeName(ctx_.CpmDrives) || ctx_.CpmDrives.find(':') != std::string::npos) ctx_.CpmDrives.clear();
     if (inner_) inner_->Dispatch();
   }
 
@@ -262,10 +269,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TAssembler ctx(null, null, g_dir);
     ctx.TimeSource = [] { return std::string("09:41 am Tue 3/Dec/2024"); };
     ctx.SeedSource = [] { return 12345u; };
-    TOutputDispatcher* writers = ctx.OutputDispatcher;
+    ctx.Misc.Sleep = [](int32_t) {};  // TEVOSLEEP: no time spent waiting
     std::unique_ptr<IOutputDispatcher> inner = ctx.SetOutputs(nullptr);
     ctx.SetOutputs(std::make_unique<TSandboxOutputs>(ctx, std::move(inner)));
-    ctx.OutputDispatcher = writers;  // still alive, inside the sandbox
     g_watchdog->Begin(ctx);
     ProgramEntry(ctx, {"main.asm"});
     g_watchdog->End();

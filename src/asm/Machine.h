@@ -85,6 +85,7 @@ class TMachine final : public IMemoryFunctions {
   // origin: set while the outermost one is open, cleared when it closes.
   void SetStoreOrigin(int32_t source, int32_t line);
   void ClearStoreOrigin() { bOriginOverride_ = false; }
+  bool HasStoreOrigin() const { return bOriginOverride_; }
 
   // --- Address mapping and cell access ---
   // Physical index of a logical address under the current model.

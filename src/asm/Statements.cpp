@@ -1,6 +1,6 @@
-// The statement keywords: the few that use the pending label themselves, the
-// dispatch table that sends every other keyword to its handler, and the
-// handlers of subsystems still to come, which report error 211 until built.
+// The statement keywords: the few that use the pending label themselves and
+// the dispatch table that sends every other keyword to the statement family
+// that handles it.
 #include "asm/VerOzu.h"
 #include "driver/Assembler.h"
 
@@ -22,9 +22,9 @@ bool VerOzu::LabelKeyword(TToken t) {
     case tORG: OrgDirective(); return true;
     case tEQU: Assignment(true); return true;
     case tDEFL: Assignment(false); return true;
-    case tMACRO: MacroDefinition(); return true;
-    case tPROC: ProcStatement(); return true;
-    case tPEND: PendStatement(); return true;
+    case tMACRO: ctx_.Macros.Definition(); return true;
+    case tPROC: ctx_.Macros.Proc(); return true;
+    case tPEND: ctx_.Macros.Pend(); return true;
     case tALIAS: {
       const std::string name = pending_ ? pending_->Name : std::string();
       pending_ = nullptr;
@@ -74,18 +74,18 @@ void VerOzu::Dispatch(TToken t) {
 
     case tIF: case tELSE: case tELSEIF: case tELIF: case tENDIF: case tSWITCH: case tCASE:
     case tDEFAULT: case tENDCASE: case tENDSWITCH:
-      ConditionalStatement(t);
+      ctx_.Conditionals.Statement(t);
       return;
 
     case tLOOP: case tLEND: case tREPT: case tREPEAT: case tUNTIL: case tWHILE: case tWEND:
     case tFOR: case tNEXT: case tFEND:
-      LoopStatement(t);
+      ctx_.Loops.Statement(t);
       return;
 
-    case tMEND: case tLOCAL: case tRETP: MacroStatement(t); return;
+    case tMEND: case tLOCAL: case tRETP: ctx_.Macros.Statement(t); return;
 
     case tSTRUCT: case tSEND: case tSEGMENT: case tALIGN: case tMALIGN: case tMALIGNED:
-      StructureStatement(t);
+      ctx_.Structures.Statement(t);
       return;
 
     case tDISP: case tDISPTO: case tNOFLOW: case tMEM_CODE: case tMEM_RO: case tMEM_ROM:
@@ -101,24 +101,23 @@ void VerOzu::Dispatch(TToken t) {
     case tEXTENDED: StrictOrExtended(false); return;
     case tLABEL: case tVARIABLE: ComputedLabel(t, false); return;
     case tEND: EndDirective(); return;
-    case tSETRADIX: ctx_.Lexer.SetRadix(ctx_.Eval.EvalInteger()); return;
-    case tMULTIPASS: ctx_.SetMultipassCount(ctx_.Eval.EvalInteger()); return;
-
-    case tSETPREFIX: case tPROFILE: case tZPUSH: case tTEVOASSERT: case tTEVOCOMPRESS:
+    case tTEVOCOMPRESS: ctx_.Compression.Directive(); return;
+    case tSETRADIX: case tMULTIPASS:
+    case tSETPREFIX: case tPROFILE: case tZPUSH: case tTEVOASSERT:
     case tTEVODATABREAKPOINT: case tTEVODATAFOLLOWS: case tTEVOEMUOPT: case tTEVOERROR:
     case tTEVOERRORHEX: case tTEVOFONT: case tTEVOOVERRIDE: case tTEVOPALETTE: case tTEVOPRINT:
     case tTEVOPRINTHEX: case tTEVOPRINTROMAN: case tTEVORAND: case tTEVOSLEEP: case tTEVOSPRITES:
     case tTEVOSYNTAXHIGHLIGHT: case tTEVOTIMERSTART: case tTEVOTIMERSTOP: case tTEVO_MEM:
-      MiscDirective(t);
+      ctx_.Misc.Statement(t);
       return;
 
     case tIMPORT_BIN: case tIMPORT_COMPARISON: case tIMPORT_CPM: case tIMPORT_HEX:
-      ImportDirective(t);
+      ctx_.Imports.Statement(t);
       return;
 
     case tINCLUDE: IncludeDirective(); return;
     case tOPTIONSIZE: OptionSize(); return;
-    case tFUNCTION: FunctionDefinition(); return;
+    case tFUNCTION: ctx_.Functions.Definition(); return;
 
     case tOUTPUT_BIN: case tOUTPUT_C: case tOUTPUT_CPM: case tOUTPUT_DB: case tOUTPUT_DH:
     case tOUTPUT_HEX: case tOUTPUT_INTEL: case tOUTPUT_LIST: case tOUTPUT_MAP: case tOUTPUT_QUELLIX:
@@ -140,21 +139,7 @@ void VerOzu::Dispatch(TToken t) {
   }
 }
 
-// ---- Handlers of subsystems still to come.
-
-void VerOzu::NotBuilt() { ctx_.Msg.Error(211); }
-
-void VerOzu::Invocation(const std::string&) { NotBuilt(); }
-void VerOzu::ProcStatement() { NotBuilt(); }
-void VerOzu::PendStatement() { NotBuilt(); }
-void VerOzu::MacroDefinition() { NotBuilt(); }
-void VerOzu::MacroStatement(TToken) { NotBuilt(); }
-void VerOzu::ConditionalStatement(TToken) { NotBuilt(); }
-void VerOzu::LoopStatement(TToken) { NotBuilt(); }
-void VerOzu::StructureStatement(TToken) { NotBuilt(); }
-void VerOzu::MiscDirective(TToken) { NotBuilt(); }
-void VerOzu::ImportDirective(TToken) { NotBuilt(); }
-void VerOzu::FunctionDefinition() { NotBuilt(); }
-void VerOzu::NexAttachment(TToken) { NotBuilt(); }
+// The NEX attachments.
+void VerOzu::NexAttachment(TToken t) { ctx_.Nex.Statement(t); }
 
 }  // namespace tevo

@@ -3,6 +3,7 @@
 // for control structures left open at the end of the pass.
 #include "asm/VerOzu.h"
 
+#include "asm/Skipper.h"
 #include "driver/Assembler.h"
 
 namespace tevo {
@@ -36,42 +37,24 @@ class VerOzu::TAliasBlocks final : public IBlockStack {
   TAssembler& ctx_;
 };
 
-VerOzu::VerOzu(TAssembler& ctx)
-    : ctx_(ctx), aliasBlocks_(std::make_unique<TAliasBlocks>(ctx)), macroScopes_(ctx.Lexer) {
+VerOzu::VerOzu(TAssembler& ctx) : ctx_(ctx), aliasBlocks_(std::make_unique<TAliasBlocks>(ctx)) {
   blocks_[bkAlias] = aliasBlocks_.get();
-  ctx_.Eval.SetScopes(this);
 }
 
-VerOzu::~VerOzu() { ctx_.Eval.SetScopes(nullptr); }
+VerOzu::~VerOzu() = default;
 
 void VerOzu::SetBlockStack(TBlockKind kind, IBlockStack* stack) {
   if (kind < kBlockKindCount) blocks_[kind] = stack;
 }
 
-std::string_view VerOzu::PreviousPrefix(int32_t entry) const {
-  if (entry < 1 || entry > procDepth_) return {};
-  return procStack_[entry].PreviousPrefix;
-}
-
-bool VerOzu::PushProcScope(const std::string& previousPrefix) {
-  if (procDepth_ >= kProcScopeStackSize) {
-    ctx_.Msg.Error(212);
-    return false;
-  }
-  TAnonProcEntry& e = procStack_[++procDepth_];
-  e.PreviousPrefix = previousPrefix;
-  e.IndexNumber = 0;
-  return true;
-}
-
-void VerOzu::PopProcScope() {
-  if (procDepth_ > 0) --procDepth_;
-}
-
 // ---- The pass.
 
 void VerOzu::AssemblePass(int sourceNumber) {
-  BeginPassState(sourceNumber);
+  StartPass(sourceNumber);
+  RunStatements();
+}
+
+void VerOzu::RunStatements() {
   for (;;) {
     StatementLoop();
     ctx_.Pass.bStop = true;
@@ -81,18 +64,13 @@ void VerOzu::AssemblePass(int sourceNumber) {
 }
 
 // The resets of a pass, in the order the later ones depend on.
-void VerOzu::BeginPassState(int sourceNumber) {
+void VerOzu::StartPass(int sourceNumber) {
   TAssembler& c = ctx_;
   c.Machine.BeginPass();  // Next map, PROFILE flag, final-pass image and map, segment 0
   c.BeginPass();          // counters, requests, include stack, output table, stop and abort
   c.Lexer.BeginPass(sourceNumber);
   c.Lexer.Restart();
-  ScopeCounter = 0;
-  for (int i = 0; i <= procDepth_; ++i) {
-    procStack_[i].PreviousPrefix.clear();
-    procStack_[i].IndexNumber = 0;
-  }
-  procDepth_ = 0;
+  c.Macros.BeginPass();  // scope counter, procedure scope stack
   c.Lexer.ProcPrefix.clear();
   c.Lexer.sLastMainLabel = kGlobalScope;
   c.Lexer.sLastRawLabel = kGlobalScope;
@@ -100,16 +78,23 @@ void VerOzu::BeginPassState(int sourceNumber) {
   pending_ = nullptr;
   c.Predefined.DefinePredefinedSymbols();
   c.Eval.BeginPass();
+  c.Misc.BeginPass();  // TEVODATAFOLLOWS lists, breakpoints
   c.Random.Seed(c.Pass.RunSeed);
   bColon_ = false;
   bLocal_ = false;
   bEndPassNow_ = false;
 }
 
+void VerOzu::BeforeFirstPass() {
+  ctx_.Functions.BeforeFirstPass();
+  ctx_.Misc.BeginRun();
+  ctx_.Imports.BeginRun();
+}
+
 void VerOzu::EndOfRun() {
+  ctx_.Functions.EndOfRun();
   ctx_.Lexer.ProcPrefix.clear();
-  for (int i = 0; i <= procDepth_; ++i) procStack_[i].PreviousPrefix.clear();
-  procDepth_ = 0;
+  ctx_.Macros.EndOfRun();
   ClearBlockStacks();
   pending_ = nullptr;
   ctx_.Lexer.EndOfRun();
@@ -192,7 +177,7 @@ void VerOzu::Identifier() {
   bLocal_ = false;
   if (L.IsChar('(')) {
     BindPendingLabel();
-    Invocation(name_);
+    ctx_.Macros.Invocation(name_);
     return;
   }
   if (pending_) {
@@ -244,7 +229,7 @@ void VerOzu::GlobalLabel() {
 // "^^" name: a label in the scope of an enclosing procedure, one level per "^^".
 void VerOzu::OuterScopeLabel() {
   TLexer& L = ctx_.Lexer;
-  int32_t level = procDepth_;
+  int32_t level = ctx_.Macros.ProcDepth();
   while (L.IsChars('^', '^')) {
     L.Take();
     --level;
@@ -257,7 +242,7 @@ void VerOzu::OuterScopeLabel() {
   }
   L.Peek();
   if (L.Item == I_Ident) {
-    full_.assign(PreviousPrefix(level));
+    full_.assign(ctx_.Macros.PreviousPrefix(level));
     full_ += L.ITxt;
     L.Take();
     DeclarePending(full_);
@@ -348,8 +333,8 @@ void VerOzu::Character() {
           bLocal_ = true;
         return;
       case '=': Assignment(false); return;
-      case '{': ProcStatement(); return;
-      case '}': PendStatement(); return;
+      case '{': ctx_.Macros.Proc(); return;
+      case '}': ctx_.Macros.Pend(); return;
       case '[': BracketExpression(); return;
       default: break;
     }
@@ -375,23 +360,7 @@ void VerOzu::BracketExpression() {
 
 // Skips to the matching "*/"; block comments nest.
 void VerOzu::BlockComment() {
-  TLexer& L = ctx_.Lexer;
-  L.bSkipping = true;
-  int32_t depth = 1;
-  while (depth > 0) {
-    L.Peek();
-    if (L.Item == I_Null) {  // left pending: the loop sees the end of the text
-      L.bSkipping = false;
-      ctx_.Msg.Error(207);
-      return;
-    }
-    L.Take();
-    if (L.Item == I_Char && L.ITxt.size() == 2) {
-      if (L.ITxt[0] == '/' && L.ITxt[1] == '*') ++depth;
-      else if (L.ITxt[0] == '*' && L.ITxt[1] == '/') --depth;
-    }
-  }
-  L.bSkipping = false;
+  if (!SkipBlockCommentBody(ctx_.Lexer)) ctx_.Msg.Error(207);
 }
 
 }  // namespace tevo

@@ -94,7 +94,7 @@ class TZ80Encoder {
   void Flush(bool final = false);
   void DefineSmcLabel(int8_t slot, int32_t address);
 
-  // ---- Operands (Z80Operands.cpp).
+  // ---- Operands (Z80_Operands.cpp).
   // Register keyword classification; false when the token is none.
   bool RegisterOf(TToken t, TOperand& op) const;
   static int Condition(TToken t, bool extended);
@@ -113,14 +113,14 @@ class TZ80Encoder {
 
   // ---- Handlers.
   bool Simple(TToken t);              // instructions without operands (Z80_Common.cpp)
-  void Alu8(TToken t);                // Z80Arith.cpp
+  void Alu8(TToken t);                // Z80_Arith.cpp
   bool Alu8Operand(const TOperand& op, uint8_t base, uint8_t immCode);
   void Arith16(TToken t, const TOperand& dst);
   void IncDec(bool inc);
   void Rotate(uint8_t opcode);
   void BitOp(uint8_t base, bool isBit);
   void IndexCB(const TOperand& op, uint8_t code, bool allowCopy);
-  void Jp();                          // Z80Flow.cpp
+  void Jp();                          // Z80_Flow.cpp
   void Call();
   void Ret();
   void Rst();
@@ -130,11 +130,11 @@ class TZ80Encoder {
   void PushPop(bool push);
   void In();
   void Out();
-  void Ld();                          // Z80Loads.cpp
+  void Ld();                          // Z80_Loads.cpp
   bool LdPair(const TOperand& dst, const TOperand& src);
   bool LdPseudoIndex(const TOperand& dst, const TOperand& src);
   void Lm();
-  bool Next(TToken t);                // Z80N.cpp
+  bool Next(TToken t);                // Z80_N.cpp
   void Debug(uint8_t code);
 
   TAssembler& ctx_;

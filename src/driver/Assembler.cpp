@@ -5,11 +5,13 @@
 
 #include "asm/VerOzu.h"
 #include "output/Dispatcher.h"
+#include "output/FileOperations.h"
+#include "output/NEX.h"
+#include "output/Snapshots.h"
+#include "output/Tape.h"
 #include "platform/Clock.h"
-#include "symbols/Listing.h"
-#include "symbols/MapFile.h"
-#include "symbols/SymbolExport.h"
 #include "symbols/DriverSymbols.h"
+#include "symbols/SymbolWriters.h"
 
 namespace tevo {
 
@@ -17,22 +19,41 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
     : Out(out), Err(err), WorkDir(std::move(workDir)), Msg(*this), Files(*this), Symbols(*this), Predefined(*this, Symbols) {
   TimeSource = [] { return platform::CurrentTimeString(); };
   SeedSource = [] { return platform::ClockSeed(); };
-  processor_ = std::make_unique<VerOzu>(*this);
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);
   keywords_ = std::make_unique<TKeywordRunHook>(Lexer.Keywords);
-  compressor_ = std::make_unique<ICompressor>();
+  compressor_ = std::make_unique<TCompressorHook>(Compression);
   auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
-  OutputDispatcher = dispatcher.get();
   // Format writers: one line per output module.
-  dispatcher->SetWriter(ftSYM, [this](const TFILE_Def& e) { WriteSymbolFile(*this, e.FileName, e.Options); });
-  dispatcher->SetWriter(ftNextMAP, [this](const TFILE_Def& e) { WriteMapFile(*this, e.FileName, e.Param1); });
-  dispatcher->SetWriter(ftList, [this](const TFILE_Def& e) { WriteListingFile(*this, e.FileName); });
+  RegisterSymbolFileWriters(*dispatcher, *this);
+  RegisterCpmWriters(*dispatcher, WriterEnv);
+  RegisterFileOperationWriters(*dispatcher, WriterEnv);
+  RegisterSnapshotWriters(*dispatcher, WriterEnv);
+  RegisterNexWriter(*dispatcher, WriterEnv);
+  RegisterTapeWriters(*dispatcher, WriterEnv);
   outputs_ = std::move(dispatcher);
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);
   Symbols.SetItemLineSource(&Lexer.ILine);
   Lexer.PasteExpression = [this](std::string& text) { return Eval.PasteExpression(text); };
   PointOptionReaders();
+  WireSubsystems();
+}
+
+void TAssembler::WireSubsystems() {
+  Eval.SetScopes(&Macros);
+  Eval.SetOutputs(&Nex);
+  Lexer.SetMacros(&Macros);
+  Eval.SetFunctions(&Functions);
+  Z80.SetDataFollows(&Misc);
+  // The drive's failure lines once per run, in the pass that prints its errors.
+  Imports.ReadCpmFile = [this](const std::string& name, std::string& bytes) {
+    return Cpm.ReadCpmFile(name, bytes, Pass.bPostLoop);
+  };
+  // The stacks the end-of-pass check visits: one line per statement family.
+  Statements.SetBlockStack(bkIf, &Conditionals);
+  for (TBlockKind k : {bkRepeat, bkWhile, bkLoop, bkFor}) Statements.SetBlockStack(k, Loops.Stack(k));
+  Statements.SetBlockStack(bkMacro, &Macros);
+  Statements.SetBlockStack(bkMalign, &Structures);
 }
 
 void TAssembler::PointOptionReaders() {
@@ -41,7 +62,11 @@ void TAssembler::PointOptionReaders() {
   Machine.Options = {c.Cell(zoCheckORG), c.Cell(zoWarnFlow), c.Cell(zoSupportNext), c.Cell(zoSpectrumFloats)};
 }
 
-TAssembler::~TAssembler() = default;
+TAssembler::~TAssembler() {
+  Eval.SetScopes(nullptr);
+  Eval.SetFunctions(nullptr);
+  Z80.SetDataFollows(nullptr);
+}
 
 void TAssembler::BeginPass() {
   Watch.Count(Watch.Passes);

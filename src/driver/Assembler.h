@@ -9,8 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "asm/AssConditional.h"
+#include "asm/Compression.h"
 #include "asm/Data.h"
+#include "asm/Imports.h"
+#include "asm/Loops.h"
 #include "asm/Machine.h"
+#include "asm/Macros.h"
+#include "asm/MiscDirectives.h"
+#include "asm/NexDirectives.h"
+#include "asm/Structures.h"
+#include "asm/VerOzu.h"
 #include "asm/Z80_Common.h"
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
@@ -18,8 +27,10 @@
 #include "driver/Sources.h"
 #include "expr/Evaluator.h"
 #include "expr/MT19937.h"
+#include "expr/UserFunctions.h"
 #include "lexer/Parser.h"
 #include "output/Common.h"
+#include "output/CpmDisk.h"
 #include "output/OutputDirectives.h"
 #include "symbols/LexerSymbols.h"
 #include "symbols/Predefined.h"
@@ -28,8 +39,6 @@
 #include "output/WriterEnv.h"
 
 namespace tevo {
-
-class TOutputDispatcher;
 
 // Counters and flags of one run that the pass driver and statement processing share.
 struct TPassState {
@@ -54,13 +63,6 @@ struct TPassState {
   std::string TimeStr;
   uint32_t RunSeed = 0;
 };
-
-// Present flag and value of one register-setting entry.
-struct TRegSetting {
-  bool bPresent = false;
-  int32_t Value = 0;
-};
-constexpr int kRegSettingCount = 37;
 
 class TAssembler {
  public:
@@ -93,24 +95,30 @@ class TAssembler {
   TLexerSymbols LexerSymbols{*this, Symbols};
   MT19937 Random;
   const TOptionCells& Options() const { return Predefined.Options(); }
-  TRegSetting RegSettings[kRegSettingCount];
-  TSnapRegs Snap;
+  TSnapRegs Snap;                   // the snapshot register set
+  TRegisterSettings RegisterSettings;  // the register-setting symbols, read after the final pass
   TEvaluator Eval{*this};           // expressions; after Lexer, Symbols, Predefined and Machine
   TZ80Encoder Z80{*this};           // instruction encoder
   TDataDirectives Data{*this};      // data directives
+  // The statement families the dispatch forwards to, each owning its stacks.
+  TConditionals Conditionals{*this};
+  TLoops Loops{*this};
+  TMacros Macros{*this};            // macros, procedures and their scopes
+  TStructures Structures{*this};    // STRUCT, SEGMENT, ALIGN, MALIGN
+  TMiscDirectives Misc{*this};
+  TImports Imports{*this};
+  TCompression Compression{*this};  // TEVOCOMPRESS and the in-image compressor
+  TUserFunctions Functions{*this};
+  VerOzu Statements{*this};         // the statement loop and the labels
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
+  TNexDirectives Nex{*this};        // OUTPUT_NEX_SCREEN/_PALETTE/_DATA
   TWriterEnv WriterEnv{*this};     // what the format writers see of the run
-  int32_t CompressResultCell = 0;   // where TEVOCOMPRESS continues in later passes
-  std::string CpmDrives;            // CP/M disk settings read after a successful run
-  int32_t CpmSettings[7] = {128, 32, 2048, 512, 1, 0, 8};
+  TCpmDisks Cpm{*this};             // CP/M drive settings, read after a successful run
 
   // Clock and seed, replaceable for repeatable tests.
   std::function<std::string()> TimeSource;
   std::function<uint32_t()> SeedSource;
-
-  // The output dispatcher, where the format writers are attached.
-  TOutputDispatcher* OutputDispatcher = nullptr;
 
   // Services of later subsystems; defaults do nothing.
   IStatementProcessor& Processor() { return *processor_; }
@@ -118,13 +126,16 @@ class TAssembler {
   IKeywordTable& Keywords() { return *keywords_; }
   ICompressor& Compressor() { return *compressor_; }
   IOutputDispatcher& Outputs() { return *outputs_; }
-  void SetProcessor(std::unique_ptr<IStatementProcessor> p) { processor_ = std::move(p); }
+  // A stand-in processor (tests); null returns to the statement loop.
+  void SetProcessor(std::unique_ptr<IStatementProcessor> p) {
+    ownProcessor_ = std::move(p);
+    processor_ = ownProcessor_ ? ownProcessor_.get() : &Statements;
+  }
   void SetDriverSymbols(std::unique_ptr<IDriverSymbols> p) { symbols_ = std::move(p); }
   void SetKeywords(std::unique_ptr<IKeywordTable> p) { keywords_ = std::move(p); }
   void SetCompressor(std::unique_ptr<ICompressor> p) { compressor_ = std::move(p); }
   // Returns the dispatcher it replaces, for a stand-in that passes work on to it.
   std::unique_ptr<IOutputDispatcher> SetOutputs(std::unique_ptr<IOutputDispatcher> p) {
-    OutputDispatcher = nullptr;
     outputs_.swap(p);
     return p;
   }
@@ -136,7 +147,11 @@ class TAssembler {
   void BeginPass();
 
  private:
-  std::unique_ptr<IStatementProcessor> processor_;
+  // Cross-wiring of the subsystems, done once at construction.
+  void WireSubsystems();
+
+  IStatementProcessor* processor_ = &Statements;
+  std::unique_ptr<IStatementProcessor> ownProcessor_;
   std::unique_ptr<IDriverSymbols> symbols_;
   std::unique_ptr<IKeywordTable> keywords_;
   std::unique_ptr<ICompressor> compressor_;

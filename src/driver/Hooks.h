@@ -56,11 +56,13 @@ class IKeywordTable {
 };
 
 // The in-image compressor: compresses in place, plants its decompressor and
-// stores in the result cell where the compressed block ends.
+// sets its result cell to where the compressed block ends (a TEVOCOMPRESS
+// statement continues assembly there).
 class ICompressor {
  public:
   virtual ~ICompressor() = default;
-  virtual void Compress(const TCompressRequest& request, int32_t& resultCell) {}
+  virtual void SetResultCell(int32_t address) {}
+  virtual void Compress(const TCompressRequest& request) {}
 };
 
 // Writes every recorded output after a run and empties the output table.

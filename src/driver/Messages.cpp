@@ -104,6 +104,7 @@ void TMessages::Error(int code) {
 }
 
 void TMessages::ErrorWithText(int code, const std::string& text, bool skip) {
+  ++reports_;
   if (!CountError()) return;
   const TPassState& p = ctx_.Pass;
   if (p.bPostLoop && p.PassNumber > 1)
@@ -112,6 +113,7 @@ void TMessages::ErrorWithText(int code, const std::string& text, bool skip) {
 }
 
 void TMessages::Fatal(int code, const std::string& text) {
+  ++reports_;
   TPassState& p = ctx_.Pass;
   p.LastErrorLine = p.StatementLine;
   ++p.ErrorCount;

@@ -1,12 +1,58 @@
 // Diagnostics: the console line writers, the message prefix, warnings, the
 // error routines with their one-error-per-line policy, and the error-code texts.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace tevo {
 
 class TAssembler;
+
+// The error codes by name; CodeText gives each its fixed text.
+enum TErrorCode : int {
+  ecSyntax = 201,
+  ecIntegerExpected = 202,
+  ecIllegalString = 203,
+  ecLabelRedefined = 204,
+  ecAddress = 205,
+  ecRange = 206,
+  ecMissingBlockComment = 207,
+  ecMissingComma = 208,
+  ecMisuseOfVariable = 209,
+  ecBytesInStruct = 210,
+  ecNotImplemented = 211,
+  ecOutOfResources = 212,
+  ecMissingLoop = 213,
+  ecMissingRepeat = 214,
+  ecMissingWhile = 215,
+  ecMissingIf = 216,
+  ecInternal = 217,
+  ecDivideByZero = 218,
+  ecNesting = 219,
+  ecSegment = 220,
+  ecTypeMismatch = 221,
+  ecLabelNotFound = 222,
+  ecParameterDuplicated = 223,
+  ecTooManyParameters = 224,
+  ecNotEnoughParameters = 225,
+  ecRecursiveMacro = 226,
+  ecMissingMacro = 227,
+  ecIllegalSMCLabel = 229,
+  ecNotForThisMachine = 230,
+  ecSwitchTypeMismatch = 236,
+  ecBitMapping = 239,
+  ecFileNotFound = 245,
+  ecTapeGeneration = 246,
+  ecNotYetImplemented = 247,
+  ecNotSupported = 248,
+  ecUserAborted = 249,
+  ecMissingMalign = 250,
+  ecAlignment = 251,
+  ecSnail = 252,
+  ecOutOfStack = 253,
+  ecMissingClose = 255,
+};
 
 // Text of an error code 201..255; an empty text for codes without one.
 const char* CodeText(int code);
@@ -32,6 +78,11 @@ class TMessages {
 
   void AssemblingLine(const std::string& shortName);
 
+  // Every error report, counted or not under the one-per-line rule: a
+  // handler that runs statements of its own (user functions) compares it
+  // before and after to learn that something failed.
+  int32_t ReportCount() const { return reports_; }
+
   // Skips the rest of the faulty statement; installed by the lexer. Until
   // then there is nothing to skip.
   std::function<void()> SkipStatement;
@@ -39,6 +90,7 @@ class TMessages {
  private:
   bool CountError();  // one-per-line rule; true when the error counts
   TAssembler& ctx_;
+  int32_t reports_ = 0;
 };
 
 }  // namespace tevo

@@ -1,6 +1,5 @@
 // The pass driver: passes until the labels settle (or it gives up), then the
 // final pass, the register-setting symbols, the summary and the reports.
-#include <cctype>
 #include <cstdio>
 
 #include "driver/Assembler.h"
@@ -8,115 +7,6 @@
 namespace tevo {
 
 namespace {
-
-// Register-setting entries, by index into TAssembler::RegSettings.
-enum : int {
-  rPC, rSP, rAF, rBC, rDE, rHL, rIX, rIY, rF, rI, rR, rAltAF, rAltBC, rAltDE, rAltHL,
-  rA, rB, rC, rD, rE, rH, rL, rAltA, rAltB, rAltC, rAltD, rAltE, rAltH, rAltL, rAltF,
-  rMEMPTR, rA32, rIM, rIE, rP1FFD, rP7FFD, rPDFFD
-};
-
-struct TRegName {
-  const char* Name;
-  int Index;
-};
-
-// The order in which the register symbols are looked up.
-constexpr TRegName kRegLookupOrder[] = {
-    {"PC", rPC},       {"SP", rSP},       {"AF", rAF},       {"BC", rBC},
-    {"DE", rDE},       {"HL", rHL},       {"IX", rIX},       {"IY", rIY},
-    {"AltAF", rAltAF}, {"AltBC", rAltBC}, {"AltDE", rAltDE}, {"AltHL", rAltHL},
-    {"A", rA},         {"B", rB},         {"C", rC},         {"D", rD},
-    {"E", rE},         {"H", rH},         {"L", rL},         {"F", rF},
-    {"I", rI},         {"R", rR},         {"AltA", rAltA},   {"AltB", rAltB},
-    {"AltC", rAltC},   {"AltD", rAltD},   {"AltE", rAltE},   {"AltH", rAltH},
-    {"AltL", rAltL},   {"AltF", rAltF},   {"A32", rA32},     {"MEMPTR", rMEMPTR},
-    {"IM", rIM},       {"IE", rIE},       {"P1FFD", rP1FFD}, {"P7FFD", rP7FFD},
-    {"PDFFD", rPDFFD},
-};
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-void ReadRegisterSymbols(TAssembler& ctx) {
-  for (const auto& r : kRegLookupOrder) {
-    const std::string name = r.Name;
-    const std::string spellings[] = {
-        "Tevo_" + name, "Tevo" + name,         "TEVO_" + name,       "TEVO" + name,
-        Lower("tevo" + name), Lower("tevo_" + name), "TevoEmulate_" + name, "TevoEmulate" + name};
-    for (const auto& s : spellings) {
-      int32_t v = 0;
-      if (ctx.DriverSymbols().FindInteger(s, v)) {
-        ctx.RegSettings[r.Index].bPresent = true;
-        ctx.RegSettings[r.Index].Value = v;
-        break;
-      }
-    }
-  }
-}
-
-uint16_t Lo16(int32_t v) { return static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFF); }
-uint8_t Lo8(int32_t v) { return static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFF); }
-uint16_t SetHi(uint16_t pair, int32_t v) { return static_cast<uint16_t>((pair & 0x00FF) | (Lo8(v) << 8)); }
-uint16_t SetLo(uint16_t pair, int32_t v) { return static_cast<uint16_t>((pair & 0xFF00) | Lo8(v)); }
-
-// Later writes win, so a single register overrides its half of a pair.
-void ApplyRegisterSettings(TAssembler& ctx) {
-  const TRegSetting* s = ctx.RegSettings;
-  TSnapRegs& g = ctx.Snap;
-  auto has = [&](int i) { return s[i].bPresent; };
-  auto val = [&](int i) { return s[i].Value; };
-  if (has(rPC)) g.PC = Lo16(val(rPC));
-  if (has(rSP)) g.SP = Lo16(val(rSP));
-  if (has(rDE)) g.DE = Lo16(val(rDE));
-  if (has(rHL)) g.HL = Lo16(val(rHL));
-  if (has(rIX)) g.IX = Lo16(val(rIX));
-  if (has(rIY)) g.IY = Lo16(val(rIY));
-  if (has(rAltAF)) g.AltAF = Lo16(val(rAltAF));
-  if (has(rAltBC)) g.AltBC = Lo16(val(rAltBC));
-  if (has(rAltDE)) g.AltDE = Lo16(val(rAltDE));
-  if (has(rAltHL)) g.AltHL = Lo16(val(rAltHL));
-  if (has(rMEMPTR)) g.MEMPTR = Lo16(val(rMEMPTR));
-  if (has(rAF)) {
-    g.A = Lo8(val(rAF) >> 8);
-    g.F = Lo8(val(rAF));
-  }
-  if (has(rBC)) g.BC = Lo16(val(rBC));
-  if (has(rF)) g.F = Lo8(val(rF));
-  if (has(rI)) g.I = Lo8(val(rI));
-  if (has(rR)) g.R = Lo8(val(rR));
-  if (has(rA)) g.A = Lo8(val(rA));
-  if (has(rB)) g.BC = SetHi(g.BC, val(rB));
-  if (has(rC)) g.BC = SetLo(g.BC, val(rC));
-  if (has(rD)) g.DE = SetHi(g.DE, val(rD));
-  if (has(rE)) g.DE = SetLo(g.DE, val(rE));
-  if (has(rH)) g.HL = SetHi(g.HL, val(rH));
-  if (has(rL)) g.HL = SetLo(g.HL, val(rL));
-  if (has(rAltF)) g.AltAF = SetLo(g.AltAF, val(rAltF));
-  if (has(rAltA)) g.AltAF = SetHi(g.AltAF, val(rAltA));
-  if (has(rAltB)) g.AltBC = SetHi(g.AltBC, val(rAltB));
-  if (has(rAltC)) g.AltBC = SetLo(g.AltBC, val(rAltC));
-  if (has(rAltD)) g.AltDE = SetHi(g.AltDE, val(rAltD));
-  if (has(rAltE)) g.AltDE = SetLo(g.AltDE, val(rAltE));
-  if (has(rAltH)) g.AltHL = SetHi(g.AltHL, val(rAltH));
-  if (has(rAltL)) g.AltHL = SetLo(g.AltHL, val(rAltL));
-  if (has(rIM)) g.IM = Lo8(val(rIM));
-  g.P1FFD = has(rP1FFD) ? val(rP1FFD) : -1;
-  g.P7FFD = has(rP7FFD) ? val(rP7FFD) : -1;
-  g.PDFFD = has(rPDFFD) ? val(rPDFFD) : -1;
-}
-
-void DefaultStackPointer(TAssembler& ctx) {
-  switch (ctx.MachineModel) {
-    case 0: case 1: ctx.Snap.SP = 0xFF40; break;
-    case 2: case 3: ctx.Snap.SP = 0xFF46; break;
-    case 4: case 5: ctx.Snap.SP = 0xFF3E; break;
-    case 6: case 7: ctx.Snap.SP = 0xFF3C; break;
-    default: break;
-  }
-}
 
 bool CleanCounts(const TPassState& p) {
   return p.ErrorCount == 0 && p.RedefCount == 0 && p.UndefCount == 0;
@@ -139,19 +29,43 @@ void RedefinitionReport(TAssembler& ctx) {
   });
 }
 
-void ReadCpmSettings(TAssembler& ctx) {
-  std::string drives;
-  if (ctx.DriverSymbols().FindString("Tevo_cpm_drives", drives))
-    ctx.CpmDrives = ctx.Files.ResolveDataFileName(drives);
-  static const char* const kNames[7] = {
-      "Tevo_cpm_sec_per_track", "Tevo_cpm_sec_per_block", "Tevo_cpm_blocks_per_disk",
-      "Tevo_cpm_dir_cnt",       "Tevo_cpm_res_tracks_0",  "Tevo_cpm_res_tracks_x",
-      "Tevo_cpm_disk_cnt"};
-  static const int32_t kDefaults[7] = {128, 32, 2048, 512, 1, 0, 8};
-  for (int i = 0; i < 7; ++i) ctx.CpmSettings[i] = ctx.DriverSymbols().ValueOrDefault(kNames[i], kDefaults[i]);
+// Passes after the output pass, at most, for labels after TEVOCOMPRESS to settle.
+constexpr int kCompressSettlePasses = 20;
+
+// The compressor plants its block in the final pass's image; one more pass
+// (the output pass) lets code after TEVOCOMPRESS follow the block, and the
+// block is planted again in that pass's image. That pass gets a pass number
+// of its own: labels after the statement move to the block's end in it, and
+// under the final pass's number every such move would be "Label Redefined".
+// As a new pass the moves are redefinitions, and while nothing else is wrong
+// further passes let them settle, so such a program does not fail only
+// because its labels moved once.
+void CompressedPass(TAssembler& ctx, int sourceNumber) {
+  TPassState& p = ctx.Pass;
+  ICompressor& c = ctx.Compressor();
+  TCompressRequest request = p.Compress;
+  c.SetResultCell(request.Param[3]);
+  c.Compress(request);
+  p.bOutputPass = true;
+  ++p.PassNumber;
+  ctx.Processor().AssemblePass(sourceNumber);
+  p.bFinalPass = CleanCounts(p);
+  for (int i = 0; i < kCompressSettlePasses && p.Compress.bRequested && p.ErrorCount == 0 &&
+                  p.UndefCount == 0 && p.RedefCount > 0;
+       ++i) {
+    request = p.Compress;
+    c.Compress(request);
+    p.bFinalPass = true;
+    ++p.PassNumber;
+    ctx.Processor().AssemblePass(sourceNumber);
+    p.bFinalPass = CleanCounts(p);
+  }
+  c.Compress(request);
 }
 
 }  // namespace
+
+constexpr int32_t kPasmoAdvisoryValue = 0x0AAAAAAF;
 
 bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
   TPassState& p = ctx.Pass;
@@ -159,8 +73,7 @@ bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
 
   proc.BeforeFirstPass();
   ctx.DriverSymbols().ReleaseAll();
-  for (auto& r : ctx.RegSettings) r = TRegSetting{};
-  DefaultStackPointer(ctx);
+  ctx.RegisterSettings.BeginRun(ctx.Snap, ctx.MachineModel);
   ctx.Machine.BeginRun();  // no segments defined yet
   p.bPostLoop = false;
   p.TimeStr = ctx.TimeSource();
@@ -200,32 +113,29 @@ bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
     ++p.PassNumber;
     proc.AssemblePass(sourceNumber);
 
-    ReadRegisterSymbols(ctx);
-    ApplyRegisterSettings(ctx);
-    ctx.Snap.bOnlyUse128KSNAVector = ctx.DriverSymbols().IsTruthy("bOnlyUse128KSNAVector");
-    ctx.Snap.IFF1 = ctx.Snap.IFF2 = ctx.Snap.PC != 0 ? 1 : 0;
-    if (ctx.RegSettings[rIE].bPresent) ctx.Snap.IFF1 = ctx.Snap.IFF2 = ctx.RegSettings[rIE].Value != 0 ? 1 : 0;
+    ctx.RegisterSettings.ReadAfterFinalPass(ctx.Snap, ctx.DriverSymbols());
 
-    if (p.bFinalPass && p.Compress.bRequested) {
-      TCompressRequest request = p.Compress;
-      ctx.CompressResultCell = request.Param[3];
-      ctx.Compressor().Compress(request, ctx.CompressResultCell);
-      p.bOutputPass = true;
-      proc.AssemblePass(sourceNumber);
-      p.bFinalPass = CleanCounts(p);
-      ++p.PassNumber;
-      ctx.Compressor().Compress(request, ctx.CompressResultCell);
-    }
+    if (p.bFinalPass && p.Compress.bRequested) CompressedPass(ctx, sourceNumber);
 
     ctx.Msg.WriteErr("nErrors = " + std::to_string(p.ErrorCount) + " nRedef = " + std::to_string(p.RedefCount) +
                      " nUndef = " + std::to_string(p.UndefCount));
+    // The advice for sources written for another assembler (REPT, LOCAL), given
+    // only while the logic-operator option holds the value it was meant for.
+    if (p.bPasmoSource && ctx.Options().Value(zoLogicOperatorsHighPri) == kPasmoAdvisoryValue) {
+      ctx.Msg.WriteErr(
+          "Be careful... you seem to be assembling a pasmo source with logical operators set to high priority... "
+          "Look at the assembler options on the config tab.");
+      ctx.Msg.WriteErr(
+          "You can avoid this warning by adding \"zoLogicOperatorsHighPri = false\" at the top of your sourcefile. "
+          "Or = true if you really want high priority logical operators.");
+    }
     if (p.ErrorCount == 0 && p.UndefCount > 0) UndefinedReport(ctx);
   }
 
   proc.EndOfRun();
   ctx.Files.EndOfRun();
   bool success = !p.bAbort && CleanCounts(p) && p.bFinalPass;
-  if (success) ReadCpmSettings(ctx);
+  ctx.Cpm.AfterRun(success);
   if (!success && p.RedefCount > 0) RedefinitionReport(ctx);
   return success;
 }

@@ -168,11 +168,11 @@ void TEvaluator::Expression(TExpRes& r) {
 
 // Level 2: a ! b is (a << 8) + b.
 void TEvaluator::ByteJoin(TExpRes& r) {
-  Level3(r);
+  ComparisonOrBitwise(r);
   while (!bFailed_ && r.Sort == erInteger && IsOp('!')) {
     L.Take();
     TExpRes b;
-    Level3(b);
+    ComparisonOrBitwise(b);
     if (bFailed_) return;
     if (b.Sort == erInteger) {
       r.Int = IntAdd(Shl8(r.Int), b.Int);
@@ -188,14 +188,14 @@ void TEvaluator::ByteJoin(TExpRes& r) {
   }
 }
 
-void TEvaluator::Level3(TExpRes& r) {
+void TEvaluator::ComparisonOrBitwise(TExpRes& r) {
   if (HighPriority())
     Comparisons(r, &TEvaluator::Additive);
   else
     Bitwise(r, &TEvaluator::Additive, false);
 }
 
-void TEvaluator::Level7(TExpRes& r) {
+void TEvaluator::BitwiseOrComparison(TExpRes& r) {
   if (HighPriority())
     Bitwise(r, &TEvaluator::Unary, true);
   else
@@ -291,7 +291,9 @@ void TEvaluator::Bitwise(TExpRes& r, TLevelFn next, bool atSymbolIsOr) {
 void TEvaluator::Additive(TExpRes& r) {
   Multiplicative(r);
   for (;;) {
-    if (bFailed_) return;
+    // An error value (a STATIC not yet given a value) is no operand here:
+    // the operator is left for the statement.
+    if (bFailed_ || r.Sort == erError) return;
     bool plus;
     if (IsOp('+')) plus = true;
     else if (IsOp('-')) plus = false;
@@ -397,7 +399,7 @@ void TEvaluator::Multiplicative(TExpRes& r) {
 }
 
 void TEvaluator::Shift(TExpRes& r) {
-  Level7(r);
+  BitwiseOrComparison(r);
   for (;;) {
     if (bFailed_ || r.Sort != erInteger) return;
     bool left;
@@ -406,7 +408,7 @@ void TEvaluator::Shift(TExpRes& r) {
     else return;
     L.Take();
     TExpRes b;
-    Level7(b);
+    BitwiseOrComparison(b);
     if (bFailed_) return;
     int32_t count;
     if (b.Sort == erInteger) count = b.Int;
@@ -434,8 +436,8 @@ void TEvaluator::Unary(TExpRes& r) {
     op = L.ITxt[0];
   else if (L.Item == I_TokenN && L.ITokVal == tNOT)
     op = '!';
-  else if (L.Item == I_TokenN && L.ITokVal == tINV)
-    op = '~';
+  else if ((L.Item == I_TokenN && L.ITokVal == tINV) || L.IsChar('~'))
+    op = '~';  // "~" is the complement of most other assemblers: INV
   if (op == 0) {
     Selection(r);
     return;

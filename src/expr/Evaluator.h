@@ -78,11 +78,11 @@ class TEvaluator {
   using TLevelFn = void (TEvaluator::*)(TExpRes&);
   void Expression(TExpRes& r);  // conditional
   void ByteJoin(TExpRes& r);
-  void Level3(TExpRes& r);
+  void ComparisonOrBitwise(TExpRes& r);
   void Additive(TExpRes& r);
   void Multiplicative(TExpRes& r);
   void Shift(TExpRes& r);
-  void Level7(TExpRes& r);
+  void BitwiseOrComparison(TExpRes& r);
   void Unary(TExpRes& r);
   void Comparisons(TExpRes& r, TLevelFn next);
   void Bitwise(TExpRes& r, TLevelFn next, bool atSymbolIsOr);

@@ -2,6 +2,9 @@
 // functions of the expression language.
 #include "expr/TextFunctions.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace tevo {
@@ -205,6 +208,50 @@ bool AttributeAddress(int32_t x, int32_t y, int32_t& addr) {
   if (x < 0 || x > 255 || y < 0 || y > 191) return false;
   addr = 0x5800 + (y / 8) * 32 + x / 8;
   return true;
+}
+
+std::string GeneralFloat(long double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14Le", value);  // rounds to 15 significant digits
+  std::string_view s(buf);
+  std::string out;
+  if (s.front() == '-') {
+    out += '-';
+    s.remove_prefix(1);
+  }
+  const size_t e = s.find('e');
+  const int exp = std::atoi(buf + (s.data() - buf) + e + 1);
+  std::string digits;
+  for (char c : s.substr(0, e))
+    if (c >= '0' && c <= '9') digits += c;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  if (exp < -5 || exp >= 15) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += 'E';
+    out += std::to_string(exp);
+  } else if (exp < 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-exp - 1), '0');
+    out += digits;
+  } else {
+    const size_t intDigits = static_cast<size_t>(exp) + 1;
+    if (digits.size() <= intDigits) {
+      out += digits;
+      out.append(intDigits - digits.size(), '0');
+    } else {
+      out.append(digits, 0, intDigits);
+      out += '.';
+      out.append(digits, intDigits);
+    }
+  }
+  return out;
 }
 
 }  // namespace tevo

@@ -20,6 +20,10 @@ std::string RomanNumeral(int32_t n);
 // (at most kMaxHexDigits).
 constexpr int32_t kMaxHexDigits = 1 << 20;
 std::string HexDigits(int32_t value, int32_t digits);
+// A float as the general format writes it: at most 15 significant digits,
+// trailing zeros dropped; fixed-point when the magnitude is at least 0.00001
+// and there are at most 15 integer digits, else scientific ("1.5E-7", "1E20").
+std::string GeneralFloat(long double value);
 
 // Keys named by the text (upper-cased first): the AND of their port
 // addresses from $FFFE and the OR of their masks. bComplete is false when

@@ -1,6 +1,8 @@
 // The substitutions the lexer makes while it hands out items: alias and
 // #define expansion (and the statements that store their texts), macro
 // arguments in place of parameter names, and keyword pasting with "\".
+#include <algorithm>
+
 #include "driver/Assembler.h"
 #include "lexer/Parser.h"
 
@@ -29,6 +31,9 @@ bool TLexer::ExpandAlias(const TLexPos& text) {
   TAliasStackEntry& e = aliasStack_[AliasDepth];
   e.InvocationSrc = CurrentSource();
   e.InvocationLine = ILine;
+  // Bytes planted from the alias text belong to the line that uses it.
+  e.bSetOrigin = !ctx_.Machine.HasStoreOrigin();
+  if (e.bSetOrigin) ctx_.Machine.SetStoreOrigin(e.InvocationSrc, e.InvocationLine);
   SValid = true;
   SavePos(e.ReturnPos);
   RestoreText(text);
@@ -46,6 +51,7 @@ void TLexer::EndAliasExpansion() {
   TPassState& p = ctx_.Pass;
   if (p.LastErrorLine == p.StatementLine) p.LastErrorLine = e.InvocationLine;
   p.StatementLine = e.InvocationLine;
+  if (e.bSetOrigin) ctx_.Machine.ClearStoreOrigin();
   --AliasDepth;
 }
 
@@ -93,11 +99,16 @@ void TLexer::HashDefineStatement(bool hasLabel) {
 
 // After an identifier: inside an active macro invocation (and not while
 // skipping), a parameter name is replaced by its argument text.
+//
+// Both ends of an argument are followed at once by a fresh scan, which sets
+// the item and the Last fields anew; so the return entry keeps only what that
+// scan reads: the reading position, the line, the source, the active
+// invocation and the label strings. A label string is set aside only when
+// the argument's differs, and a line of a source text is kept as a view, so
+// an argument costs no allocation and no copy of the body's text.
 bool TLexer::TrySubstituteArgument() {
   if (bSkipping || pActiveMacro == 0) return false;
-  const TMacroParamList* params = Macros().InvocationParams(pActiveMacro);
-  if (!params) return false;
-  for (const TMacroParam& prm : *params) {
+  for (const TMacroParam& prm : Macros().InvocationParams(pActiveMacro)) {
     if (prm.Name != ITxt) continue;
     if (pParserParamStack >= kParamStackSize) {
       ctx_.Msg.Fatal(212);
@@ -105,14 +116,39 @@ bool TLexer::TrySubstituteArgument() {
       ITxt.clear();
       return false;
     }
+    SpillMark();
     ++pParserParamStack;
     TParserParamPtr& e = paramStack_[pParserParamStack];
-    SavePos(e.ReturnPos);
+    TLexPos& r = e.ReturnPos;
+    r.Line = Line;
+    r.cSourceListPos = ctx_.Files.cSourceListPos;
+    r.LPos = LPos;
+    r.LEnd = LEnd;
+    r.pActiveMacro = pActiveMacro;
+    r.bLView = !lineOwned_;
+    if (r.bLView)
+      r.lView = line_;
+    else
+      r.lTxt.swap(lineText_);
     e.LexTermLine = prm.LexTermLine;
     e.LexTermPos = prm.LexTermPos;
     e.LexTermSrc = prm.LexTermSrc;
-    RestorePartial(prm.Pos);
-    SValid = false;
+    // The argument's text, read with the label strings of its invocation.
+    const TLexPos& a = prm.Pos;
+    SetReadingPosition(a.Line, a.cSourceListPos, a.LPos, a.LEnd, a.pActiveMacro);
+    if (a.bLView) {
+      line_ = a.lView;
+      lineOwned_ = false;
+    } else {
+      lineText_ = a.lTxt;
+      line_ = lineText_;
+      lineOwned_ = true;
+    }
+    ClampLineEnd();
+    e.bPrefixKept = ExchangeLabelString(ProcPrefix, r.ProcPrefix, a.ProcPrefix);
+    e.bMainKept = ExchangeLabelString(sLastMainLabel, r.sLastMainLabel, a.sLastMainLabel);
+    e.bRawKept = ExchangeLabelString(sLastRawLabel, r.sLastRawLabel, a.sLastRawLabel);
+    e.pArgument = &a;
     return true;
   }
   return false;
@@ -121,9 +157,48 @@ bool TLexer::TrySubstituteArgument() {
 // The argument text has ended: back in the macro body just after the parameter name.
 void TLexer::EndArgument() {
   KeepClosingParam();
-  RestorePartial(paramStack_[pParserParamStack].ReturnPos);
+  SpillMark();
+  TLexPos& r = paramStack_[pParserParamStack].ReturnPos;
+  SetReadingPosition(r.Line, r.cSourceListPos, r.LPos, r.LEnd, r.pActiveMacro);
+  if (r.bLView) {
+    line_ = r.lView;
+    lineOwned_ = false;
+  } else {
+    lineText_.swap(r.lTxt);
+    line_ = lineText_;
+    lineOwned_ = true;
+  }
+  ClampLineEnd();
+  const TParserParamPtr& e = paramStack_[pParserParamStack];
+  RestoreLabelString(ProcPrefix, r.ProcPrefix, e.pArgument->ProcPrefix, e.bPrefixKept);
+  RestoreLabelString(sLastMainLabel, r.sLastMainLabel, e.pArgument->sLastMainLabel, e.bMainKept);
+  RestoreLabelString(sLastRawLabel, r.sLastRawLabel, e.pArgument->sLastRawLabel, e.bRawKept);
   --pParserParamStack;
+}
+
+// A label string of the body and the argument's: most often the same (no
+// label between the invocation and the use), and then nothing is copied.
+// Returns true when the body's string had to be kept aside in `kept`.
+bool TLexer::ExchangeLabelString(std::string& current, std::string& kept, const std::string& argument) {
+  if (current == argument) return false;
+  kept.assign(current);
+  current.assign(argument);
+  return true;
+}
+
+void TLexer::RestoreLabelString(std::string& current, const std::string& kept, const std::string& argument, bool bKept) {
+  const std::string& body = bKept ? kept : argument;
+  if (current != body) current.assign(body);
+}
+
+void TLexer::SetReadingPosition(int32_t line, int32_t source, int32_t lPos, int32_t lEnd, int32_t activeMacro) {
+  Line = line;
+  ctx_.Files.cSourceListPos = source;
+  LPos = std::max<int32_t>(1, lPos);
+  LEnd = lEnd;
+  pActiveMacro = activeMacro;
   SValid = false;
+  identHashValid_ = false;
 }
 
 void TLexer::KeywordPaste() {

@@ -39,6 +39,17 @@ struct TLexPos {
   int32_t FunctionBlockLevel = 0;
   std::string sLastMainLabel;
   std::string sLastRawLabel;
+  // A line read from a source is kept as a view into the source text, which
+  // lives for the whole run, instead of a copy in lTxt (LastLTxt): saving and
+  // restoring positions on source lines then copies no text.
+  std::string_view lView;
+  std::string_view LastLView;
+  bool bLView = false;
+  bool bLastLView = false;
+
+  // The line of the position and the line its item's scan began on.
+  std::string_view LineText() const { return bLView ? lView : std::string_view(lTxt); }
+  std::string_view LastLineText() const { return bLastLView ? LastLView : std::string_view(LastLTxt); }
 
   // Clears the strings a saved position owns.
   void Release() {
@@ -48,6 +59,9 @@ struct TLexPos {
     LastLTxt.clear();
     sLastMainLabel.clear();
     sLastRawLabel.clear();
+    lView = {};
+    LastLView = {};
+    bLView = bLastLView = false;
   }
 };
 
@@ -56,6 +70,7 @@ struct TAliasStackEntry {
   TLexPos ReturnPos;
   int32_t InvocationLine = 0;
   int32_t InvocationSrc = 0;
+  bool bSetOrigin = false;  // this expansion gave the stored cells their origin
 };
 
 // Where an argument substitution returns to, and where the argument ends.
@@ -64,6 +79,12 @@ struct TParserParamPtr {
   int32_t LexTermLine = 0;
   int32_t LexTermPos = 0;
   int32_t LexTermSrc = 0;
+  // The argument being read, and which of the body's label strings
+  // ReturnPos holds (the others equal the argument's).
+  const TLexPos* pArgument = nullptr;
+  bool bPrefixKept = false;
+  bool bMainKept = false;
+  bool bRawKept = false;
 };
 
 // A cheap saved position for trying a form and going back when it does not

@@ -154,17 +154,30 @@ std::string TLexer::DescribeItem(TItem item, const std::string& text) {
 
 std::string TLexer::DescribePos(const TLexPos& pos) {
   std::string rest;
-  if (pos.LPos >= 1 && static_cast<size_t>(pos.LPos - 1) < pos.lTxt.size()) rest = pos.lTxt.substr(pos.LPos - 1);
+  const std::string_view line = pos.LineText();
+  if (pos.LPos >= 1 && static_cast<size_t>(pos.LPos - 1) < line.size()) rest = line.substr(pos.LPos - 1);
   return DescribeItem(pos.Item, pos.ITxt) + (pos.SValid ? " true " : " false ") + "[" + rest + "]";
 }
 
 // ---- Saved positions.
 
+// A line of a source text is saved as a view; an owned line is copied.
+void TLexer::SaveLineInto(std::string_view line, bool bOwned, std::string& copy, std::string_view& view, bool& bView) {
+  bView = !bOwned;
+  if (bView) {
+    view = line;
+    copy.clear();
+  } else {
+    copy.assign(line);
+    view = {};
+  }
+}
+
 void TLexer::SavePos(TLexPos& pos) const {
   pos.Line = Line;
   pos.ILine = ILine;
   pos.cSourceListPos = ctx_.Files.cSourceListPos;
-  pos.lTxt.assign(line_);
+  SaveLineInto(line_, lineOwned_, pos.lTxt, pos.lView, pos.bLView);
   pos.LPos = LPos;
   pos.LEnd = LEnd;
   pos.Item = Item;
@@ -177,7 +190,10 @@ void TLexer::SavePos(TLexPos& pos) const {
   pos.pActiveMacro = pActiveMacro;
   pos.LastLPos = LastLPos;
   pos.LastLine = LastLine;
-  pos.LastLTxt.assign(lastIsLine_ ? line_ : lastLine_);
+  if (lastIsLine_)
+    SaveLineInto(line_, lineOwned_, pos.LastLTxt, pos.LastLView, pos.bLastLView);
+  else
+    SaveLineInto(lastLine_, lastOwned_, pos.LastLTxt, pos.LastLView, pos.bLastLView);
   pos.pParserParamStack = pParserParamStack;
   pos.TokenMask = TokenMask;
   pos.FunctionBlockLevel = FunctionBlockLevel;
@@ -190,9 +206,14 @@ void TLexer::RestoreText(const TLexPos& pos) {
   Line = pos.Line;
   ILine = pos.ILine;
   ctx_.Files.cSourceListPos = pos.cSourceListPos;
-  lineText_ = pos.lTxt;
-  line_ = lineText_;
-  lineOwned_ = true;
+  if (pos.bLView) {
+    line_ = pos.lView;
+    lineOwned_ = false;
+  } else {
+    lineText_ = pos.lTxt;
+    line_ = lineText_;
+    lineOwned_ = true;
+  }
   // A position never points outside its own line text.
   LEnd = std::clamp<int32_t>(pos.LEnd, 0, static_cast<int32_t>(line_.size()));
   LPos = std::max<int32_t>(1, pos.LPos);
@@ -205,9 +226,14 @@ void TLexer::RestoreText(const TLexPos& pos) {
   pActiveMacro = pos.pActiveMacro;
   LastLPos = pos.LastLPos;
   LastLine = pos.LastLine;
-  lastText_ = pos.LastLTxt;
-  lastLine_ = lastText_;
-  lastOwned_ = true;
+  if (pos.bLastLView) {
+    lastLine_ = pos.LastLView;
+    lastOwned_ = false;
+  } else {
+    lastText_ = pos.LastLTxt;
+    lastLine_ = lastText_;
+    lastOwned_ = true;
+  }
   lastIsLine_ = false;
 }
 
@@ -288,6 +314,7 @@ void TLexer::SpillActiveMark() {
   pos.ILine = m.iLine_;
   pos.cSourceListPos = m.source_;
   pos.lTxt.assign(m.lineView_);
+  pos.bLView = false;
   pos.LPos = m.lPos_;
   pos.LEnd = m.lEnd_;
   pos.Item = m.item_;
@@ -304,6 +331,7 @@ void TLexer::SpillActiveMark() {
   pos.LastLPos = m.lastLPos_;
   pos.LastLine = m.lastLine_;
   pos.LastLTxt.assign(m.lastView_);
+  pos.bLastLView = false;
   pos.pParserParamStack = pParserParamStack;
   pos.TokenMask = m.tokenMask_;
   pos.FunctionBlockLevel = m.functionBlockLevel_;
@@ -318,7 +346,10 @@ void TLexer::RewindSubstitutions(TLexMark& m) {
   if (rewindMark_ == &m) rewindMark_ = nullptr;
   if (!m.closedAliases_.empty()) ctx_.Pass.StatementLine = m.statementLine_;  // as the alias end left it
   int32_t level = m.aliasDepth_;
-  for (TAliasStackEntry& e : m.closedAliases_) aliasStack_[level--] = std::move(e);
+  for (TAliasStackEntry& e : m.closedAliases_) {
+    if (e.bSetOrigin) ctx_.Machine.SetStoreOrigin(e.InvocationSrc, e.InvocationLine);
+    aliasStack_[level--] = std::move(e);
+  }
   level = m.paramDepth_;
   for (TParserParamPtr& e : m.closedParams_) paramStack_[level--] = std::move(e);
   m.closedAliases_.clear();
@@ -381,6 +412,7 @@ void TLexer::BeginPass(int sourceNumber) {
   pParserParamStack = 0;
   for (auto& e : aliasStack_) e.ReturnPos.Release();
   AliasDepth = 0;
+  AliasFloor = 0;
   pActiveMacro = 0;
   Macros().ResetInvocations();
   ITxt.clear();

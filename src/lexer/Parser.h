@@ -4,12 +4,12 @@
 // expansion, macro-argument substitution, keyword pasting and the "[[" "]]"
 // keyword-mask brackets.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "driver/Sources.h"
 #include "lexer/LexPos.h"
@@ -33,40 +33,30 @@ class ILexerSymbols {
   virtual void DefineAlias(const std::string& name, const TLexPos& text) = 0;
 };
 
-// A stand-in until the symbol table provides the service: aliases by name.
-class TLexerAliasTable : public ILexerSymbols {
+// Until a symbol table is installed: no aliases, and none can be stored.
+class TNoLexerSymbols final : public ILexerSymbols {
  public:
-  const TLexPos* FindAlias(const std::string& name) override {
-    if (Aliases.empty()) return nullptr;
-    auto it = Aliases.find(name);
-    return it == Aliases.end() ? nullptr : &it->second;
-  }
-  bool IsOtherKind(const std::string& name) override { return Others.count(name) != 0; }
-  void DefineAlias(const std::string& name, const TLexPos& text) override { Aliases[name] = text; }
-  std::unordered_map<std::string, TLexPos> Aliases;
-  std::unordered_set<std::string> Others;  // names of other kinds
+  const TLexPos* FindAlias(const std::string&) override { return nullptr; }
+  bool IsOtherKind(const std::string&) override { return false; }
+  void DefineAlias(const std::string&, const TLexPos&) override {}
 };
 
 // What the lexer needs from macro invocations.
 class ILexerMacros {
  public:
   virtual ~ILexerMacros() = default;
-  // Parameters of the invocation with this index (1-based); null when there is none.
-  virtual const TMacroParamList* InvocationParams(int32_t index) = 0;
+  // Arguments of the invocation with this index (1-based); empty when there is none.
+  virtual std::span<const TMacroParam> InvocationParams(int32_t index) = 0;
   // Pass start: releases the invocations still open, innermost first
   // (return positions and parameter lists), and sets the invocation depth to 0.
   virtual void ResetInvocations() = 0;
 };
 
-// A stand-in: invocation n is Invocations[n - 1].
-class TLexerInvocations : public ILexerMacros {
+// Until the macros are installed: no invocation is open.
+class TNoLexerMacros final : public ILexerMacros {
  public:
-  const TMacroParamList* InvocationParams(int32_t index) override {
-    if (index < 1 || index > static_cast<int32_t>(Invocations.size())) return nullptr;
-    return &Invocations[index - 1];
-  }
-  void ResetInvocations() override { Invocations.clear(); }
-  std::vector<TMacroParamList> Invocations;
+  std::span<const TMacroParam> InvocationParams(int32_t) override { return {}; }
+  void ResetInvocations() override {}
 };
 
 constexpr int kAliasStackSize = 250;
@@ -116,6 +106,10 @@ class TLexer {
   int32_t FunctionBlockLevel = 0;
   int32_t pParserParamStack = 0;  // argument-substitution depth
   int32_t AliasDepth = 0;
+  // Expansions at or below this depth belong to text that is waiting (a
+  // user function's body runs in the middle of a line that uses an alias):
+  // an end of line does not end them.
+  int32_t AliasFloor = 0;
   bool bSkipping = false;       // statement processing is skipping text
   bool bAliasDefining = false;  // an ALIAS or #define is storing its text
   bool bRadixMode = false;
@@ -126,13 +120,11 @@ class TLexer {
   int32_t LastSepPos = 0;
   int32_t LastSepSrc = 0;
 
-  // ---- Services. Defaults are the stand-ins above.
+  // ---- Services. Until installed, none (no aliases, no invocations).
   ILexerSymbols& Symbols() { return *symbols_; }
   ILexerMacros& Macros() { return *macros_; }
   void SetSymbols(ILexerSymbols* s) { symbols_ = s ? s : &defaultSymbols_; }
   void SetMacros(ILexerMacros* m) { macros_ = m ? m : &defaultMacros_; }
-  TLexerAliasTable& DefaultSymbols() { return defaultSymbols_; }
-  TLexerInvocations& DefaultMacros() { return defaultMacros_; }
   // Option cells (zoSupportStringEscapes, zoWarnLeadingZero); null restores the defaults.
   void SetOptionCells(const int32_t* supportStringEscapes, const int32_t* warnLeadingZero);
   // Evaluates the expression after a keyword-paste "\\"; true with the text
@@ -279,6 +271,11 @@ class TLexer {
   // level was open at the mark.
   void KeepClosingAlias();
   void KeepClosingParam();
+  static bool ExchangeLabelString(std::string& current, std::string& kept, const std::string& argument);
+  static void RestoreLabelString(std::string& current, const std::string& kept, const std::string& argument, bool bKept);
+  void SetReadingPosition(int32_t line, int32_t source, int32_t lPos, int32_t lEnd, int32_t activeMacro);
+  // A position never points outside its own line text.
+  void ClampLineEnd() { LEnd = std::clamp<int32_t>(LEnd, 0, static_cast<int32_t>(line_.size())); }
   void KeywordPaste();
   void StoreAliasText(const std::string& name);
 
@@ -296,6 +293,8 @@ class TLexer {
   }
   [[gnu::noinline]] void SpillActiveMark();
   void RewindSubstitutions(TLexMark& mark);
+
+  static void SaveLineInto(std::string_view line, bool bOwned, std::string& copy, std::string_view& view, bool& bView);
 
   // Makes the current line, an owned copy, the one the last scan began on.
   [[gnu::noinline]] void KeepOwnedLineAsLast();
@@ -321,8 +320,8 @@ class TLexer {
   bool pendingSkip_ = false;  // an error in the scan asks for the statement to be skipped
   TAliasStackEntry aliasStack_[kAliasStackSize + 1];
   TParserParamPtr paramStack_[kParamStackSize + 1];
-  TLexerAliasTable defaultSymbols_;
-  TLexerInvocations defaultMacros_;
+  TNoLexerSymbols defaultSymbols_;
+  TNoLexerMacros defaultMacros_;
   ILexerSymbols* symbols_ = &defaultSymbols_;
   ILexerMacros* macros_ = &defaultMacros_;
   int32_t defaultEscapes_ = 1;

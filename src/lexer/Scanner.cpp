@@ -278,7 +278,7 @@ void TLexer::GetItem() {
         }
         continue;
       }
-      if (Item == I_EOL && AliasDepth > 0) {
+      if (Item == I_EOL && AliasDepth > AliasFloor) {
         EndAliasExpansion();
         continue;
       }

@@ -10,6 +10,7 @@
 
 #include "driver/Assembler.h"
 #include "driver/Hooks.h"
+#include "platform/Interrupts.h"
 #include "platform/Paths.h"
 
 namespace tevo {
@@ -47,6 +48,7 @@ void ForceOutputFolder(const TAssembler& ctx, const std::string& name) {
 
 std::string WriteWholeFile(const std::string& path, const std::string& bytes) {
   if (path.find('\0') != std::string::npos) return std::strerror(EINVAL);  // never a shorter name
+  platform::TInterruptGuard whole;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return std::strerror(errno);
   bool ok = WriteAll(fd, bytes, 0);
@@ -67,6 +69,7 @@ void WriteOutputFile(const TAssembler& ctx, const std::string& name, const std::
 
 void InsertIntoOutputFile(const TAssembler& ctx, const std::string& name, uint64_t offset,
                           const std::string& bytes) {
+  platform::TInterruptGuard whole;
   const int fd = open(OutputPath(ctx, name).c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) throw THostIoError(name, std::strerror(errno));
   bool ok = WriteAll(fd, bytes, static_cast<off_t>(offset));

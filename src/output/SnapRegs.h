@@ -17,4 +17,27 @@ struct TSnapRegs {
   bool bOnlyUse128KSNAVector = false;
 };
 
+class IDriverSymbols;
+
+// Present flag and value of one register-setting symbol.
+struct TRegSetting {
+  bool bPresent = false;
+  int32_t Value = 0;
+};
+constexpr int kRegSettingCount = 37;
+
+// The register-setting symbols (Tevo_PC, Tevo_SP, ... and their other
+// spellings) of one run.
+class TRegisterSettings {
+ public:
+  // Run start: no setting present, the machine's default stack pointer.
+  void BeginRun(TSnapRegs& regs, int32_t model);
+  // After the final pass: reads the settings, applies them over the register
+  // set, and sets the interrupt flip-flops and the 128K SNA vector flag.
+  void ReadAfterFinalPass(TSnapRegs& regs, IDriverSymbols& symbols);
+
+ private:
+  TRegSetting settings_[kRegSettingCount];
+};
+
 }  // namespace tevo

@@ -10,6 +10,7 @@ uint32_t TImageView::MapAddress(int32_t a) const { return m_.MapAddress(a); }
 uint8_t TImageView::CellValue(uint32_t i) const { return m_.Image.CellValue(i); }
 bool TImageView::CellUsed(uint32_t i) const { return m_.Image.CellUsed(i); }
 int32_t TImageView::BankBase(int32_t n) const { return m_.BankBase(n); }
+uint32_t TImageView::PageBase(int32_t p) const { return m_.PageBase(p); }
 
 std::string TImageView::Range(uint32_t start, uint32_t length) const {
   std::string bytes(length, '\0');
@@ -23,8 +24,23 @@ TWriterEnv::TWriterEnv(TAssembler& ctx) : ctx_(ctx), image_(ctx.Machine) {}
 int32_t TWriterEnv::MachineModel() const { return ctx_.MachineModel; }
 const TSnapRegs& TWriterEnv::Snap() const { return ctx_.Snap; }
 IDriverSymbols& TWriterEnv::Symbols() const { return ctx_.DriverSymbols(); }
+TCpmDisks& TWriterEnv::CpmDisks() const { return ctx_.Cpm; }
 void TWriterEnv::ConsoleLine(const std::string& text) const { ctx_.Msg.WriteErr(text); }
+bool TWriterEnv::FinalPass() const { return ctx_.Pass.bFinalPass; }
+void TWriterEnv::Warning(const std::string& text) const { ctx_.Msg.Warning(0, text); }
+void TWriterEnv::ReportFailure(const std::string& text) const {
+  ctx_.Msg.WriteErr(text);
+  ctx_.ExitCode = 1;
+}
 std::string TWriterEnv::TimeString() const { return ctx_.TimeSource ? ctx_.TimeSource() : std::string(); }
+
+uint32_t TWriterEnv::RunSeed() const { return ctx_.Pass.RunSeed; }
+
+void TWriterEnv::Error(int code, const std::string& text) const {
+  ctx_.Msg.WriteErr(ctx_.Msg.Prefix(ctx_.Pass.StatementLine) + " : error: " + CodeText(code) + text);
+  ++ctx_.Pass.ErrorCount;
+  ctx_.ExitCode = 1;
+}
 
 std::string TWriterEnv::OutputPath(const std::string& name) const { return tevo::OutputPath(ctx_, name); }
 

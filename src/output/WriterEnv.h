@@ -14,6 +14,7 @@ namespace tevo {
 class TAssembler;
 class TMachine;
 class IDriverSymbols;
+class TCpmDisks;
 
 // The memory image as the writers read it.
 class TImageView {
@@ -30,6 +31,9 @@ class TImageView {
   std::string Range(uint32_t start, uint32_t length) const;
   // Physical index of 16K bank n (0..7) of a paged Spectrum.
   int32_t BankBase(int32_t n) const;
+  // Physical index of 8K page p of the machine's page table (the discard
+  // cell for a page the model does not have).
+  uint32_t PageBase(int32_t p) const;
 
  private:
   const TMachine& m_;
@@ -45,10 +49,25 @@ class TWriterEnv {
   const TSnapRegs& Snap() const;
   // The run's symbols, still present while the writers run.
   IDriverSymbols& Symbols() const;
+  // The CP/M drive and its settings.
+  TCpmDisks& CpmDisks() const;
   // A console line on standard error (writers' messages, failed file operations).
   void ConsoleLine(const std::string& text) const;
+  // A file that cannot be made from what the run gave it: the line on
+  // standard error and exit code 1; the other outputs are still written.
+  void ReportFailure(const std::string& text) const;
+  // Whether the last pass was a final pass, the one whose image and outputs
+  // are complete (entries recorded in every pass need this check).
+  bool FinalPass() const;
+  // A writer's warning, with line number 0.
+  void Warning(const std::string& text) const;
   // The local time as "hh:mm am/pm ddd d/mmm/yyyy" (the run's clock source).
   std::string TimeString() const;
+  // The seed drawn from the clock at the start of the run.
+  uint32_t RunSeed() const;
+  // An error found while writing: printed as the message routines print
+  // errors, counted, and the run's exit code becomes 1.
+  void Error(int code, const std::string& text) const;
 
   // The path to open for a recorded output name.
   std::string OutputPath(const std::string& name) const;

@@ -91,4 +91,10 @@ std::string ExecutableFolder() {
   return folder.empty() ? "/" : folder;
 }
 
+long long FileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
 }  // namespace tevo::platform

@@ -28,6 +28,8 @@ std::string ResolveAgainst(const std::string& base, const std::string& name);
 bool FileExists(const std::string& path);       // an existing regular file
 bool FileReadable(const std::string& path);     // a regular file we can open for reading
 bool DirectoryExists(const std::string& path);
+// Size in bytes of a regular file; -1 when there is none or it cannot be examined.
+long long FileSize(const std::string& path);
 
 // Creates every missing folder of the given folder path; false on failure.
 bool CreateFolders(const std::string& folder);

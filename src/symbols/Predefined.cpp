@@ -2,6 +2,7 @@
 #include "symbols/Predefined.h"
 
 #include "driver/Assembler.h"
+#include "output/CpmDisk.h"
 #include "platform/Paths.h"
 
 namespace tevo {
@@ -41,11 +42,6 @@ constexpr TNamedInt kConstants[] = {
     {"tevoide", 0}, {"TEVOIDE", 0},
 };
 
-constexpr TNamedInt kCpmIntegers[] = {
-    {"Tevo_cpm_sec_per_track", 128}, {"Tevo_cpm_sec_per_block", 32}, {"Tevo_cpm_blocks_per_disk", 2048},
-    {"Tevo_cpm_dir_cnt", 512},       {"Tevo_cpm_res_tracks_0", 1},   {"Tevo_cpm_res_tracks_x", 0},
-    {"Tevo_cpm_disk_cnt", 8},        {"Tevo_cpm_user", 0},           {"Tevo_quellix_baud", 0},
-};
 
 // Folder with a leading "/" and no trailing "/" (except the root itself).
 std::string CleanFolder(std::string f) {
@@ -114,7 +110,9 @@ void TPredefinedSymbols::DefinePredefinedSymbols() {
   DefineStringValue("tevo_src_dir", srcDir);
   DefineStringValue("Tevo_src_dir", srcDir);
 
-  for (const auto& c : kCpmIntegers) DefineIntegerValue(c.Name, c.Value);
+  const TCpmSettings cpmDefaults;
+  for (const auto& c : kCpmSettingSymbols) DefineIntegerValue(c.Name, cpmDefaults.*c.Field);
+  DefineIntegerValue("Tevo_quellix_baud", 0);
 
   for (int i = 0; i < kOptionCount; ++i) {
     pTRec p = DefineIntegerValue(kOptionInfo[i].Name, kOptionInfo[i].Default);

@@ -35,7 +35,8 @@ std::string DescribeSavedPosition(const TLexPos& pos) {
   s += pos.SValid ? " true " : " false ";
   const size_t from = pos.LPos >= 1 ? static_cast<size_t>(pos.LPos) - 1 : 0;
   s += '[';
-  if (from < pos.lTxt.size()) s.append(pos.lTxt, from, std::string::npos);
+  const std::string_view line = pos.LineText();
+  if (from < line.size()) s.append(line.substr(from));
   s += ']';
   return s;
 }

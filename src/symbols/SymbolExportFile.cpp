@@ -7,6 +7,7 @@
 
 #include "driver/Assembler.h"
 #include "driver/Hooks.h"
+#include "platform/Interrupts.h"
 #include "platform/Paths.h"
 
 namespace tevo {
@@ -35,6 +36,7 @@ void SaveTextFile(const TAssembler& ctx, const std::string& fileName, const std:
   if (!folder.empty()) platform::CreateFolders(folder);  // a failure shows when the file is created
 
   const std::string temp = path + ".tevo-part";
+  platform::TInterruptGuard whole;  // no part file left behind
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) throw THostIoError(fileName, std::strerror(errno));
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

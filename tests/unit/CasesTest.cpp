@@ -1,13 +1,14 @@
-// Runs every fixture folder under tests/cases through the real executable
-// and compares the console streams, the exit code and the written files.
+// Runs every fixture folder under tests/cases through the real executable,
+// one test per folder (Cases/FixtureCase.Run/<folder>), and compares the
+// console streams, the exit code and the written files; a file the run
+// writes that the folder does not expect is a failure too.
 #include <dirent.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <set>
 #include <vector>
 
 #include "harness/Runner.h"
@@ -20,12 +21,17 @@ using test::BytesEq;
 using test::ReadFile;
 using test::TextEq;
 
-std::vector<std::string> Entries(const std::string& dir) {
+const std::string& CasesDir() {
+  static const std::string dir = std::string(TEVO_SOURCE_DIR) + "/tests/cases";
+  return dir;
+}
+
+std::vector<std::string> CaseFolders() {
   std::vector<std::string> out;
-  if (DIR* d = opendir(dir.c_str())) {
+  if (DIR* d = opendir(CasesDir().c_str())) {
     while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") out.push_back(n);
+      const std::string n = e->d_name;
+      if (n != "." && n != ".." && platform::DirectoryExists(CasesDir() + "/" + n)) out.push_back(n);
     }
     closedir(d);
   }
@@ -33,44 +39,56 @@ std::vector<std::string> Entries(const std::string& dir) {
   return out;
 }
 
-TEST(Cases, EveryFixtureGivesItsExpectedResult) {
-  const std::string casesDir = std::string(TEVO_SOURCE_DIR) + "/tests/cases";
-  int ran = 0;
-  for (const std::string& name : Entries(casesDir)) {
-    const std::string caseDir = casesDir + "/" + name;
-    if (!platform::DirectoryExists(caseDir)) continue;
-    SCOPED_TRACE("case " + name);
-    ++ran;
-    test::TTempDir work;
-    const test::TFiles files = test::ReadTree(caseDir);
-    for (const auto& [f, bytes] : files)
-      if (f.rfind("expected/", 0) != 0) work.Write(f, bytes);
+class FixtureCase : public ::testing::TestWithParam<std::string> {};
 
-    const std::string out = work.Path() + "/.stdout", err = work.Path() + "/.stderr";
-    const std::string cmd = "cd '" + work.Path() + "' && '" + TEVO_EXE + "' main.asm > .stdout 2> .stderr";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    auto expected = [&](const std::string& f) {
-      auto it = files.find("expected/" + f);
-      return it == files.end() ? std::string() : it->second;
-    };
-    const std::string exitText = expected("exit");
-    const int expectedExit = exitText.empty() ? 0 : std::atoi(exitText.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), expectedExit);
-    EXPECT_TRUE(TextEq(expected("stdout"), ReadFile(out)));
-    EXPECT_TRUE(TextEq(expected("stderr"), ReadFile(err)));
-
-    const std::string prefix = "expected/files/";
-    for (const auto& [f, bytes] : files) {
-      if (f.rfind(prefix, 0) != 0) continue;
-      const std::string written = work.Path() + "/" + f.substr(prefix.size());
-      SCOPED_TRACE("file " + f.substr(prefix.size()));
-      ASSERT_TRUE(platform::FileExists(written));
-      EXPECT_TRUE(BytesEq(bytes, ReadFile(written)));
-    }
+TEST_P(FixtureCase, Run) {
+  const std::string caseDir = CasesDir() + "/" + GetParam();
+  test::TTempDir work;
+  const test::TFiles files = test::ReadTree(caseDir);
+  std::set<std::string> inputs;
+  for (const auto& [f, bytes] : files) {
+    if (f.rfind("expected/", 0) == 0) continue;
+    work.Write(f, bytes);
+    inputs.insert(f);
   }
-  EXPECT_GT(ran, 0) << "no fixtures found in " << casesDir;
+
+  const std::string cmd = "cd '" + work.Path() + "' && '" + TEVO_EXE + "' main.asm > .stdout 2> .stderr";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  auto expected = [&](const std::string& f) {
+    auto it = files.find("expected/" + f);
+    return it == files.end() ? std::string() : it->second;
+  };
+  const std::string exitText = expected("exit");
+  EXPECT_EQ(WEXITSTATUS(status), exitText.empty() ? 0 : std::atoi(exitText.c_str()));
+  EXPECT_TRUE(TextEq(expected("stdout"), ReadFile(work.Path() + "/.stdout")));
+  EXPECT_TRUE(TextEq(expected("stderr"), ReadFile(work.Path() + "/.stderr")));
+
+  const std::string prefix = "expected/files/";
+  std::set<std::string> wanted;
+  for (const auto& [f, bytes] : files) {
+    if (f.rfind(prefix, 0) != 0) continue;
+    const std::string name = f.substr(prefix.size());
+    wanted.insert(name);
+    SCOPED_TRACE("file " + name);
+    const std::string written = work.Path() + "/" + name;
+    ASSERT_TRUE(platform::FileExists(written));
+    EXPECT_TRUE(BytesEq(bytes, ReadFile(written)));
+  }
+  for (const auto& [f, bytes] : test::ReadTree(work.Path())) {
+    if (f == ".stdout" || f == ".stderr" || wanted.count(f)) continue;
+    if (inputs.count(f) && files.at(f) == bytes) continue;  // an input left as it was
+    ADD_FAILURE() << "the run wrote " << f << ", which the case does not expect";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixtureCase, ::testing::ValuesIn(CaseFolders()),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                           std::string n = i.param;
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
 
 }  // namespace
 }  // namespace tevo

@@ -1,6 +1,5 @@
-// The data directives driven line by line: each line's keyword is taken and
-// handed to the data directives (a few other statements the tests need are
-// played by the small driver below), then the image is read back.
+// The data directives, assembled by the real pass from ORG 0x8000; then the
+// image is read back.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,56 +16,10 @@ class DataTest : public ::testing::Test, public test::TEvalFixture {
  protected:
   // Assembles the text in a final pass `pass` from ORG 0x8000.
   void Assemble(const std::string& text, int pass = 2, const std::function<void()>& setup = {}) {
-    ctx.Pass.bFinalPass = true;
-    Load(text, pass);
-    ctx.Machine.Org(0x8000);
-    if (setup) setup();
-    RunLines();
-  }
-
-  // The statement loop in miniature: data keywords go to the data
-  // directives; NOP, JP n, ORG n and "name = value" are played here.
-  void RunLines() {
-    TLexer& L = ctx.Lexer;
-    for (int guard = 0; guard < 100000; ++guard) {
-      L.Peek();
-      if (L.Item == I_Null) return;
-      TSegment& s = ctx.Machine.Segments.Current();
-      s.SegStmtPC = s.SegItemPC = s.SegPC;
-      ctx.Pass.StatementLine = L.ILine;
-      if (L.Item == I_EOL || L.IsChar(':')) {
-        L.Take();
-        continue;
-      }
-      if (L.Item == I_TokenN) {
-        const TToken t = L.ITokVal;
-        L.Take();
-        if (t == tNOP) {
-          ctx.Machine.EmitOpcode(0x00);
-        } else if (t == tJP) {
-          ctx.Machine.EmitOpcode(0xC3);
-          ctx.Machine.EmitFinalCodeWord(static_cast<uint16_t>(ctx.Eval.EvalInteger()), false);
-        } else if (t == tORG) {
-          ctx.Machine.Org(ctx.Eval.EvalInteger());
-        } else {
-          ctx.Data.DataDirective(t);
-        }
-      } else if (L.Item == I_Ident) {
-        const std::string name = L.ITxt;
-        L.Take();
-        if (!L.IsChar('=')) {
-          ctx.Msg.Error(201);
-          continue;
-        }
-        L.Take();
-        ctx.Symbols.AssignValue(ctx.Symbols.Declare(name), ctx.Eval.EvalExpression(), false);
-      } else {
-        ctx.Msg.Error(201);
-        continue;
-      }
-      if (!L.IsEndOfStatement()) ctx.Msg.Error(201);  // what the statement left over
-    }
-    FAIL() << "the statement loop did not end";
+    AssemblePass(text, pass, [&] {
+      ctx.Machine.Org(0x8000);
+      if (setup) setup();
+    });
   }
 
   // n bytes of the image from a as "01 02 03".

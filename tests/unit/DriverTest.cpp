@@ -214,9 +214,11 @@ TEST(PassDriver, OutputPassFlagAndCompressedPass) {
   struct TFakeCompressor : ICompressor {
     TAssembler* Ctx;
     std::vector<std::pair<int32_t, int>>* Calls;
-    void Compress(const TCompressRequest& r, int32_t& cell) override {
-      Calls->push_back({cell, Ctx->Pass.PassNumber});
-      cell = 0x6000;
+    int32_t Cell = 0;
+    void SetResultCell(int32_t a) override { Cell = a; }
+    void Compress(const TCompressRequest& r) override {
+      Calls->push_back({Cell, Ctx->Pass.PassNumber});
+      Cell = 0x6000;
     }
   };
   TRunOptions o;
@@ -230,15 +232,57 @@ TEST(PassDriver, OutputPassFlagAndCompressedPass) {
   };
   auto r = RunSource("", o);
   EXPECT_EQ(r.ExitCode, 0);
-  // Loop passes 1-2, final pass 3 (not the output pass), then the compressed pass 3 again.
+  // Loop passes 1-2, final pass 3 (not the output pass), then the compressed
+  // pass, numbered 4 so that labels moving after the block are redefinitions.
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[2].Pass, 3);
   EXPECT_FALSE(log[2].OutputPass);
-  EXPECT_EQ(log[3].Pass, 3);
+  EXPECT_EQ(log[3].Pass, 4);
   EXPECT_TRUE(log[3].OutputPass);
   ASSERT_EQ(compressCalls.size(), 2u);
   EXPECT_EQ(compressCalls[0], std::make_pair(int32_t(0x5B00), 3));
   EXPECT_EQ(compressCalls[1], std::make_pair(int32_t(0x6000), 4));
+}
+
+TEST(PassDriver, LabelsMovedByTheCompressedPassSettle) {
+  struct TCountingCompressor : ICompressor {
+    int* Calls = nullptr;
+    void Compress(const TCompressRequest&) override { ++*Calls; }
+  };
+  struct Case {
+    const char* Name;
+    int RedefPasses;  // passes after the final pass that report a redefinition
+    size_t Passes;
+    int Calls;
+    int Exit;
+  } cases[] = {
+      {"nothing moves: one compressed pass", 0, 4, 2, 0},
+      {"labels move once: one settling pass", 1, 5, 3, 0},
+      {"labels keep moving: 20 settling passes, then the run fails", 100, 24, 22, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<TPassLog> log;
+    int calls = 0;
+    TRunOptions o;
+    o.Setup = [&](TAssembler& ctx) {
+      auto script = [&log, &c](int) {
+        TPassCounts k;
+        k.Compress = true;
+        if (log.size() > 3 && static_cast<int>(log.size()) - 3 <= c.RedefPasses) k.Redefs = 1;
+        return k;
+      };
+      ctx.SetProcessor(std::make_unique<TScriptedProcessor>(ctx, script, &log));
+      auto p = std::make_unique<TCountingCompressor>();
+      p->Calls = &calls;
+      ctx.SetCompressor(std::move(p));
+    };
+    auto r = RunSource("", o);
+    EXPECT_EQ(log.size(), c.Passes) << c.Name;
+    EXPECT_EQ(calls, c.Calls) << c.Name;
+    EXPECT_EQ(r.ExitCode, c.Exit) << c.Name;
+    for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i].Pass, static_cast<int>(i) + 1) << c.Name;
+    for (size_t i = 3; i < log.size(); ++i) EXPECT_TRUE(log[i].FinalPass && log[i].OutputPass) << c.Name;
+  }
 }
 
 // Symbols the driver reads after the final pass, from a fixed table.
@@ -384,9 +428,9 @@ TEST(PassDriver, CpmSettingsAreReadOnSuccess) {
     ctx.SetDriverSymbols(std::move(syms));
     auto cap = std::make_unique<TCapture>();
     cap->F = [&] {
-      drives = ctx.CpmDrives;
-      secPerTrack = ctx.CpmSettings[0];
-      diskCount = ctx.CpmSettings[6];
+      drives = ctx.Cpm.Drives();
+      secPerTrack = ctx.Cpm.Settings().SecPerTrack;
+      diskCount = ctx.Cpm.Settings().DiskCnt;
     };
     ctx.SetOutputs(std::move(cap));
   };

@@ -1,6 +1,6 @@
-// A context for evaluating expression text without statement processing:
-// the text becomes the one line of a source, a pass is begun, and the
-// evaluator reads from the start of that line. Reusable by any test that
+// A context for evaluating expression text: the text becomes the one line of
+// a source, the real pass start runs, and the evaluator reads from the start
+// of that line instead of the statement loop. Reusable by any test that
 // needs values of expressions.
 #pragma once
 #include <gtest/gtest.h>
@@ -10,38 +10,16 @@
 #include <string>
 
 #include "driver/Assembler.h"
-#include "harness/Runner.h"
+#include "harness/PassFixture.h"
 
 namespace tevo::test {
 
-class TEvalFixture {
+class TEvalFixture : public TPassFixture {
  public:
-  TEvalFixture() {
-    ctx.Symbols.Initialise();
-    ctx.Lexer.Keywords.Build();
-  }
-
   // Loads the text as the whole source and begins pass `pass`; the lexer then
   // stands at the start of the first line. Errors print in passes after 1
   // (the post-loop flag is set), so tests can read them from Err().
-  void Load(const std::string& text, int pass = 1) {
-    dir.Write("main.asm", text + "\n");
-    ctx.Symbols.ReleaseAll();
-    ctx.Symbols.Initialise();
-    ctx.Files.Clear();
-    ctx.Files.LoadSource("main.asm");
-    ctx.Pass.PassNumber = pass;
-    ctx.Pass.bPostLoop = true;
-    ctx.Machine.BeginPass();
-    ctx.BeginPass();
-    ctx.Predefined.DefinePredefinedSymbols();
-    ctx.Eval.BeginPass();
-    ctx.Lexer.BeginPass(0);
-    ctx.Lexer.Restart();
-    ctx.Pass.StatementLine = 1;
-    out.str("");
-    err.str("");
-  }
+  void Load(const std::string& text, int pass = 1) { StartPass(text, pass, ctx.Pass.bFinalPass); }
 
   // Evaluates one expression of the text; `setup` runs on the fresh pass first.
   TExpRes Eval(const std::string& text, int pass = 1, const std::function<void()>& setup = {}) {
@@ -72,24 +50,10 @@ class TEvalFixture {
     return v;
   }
 
-  // The text of the first error printed, after " : error: ".
-  std::string ErrText() const {
-    const std::string s = err.str();
-    const std::string tag = " : error: ";
-    const size_t p = s.find(tag);
-    if (p == std::string::npos) return std::string();
-    const size_t e = s.find('\n', p);
-    return s.substr(p + tag.size(), e - p - tag.size());
-  }
-
   // Defines a symbol before evaluation (after Load has begun the pass).
   void DefineAddr(const std::string& name, int32_t v) { ctx.Symbols.DefineAddress(ctx.Symbols.Declare(name), v); }
   void DefineValue(const std::string& name, const TExpRes& v) { ctx.Symbols.AssignValue(ctx.Symbols.Declare(name), v, false); }
   void SetOption(TOptionId id, int32_t v) { *ctx.Options().Cell(id) = v; }
-
-  TTempDir dir;
-  std::ostringstream out, err;
-  TAssembler ctx{out, err, dir.Path()};
 };
 
 }  // namespace tevo::test

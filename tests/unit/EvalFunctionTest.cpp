@@ -74,6 +74,7 @@ TEST_F(EvalFunctionTest, StringFunctions) {
       {"LENGTH(5)", "0 !Syntax Error"},
       {"ORD(\"AB\")", "65"},
       {"ORD(\"\")", "0"},
+      {"ORD(CHR(233))", "233"},  // a byte above 127 is not sign-extended
       {"CHR(321)", "\"A\""},
       {"CHR(65) + CHR(66)", "\"AB\""},
       {"TOSTR(-12)", "\"-12\""},

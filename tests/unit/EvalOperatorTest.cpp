@@ -129,10 +129,13 @@ TEST_F(EvalOperatorTest, BothPrecedenceOrders) {
   static const TCase kHigh[] = {
       {"1 + 2 & 2", "3"}, {"6 & 3 == 2", "1"}, {"2 + 2 == 4", "1"}, {"1 | 2 ^ 3", "0"},
       {"1 @ 2", "3"},     {"2 * 3 | 1", "6"},  {"1 = 1 & 2", "0"},
+      // "~" is INV, a unary operator binding tighter than either group.
+      {"~1 & 255", "254"}, {"~0 == -1", "1"},  {"1 + ~1", "-1"}, {"~~7", "7"}, {"~\"A\"", "\"A\" !Type Mismatch"},
   };
   static const TCase kLow[] = {
       {"1 + 2 & 2", "2"}, {"6 & 3 == 2", "0"}, {"2 + 2 == 4", "2"}, {"1 | 2 ^ 3", "0"},
       {"2 * 3 | 1", "7"}, {"1 = 1 & 2", "0"},  {"3 & 1 = 1", "1"},
+      {"~1 & 255", "254"}, {"~0 == -1", "1"},  {"1 + ~1", "-1"}, {"~~7", "7"},
   };
   Check(kHigh, std::size(kHigh), 1);
   Check(kLow, std::size(kLow), 0);
@@ -372,8 +375,16 @@ TEST_F(EvalOperatorTest, AddressOperands) {
 }
 
 TEST_F(EvalOperatorTest, KeywordsAreStringsInsideMacroExpansions) {
-  EXPECT_EQ("\"hl\"", Calc("hl", 2, [&] { ctx.Lexer.pActiveMacro = 1; }));
-  EXPECT_EQ("1", Calc("HL = \"hl\"", 2, [&] { ctx.Lexer.pActiveMacro = 1; }));
+  // One macro expansion open.
+  struct TOneExpansion final : IExprScopes {
+    int32_t ProcDepth() const override { return 0; }
+    std::string_view PreviousPrefix(int32_t) const override { return {}; }
+    int32_t MacroDepth() const override { return 1; }
+  } expansion;
+  const auto inside = [&] { ctx.Eval.SetScopes(&expansion); };
+  EXPECT_EQ("\"hl\"", Calc("hl", 2, inside));
+  EXPECT_EQ("1", Calc("HL = \"hl\"", 2, inside));
+  ctx.Eval.SetScopes(&ctx.Macros);
   EXPECT_EQ("0 !Syntax Error", Calc("hl", 2));
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "driver/Assembler.h"
+#include "harness/LexerStandIns.h"
 #include "harness/Runner.h"
 #include "lexer/Parser.h"
 
@@ -75,6 +76,12 @@ class LexerPosTest : public ::testing::Test {
   test::TTempDir dir;
   TAssembler ctx{out, err, dir.Path()};
   TLexer lex{ctx};
+  test::TLexerAliasTable aliases;
+  test::TLexerInvocations invocations;
+  LexerPosTest() {
+    lex.SetSymbols(&aliases);
+    lex.SetMacros(&invocations);
+  }
 };
 
 TEST_F(LexerPosTest, RestoreVariantsSetBackTheirFields) {
@@ -157,8 +164,8 @@ TEST_F(LexerPosTest, RestoredLinesStayRightAsLastAndUnreadLines) {
     lex.Peek();  // the end of line 1, which has read line 2
     TLexPos saved;
     lex.SavePos(saved);
-    EXPECT_EQ(saved.lTxt, "nop");
-    EXPECT_EQ(saved.LastLTxt, line);
+    EXPECT_EQ(saved.LineText(), "nop");
+    EXPECT_EQ(saved.LastLineText(), line);
     EXPECT_EQ(RestOfLine(), "");
     EXPECT_EQ(RestOfLine(), "Token {nop}");
     lex.RestoreText(saved);
@@ -236,14 +243,14 @@ TEST_F(LexerPosTest, AliasAndDefineErrors) {
   lex.Take();
   lex.AliasStatement("x");
   EXPECT_EQ(ctx.Pass.ErrorCount, 1);
-  EXPECT_EQ(lex.DefaultSymbols().FindAlias("x"), nullptr);
+  EXPECT_EQ(aliases.FindAlias("x"), nullptr);
   lex.ProcPrefix.clear();
 
   struct TCase {
     const char* Source;
     bool Label;
   };
-  lex.DefaultSymbols().Others.insert("K");
+  aliases.Others.insert("K");
   for (const TCase& c : {TCase{"#define 5 6\n", false}, TCase{"#define K 6\n", false}, TCase{"#define M 6\n", true},
                          TCase{"alias 1\n", false}}) {
     Load(c.Source);
@@ -258,8 +265,8 @@ TEST_F(LexerPosTest, AliasAndDefineErrors) {
     EXPECT_EQ(lex.Item, I_EOL) << c.Source;  // the rest of the line is skipped
     EXPECT_FALSE(lex.bAliasDefining);
   }
-  EXPECT_EQ(lex.DefaultSymbols().FindAlias("K"), nullptr);
-  EXPECT_EQ(lex.DefaultSymbols().FindAlias("M"), nullptr);
+  EXPECT_EQ(aliases.FindAlias("K"), nullptr);
+  EXPECT_EQ(aliases.FindAlias("M"), nullptr);
 }
 
 // An invocation line, then a body line; the parameters are built by reading
@@ -284,7 +291,7 @@ TEST_F(LexerPosTest, MacroArgumentsReplaceParameterNames) {
   p2.LexTermSrc = 0;
   RestOfLine();
   lex.Take();  // the comment's end of line, then the one that reads the body line
-  lex.DefaultMacros().Invocations.push_back({p1, p2});
+  invocations.Invocations.push_back({p1, p2});
   lex.pActiveMacro = 1;
   TLexPos body;
   lex.SavePos(body);
@@ -321,7 +328,7 @@ TEST_F(LexerPosTest, ArgumentsNestThroughEnclosingInvocations) {
   p.LexTermPos = lex.LastSepPos;
   RestOfLine();
   lex.bSkipping = false;
-  lex.DefaultMacros().Invocations = {{q}, {p}};
+  invocations.Invocations = {{q}, {p}};
   lex.pActiveMacro = 2;
   EXPECT_EQ(RestOfLine(), "Token {db} Int 7 Char {+} Int 1 Char {,} Int 9");
   EXPECT_EQ(lex.pParserParamStack, 0);
@@ -340,7 +347,7 @@ TEST_F(LexerPosTest, ArgumentNamingItselfIsFatalNotAnOverflow) {
   p.LexTermLine = lex.LastSepLine;
   p.LexTermPos = lex.LastSepPos;
   RestOfLine();
-  lex.DefaultMacros().Invocations = {{p}};
+  invocations.Invocations = {{p}};
   lex.pActiveMacro = 1;
   lex.Take();
   lex.Take();
@@ -350,7 +357,7 @@ TEST_F(LexerPosTest, ArgumentNamingItselfIsFatalNotAnOverflow) {
   StartPass();
   EXPECT_EQ(lex.pParserParamStack, 0);
   EXPECT_EQ(lex.pActiveMacro, 0);
-  EXPECT_TRUE(lex.DefaultMacros().Invocations.empty());
+  EXPECT_TRUE(invocations.Invocations.empty());
 }
 
 TEST_F(LexerPosTest, KeywordPasting) {
@@ -376,14 +383,14 @@ TEST_F(LexerPosTest, KeywordPasting) {
   };
   for (const TCase& c : cases) {
     Load(c.Source);
-    lex.DefaultMacros().Invocations = {{}};
+    invocations.Invocations = {{}};
     lex.pActiveMacro = 1;
     ctx.Pass.StatementLine = 1;
     EXPECT_EQ(RestOfLine(), c.Items) << c.Source;
     EXPECT_EQ(ctx.Pass.ErrorCount, c.Errors) << c.Source;
   }
   Load("\\\"nop\"\n");
-  lex.DefaultMacros().Invocations = {{}};
+  invocations.Invocations = {{}};
   lex.pActiveMacro = 1;
   lex.Take();
   EXPECT_EQ(lex.ITokVal, tNOP);
@@ -444,7 +451,7 @@ TEST_F(LexerPosTest, PassStartAndEndOfRun) {
   lex.pActiveMacro = 3;
   lex.SetRadix(16);
   lex.bAliasDefining = true;
-  lex.DefaultMacros().Invocations.resize(3);
+  invocations.Invocations.resize(3);
   lex.BeginPass(0);
   EXPECT_EQ(lex.AliasDepth, 0);
   EXPECT_EQ(lex.TokenMask, kMaskAssembler);
@@ -454,7 +461,7 @@ TEST_F(LexerPosTest, PassStartAndEndOfRun) {
   EXPECT_EQ(lex.Radix, 8);
   EXPECT_FALSE(lex.bAliasDefining);
   EXPECT_TRUE(lex.ITxt.empty());
-  EXPECT_TRUE(lex.DefaultMacros().Invocations.empty());
+  EXPECT_TRUE(invocations.Invocations.empty());
   lex.Restart();
   EXPECT_EQ(RestOfLine(), "");
   EXPECT_EQ(RestOfLine(), "Token {ld} Token {HL}");

@@ -268,6 +268,7 @@ TEST_F(LexerTest, BinarySizeWarnings) {
   const TCase cases[] = {
       {"%101b", "main.asm:    1  : warning: The binary byte value \"%101b\" doesn't contain 8 bits\n"},
       {"%10100101b", ""},
+      {"%100000001b", "main.asm:    1  : warning: The binary byte value \"%100000001b\" doesn't contain 8 bits\n"},
       {"%1W", "main.asm:    1  : warning: The binary word value \"%1W\" doesn't contain 16 bits\n"},
       {"%1111_0000 1111_0000w", ""},
       {"%1l", "main.asm:    1  : warning: The binary long value \"%1l\" doesn't contain 32 bits\n"},

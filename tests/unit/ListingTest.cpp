@@ -118,3 +118,29 @@ TEST_F(ListingTest, UnmappedStoresShowAtTheDiscardCell) {
 
 }  // namespace
 }  // namespace tevo
+
+namespace tevo {
+namespace {
+
+// Bytes planted through an alias or #define belong to the line that uses it,
+// also when the text was defined in another file.
+TEST(ListingOfSubstitutions, BytesBelongToTheUsingLine) {
+  struct TCase {
+    const char* Inc;
+    const char* Use;
+  };
+  const TCase cases[] = {{"AA ALIAS nop\n", " AA\n"}, {"#define AA nop\n", " AA\n"}};
+  for (const TCase& c : cases) {
+    const test::TRunResult r = test::RunTevo(
+        {{"inc.asm", c.Inc},
+         {"main.asm", std::string(" INCLUDE \"inc.asm\"\n ORG $8000\n") + c.Use + " nop\n OUTPUT_LIST \"l.lst\"\n"}});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string& l = r.Written.at("l.lst");
+    EXPECT_NE(l.find("8000 00           AA\r\n"), std::string::npos) << c.Inc << l;
+    EXPECT_NE(l.find("8001 00           nop\r\n"), std::string::npos) << c.Inc << l;
+    EXPECT_EQ(l.find("inc.asm"), std::string::npos) << c.Inc << l;
+  }
+}
+
+}  // namespace
+}  // namespace tevo

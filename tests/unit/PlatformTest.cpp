@@ -1,7 +1,13 @@
-// Platform layer: line splitting, text decoding, paths and the time string.
+// Platform layer: line splitting, text decoding, paths, the time string and
+// the interrupt guard around file writes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "harness/Runner.h"
+#include "output/OutputFiles.h"
 #include "platform/Clock.h"
+#include "platform/Interrupts.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
@@ -92,6 +98,28 @@ TEST(Clock, TimeStringPattern) {
   EXPECT_EQ(FormatTimeString(t), "12:05 pm Tue 3/Dec/2024");
   t.tm_hour = 23, t.tm_mday = 31, t.tm_mon = 0, t.tm_wday = 0;
   EXPECT_EQ(FormatTimeString(t), "11:05 pm Sun 31/Jan/2024");
+}
+
+// An interrupt that arrives while a file is written takes effect once the
+// file is whole.
+TEST(Interrupts, AnInterruptWaitsForTheFileBeingWritten) {
+  test::TTempDir dir;
+  const std::string path = dir.Path() + "/out.bin";
+  const std::string bytes(1 << 20, 'x');
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    {
+      TInterruptGuard guard;
+      kill(getpid(), SIGINT);
+      WriteWholeFile(path, bytes);
+    }
+    _exit(0);  // not reached: the interrupt ends the process here
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(bytes.size(), test::ReadFile(path).size());
 }
 
 }  // namespace

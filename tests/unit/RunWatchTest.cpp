@@ -3,30 +3,46 @@
 #include <gtest/gtest.h>
 
 #include "harness/Runner.h"
-#include "output/Dispatcher.h"
 
 namespace tevo::test {
 namespace {
 
-TEST(RunWatchTest, CountsPassesStatementsAndAliasExpansions) {
-  uint64_t passes = 0, statements = 0, expansions = 0;
+// Reads the counters when the outputs are written, after the last pass, and
+// passes the work on to the dispatcher it replaced.
+class TCounterReader final : public IOutputDispatcher {
+ public:
+  TCounterReader(TAssembler& ctx, std::unique_ptr<IOutputDispatcher> inner, uint64_t* out)
+      : ctx_(ctx), inner_(std::move(inner)), out_(out) {}
+  void Dispatch() override {
+    out_[0] = ctx_.Watch.Passes.load();
+    out_[1] = ctx_.Watch.Statements.load();
+    out_[2] = ctx_.Watch.MacroExpansions.load();
+    out_[3] = ctx_.Watch.LoopIterations.load();
+    inner_->Dispatch();
+  }
+
+ private:
+  TAssembler& ctx_;
+  std::unique_ptr<IOutputDispatcher> inner_;
+  uint64_t* out_;
+};
+
+TEST(RunWatchTest, CountsPassesStatementsExpansionsAndLoops) {
+  uint64_t n[4] = {};
   TRunOptions o;
-  TAssembler* run = nullptr;
-  // Counters are read through a writer that runs after the passes.
   o.Setup = [&](TAssembler& ctx) {
-    run = &ctx;
-    ctx.OutputDispatcher->SetWriter(ftSYM, [&](const TFILE_Def&) {
-      passes = run->Watch.Passes.load();
-      statements = run->Watch.Statements.load();
-      expansions = run->Watch.MacroExpansions.load();
-    });
+    std::unique_ptr<IOutputDispatcher> inner = ctx.SetOutputs(nullptr);
+    ctx.SetOutputs(std::make_unique<TCounterReader>(ctx, std::move(inner), n));
   };
-  const TRunResult r = RunSource("two alias NOP : NOP\n two\n two\n EXPORT_SYM \"s.sym\",0\n", o);
+  const TRunResult r = RunSource(
+      "two alias NOP : NOP\n two\n two\n LOOP 3\n NOP\n LEND\n OUTPUT_BIN \"o.bin\",0,$\n", o);
   EXPECT_EQ(0, r.ExitCode) << r.Err;
+  EXPECT_EQ(1u, r.Written.count("o.bin"));  // the replaced dispatcher still writes
+  const uint64_t passes = n[0];
   ASSERT_GE(passes, 2u);
-  EXPECT_EQ(2 * passes, expansions);  // two uses in every pass
-  EXPECT_GE(statements, 6 * passes);  // the ALIAS line, four NOPs, EXPORT_SYM (and line ends)
-  EXPECT_FALSE(run == nullptr);
+  EXPECT_GE(n[1], 8 * passes);     // the ALIAS line, four NOPs, LOOP, three NOPs, OUTPUT_BIN
+  EXPECT_EQ(2 * passes, n[2]);     // two uses in every pass
+  EXPECT_EQ(2 * passes, n[3]);     // two jumps back in every pass
 }
 
 TEST(RunWatchTest, AStopRequestEndsTheRunAsAFatalErrorDoes) {

@@ -1,7 +1,6 @@
 // Statement processing end to end: assignments, block comments, END, the
-// include return, multi-pass convergence, the dispatch of keywords that are
-// not built yet or rejected at statement start, and the statements that only
-// consume their keyword.
+// include return, multi-pass convergence, the keywords rejected at statement
+// start, and the statements that only consume their keyword.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -161,19 +160,10 @@ TEST(Statements, MultiPassConvergence) {
   EXPECT_EQ(sym.at("c1"), "$0012");
 }
 
-TEST(Statements, UnbuiltKeywordsReport211) {
-  for (const char* line : {"  IF 1", "  REPT 2", "mac MACRO", "  STRUCT", "  IMPORT_BIN \"x\"",
-                           "  TEVOPRINT \"x\"", "  SETPREFIX \"p\"", "name(1)", "{", "}", "  OUTPUT_NEX_DATA 1"}) {
-    SCOPED_TRACE(line);
-    const TRunResult r = RunSource(std::string(line) + "\n");
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_TRUE(TextEq("main.asm:    1  : error: I haven't implemented this yet, sorry :(\n", ErrorLines(r)));
-  }
-}
-
 TEST(Statements, RejectedAtStatementStart) {
   for (const char* line : {"  CCR", "  OPT", "  WORD", "  OUTPUT_CON_BLOCK", "  TEVOPASS", "  SUM_MEM",
-                           "  HL", "  NZ", "  ABS", "  5", "  \"text\"", "  ==", "  ?"}) {
+                           "  HL", "  NZ", "  ABS", "  5", "  \"text\"", "  ==", "  ?",
+                           "  OUTPUT_NEX_DATA 1"}) {
     SCOPED_TRACE(line);
     const TRunResult r = RunSource(std::string(line) + "\n");
     EXPECT_EQ(r.ExitCode, 1);

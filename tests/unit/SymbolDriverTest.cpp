@@ -18,7 +18,7 @@ using test::TextEq;
 // What the run left behind, captured when the outputs are dispatched.
 struct TObserved {
   TSnapRegs Snap;
-  int32_t Cpm[7] = {};
+  TCpmSettings Cpm;
   std::string Drives;
   int32_t LastPass = 0;
   std::string SrcDir, TimeStr;
@@ -52,8 +52,8 @@ class TCaptureOutputs : public IOutputDispatcher {
   TCaptureOutputs(TAssembler& ctx, TObserved& seen) : ctx_(ctx), seen_(seen) {}
   void Dispatch() override {
     seen_.Snap = ctx_.Snap;
-    for (int i = 0; i < 7; ++i) seen_.Cpm[i] = ctx_.CpmSettings[i];
-    seen_.Drives = ctx_.CpmDrives;
+    seen_.Cpm = ctx_.Cpm.Settings();
+    seen_.Drives = ctx_.Cpm.Drives();
     seen_.LastPass = ctx_.Pass.PassNumber;
   }
 
@@ -177,7 +177,7 @@ TEST(SymbolDriverTest, RegisterSnaVectorAndCpmSettings) {
   EXPECT_EQ(seen.Snap.P1FFD, -1);
   EXPECT_TRUE(seen.Snap.bOnlyUse128KSNAVector);
   const int32_t cpm[7] = {128, 32, 2048, 512, 1, 0, 4};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(seen.Cpm[i], cpm[i]) << i;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(seen.Cpm.*kCpmSettingSymbols[i].Field, cpm[i]) << i;
   EXPECT_EQ(seen.Drives, r.Dir + "/disks/a.dsk");
 }
 

@@ -245,6 +245,12 @@ TEST_F(SymbolExportTest, AddressListDropsRepeatsOnlyWhenAdjacent) {
   EXPECT_EQ(Build(0x4000), (TLines{"L8000 first", "L9000 third", "L8000 fourth"}));
 }
 
+TEST_F(SymbolExportTest, AddressListKeepsAddressZero) {
+  Label("reset", 0);  // a reset entry at ORG 0
+  Label("start", 0x8000);
+  EXPECT_EQ(Build(0x4000), (TLines{"L0000 reset", "L8000 start"}));
+}
+
 TEST_F(SymbolExportTest, CommaListOfVariables) {
   Label("start", 0x8000);
   Variable("count", 7);

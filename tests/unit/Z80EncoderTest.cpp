@@ -11,6 +11,7 @@
 
 #include "driver/Assembler.h"
 #include "harness/GnuAs.h"
+#include "harness/PassFixture.h"
 #include "harness/Runner.h"
 #include "harness/Z80Forms.h"
 
@@ -20,70 +21,31 @@ namespace {
 constexpr int32_t kOrigin = 0x8000;
 
 struct TLineResult {
-  std::string Bytes;    // emitted from the line's start address to the next line's
+  std::string Bytes;    // the bytes the line planted, in address order
   std::string Error;    // text of the error reported on the line, if any
   std::string Warning;  // text of the warning given on the line, if any
-  bool bLeftOver = false;  // the encoder left items of the line unread
 };
 
-// Drives the encoder without statement processing: every line of the source
-// is one instruction; a pass is begun by hand and each mnemonic handed to
-// the encoder, as the statement loop does.
-class TZ80Driver {
+// Runs the real pass over the lines, one instruction per line, from kOrigin;
+// each line's bytes are the cells that name it as their origin.
+class TZ80Driver : public TPassFixture {
  public:
-  TZ80Driver() {
-    ctx.Symbols.Initialise();
-    ctx.Lexer.Keywords.Build();
-  }
-
   using TSetup = std::function<void(TAssembler&)>;
 
   std::vector<TLineResult> Run(const std::vector<std::string>& lines, const TSetup& setup = {}, int pass = 2) {
     std::string text;
     for (const std::string& l : lines) text += l + "\n";
-    dir.Write("main.asm", text);
-    ctx.Symbols.ReleaseAll();
-    ctx.Symbols.Initialise();
-    ctx.Files.Clear();
-    ctx.Files.LoadSource("main.asm");
-    ctx.Pass.PassNumber = pass;
-    ctx.Pass.bPostLoop = true;
-    ctx.Pass.bFinalPass = true;
-    ctx.Machine.BeginPass();
-    ctx.BeginPass();
-    ctx.Predefined.DefinePredefinedSymbols();
-    ctx.Eval.BeginPass();
-    ctx.Lexer.BeginPass(0);
-    ctx.Lexer.Restart();
-    ctx.Machine.Org(kOrigin);
-    if (setup) setup(ctx);
-    out.str("");
-    err.str("");
-
+    AssemblePass(text, pass, [&] {
+      ctx.Machine.Org(kOrigin);
+      if (setup) setup(ctx);
+    });
     std::vector<TLineResult> results(lines.size());
-    std::vector<int32_t> starts(lines.size() + 1, -1);
-    TLexer& L = ctx.Lexer;
-    TSegment& s = ctx.Machine.Segments.Current();
-    for (size_t i = 0; i < lines.size(); ++i) {
-      L.Peek();
-      if (L.Item == I_Null) break;
-      ctx.Pass.StatementLine = L.ILine;
-      s.SegStmtPC = s.SegItemPC = s.SegPC;
-      starts[i] = s.SegPC;
-      if (L.Item == I_TokenN) {
-        const TToken t = L.ITokVal;
-        L.Take();
-        ctx.Z80.AssembleInstruction(t);
-      }
-      L.Peek();
-      results[i].bLeftOver = L.Item != I_EOL && L.Item != I_Null;
-      L.SkipStatement();
-      L.Take();
-    }
-    starts[lines.size()] = s.SegPC;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      for (int32_t a = starts[i]; a >= 0 && a < starts[i + 1]; ++a)
-        results[i].Bytes += static_cast<char>(ctx.Machine.ReadByte(a));
+    const int32_t end = ctx.Machine.Segments.Current().SegPC;
+    for (int32_t a = kOrigin; a < end; ++a) {
+      const uint32_t cell = ctx.Machine.MapAddress(a);
+      const int32_t line = ctx.Machine.Image.CellLine(cell);
+      if (ctx.Machine.Image.CellUsed(cell) && line >= 1 && static_cast<size_t>(line) <= lines.size())
+        results[line - 1].Bytes += static_cast<char>(ctx.Machine.Image.CellValue(cell));
     }
     Collect(err.str(), " : error: ", results, &TLineResult::Error);
     Collect(out.str(), " : warning: ", results, &TLineResult::Warning);
@@ -100,9 +62,6 @@ class TZ80Driver {
     return p && p->Mode == T_Addr ? p->Val.Int : -1;
   }
 
-  TTempDir dir;
-  std::ostringstream out, err;
-  TAssembler ctx{out, err, dir.Path()};
 
  private:
   // Message lines "main.asm:   12  : error: text" go to the line they name.
@@ -160,13 +119,13 @@ class Z80EncoderFormsTest : public ::testing::Test {
       const TZ80Expected& e = (*expected_)[i];
       const TLineResult& r = got[i];
       if (!accepted(forms[i].Set)) {
-        EXPECT_TRUE(!r.Error.empty() || r.bLeftOver || r.Bytes.empty())
+        EXPECT_TRUE(!r.Error.empty() || r.Bytes.empty())
             << forms[i].Tevo << " accepted: " << BytesToHex(r.Bytes);
         ++rejected;
         continue;
       }
       ASSERT_TRUE(e.Ok) << forms[i].Tevo << ": " << e.Error;
-      EXPECT_TRUE(r.Error.empty() && !r.bLeftOver) << forms[i].Tevo << ": " << r.Error;
+      EXPECT_TRUE(r.Error.empty()) << forms[i].Tevo << ": " << r.Error;
       EXPECT_EQ(BytesToHex(r.Bytes), BytesToHex(e.Bytes)) << forms[i].Tevo << "  (GNU: " << forms[i].Gnu << ")";
       ++compared;
     }
@@ -313,10 +272,11 @@ TEST(Z80EncoderTest, StrictModeRefusesListsAndChainsAtTheFirstComma) {
     const TLineResult r = d.One(line, strict);
     EXPECT_EQ(r.Error, "Syntax Error") << line;
   }
-  // SLL is passed over in strict mode: its operand is left for the next statement.
+  // SLL is passed over in strict mode: its operand is left for the next
+  // statement, where "A" alone on the line is a label without a colon.
   const TLineResult sll = d.One("SLL A", strict);
   EXPECT_TRUE(sll.Bytes.empty());
-  EXPECT_TRUE(sll.bLeftOver);
+  EXPECT_EQ(sll.Error, "Syntax Error");
 }
 
 TEST(Z80EncoderTest, FlowAfterJumpsCallsAndReturns) {

@@ -1,0 +1,162 @@
+// IF, ELSE, ELSEIF, ELIF and ENDIF, the dispatch of the conditional
+// keywords, and the IF stack's end-of-pass report.
+//
+// The scans read the inside of a block comment like any other text, so the
+// IF keywords written in a comment inside a skipped branch are counted. An
+// error met while skipping is reported at the line of the keyword that
+// caused it.
+#include "asm/AssConditional.h"
+
+#include "asm/Skipper.h"
+#include "driver/Assembler.h"
+
+namespace tevo {
+
+void TConditionals::Statement(TToken t) {
+  switch (t) {
+    case tIF: If(); return;
+    case tELSE: ElseWhileAssembling(); return;
+    case tELSEIF:
+    case tELIF: ElseIfWhileAssembling(); return;
+    case tENDIF: EndIf(); return;
+    case tSWITCH: Switch(); return;
+    case tCASE: Case(); return;
+    case tDEFAULT: Default(); return;
+    case tENDCASE: EndCase(); return;
+    case tENDSWITCH: EndSwitch(); return;
+    default: ctx_.Msg.Error(201); return;
+  }
+}
+
+void TConditionals::Clear() {
+  ifDepth_ = 0;
+  switchDepth_ = 0;
+}
+
+// Innermost first, at the line of each IF still open.
+void TConditionals::ReportOpen() {
+  for (; ifDepth_ > 0; --ifDepth_) {
+    if (ifDepth_ > kIfStackSize) continue;  // beyond the stack's room: reported as 212 when opened
+    const TIfLevel& level = ifs_[ifDepth_];
+    ctx_.Files.cSourceListPos = level.Source;
+    ctx_.Pass.StatementLine = level.Line;
+    ctx_.Msg.ErrorWithText(255, std::string(), false);
+  }
+}
+
+void TConditionals::PushIf() {
+  TLexer& L = ctx_.Lexer;
+  if (ifDepth_ < INT32_MAX) ++ifDepth_;  // a loop may open IFs without end
+  if (ifDepth_ > kIfStackSize) {
+    ctx_.Msg.ErrorWithText(212, std::string(), false);
+    return;
+  }
+  TIfLevel& level = ifs_[ifDepth_];
+  level.bElseSeen = false;
+  level.Line = L.ILine;
+  level.Source = ctx_.Files.cSourceListPos;
+}
+
+void TConditionals::MissingEndIf(int32_t line, int32_t source) {
+  if (ctx_.Pass.bAbort) return;  // a fatal error on the way has ended the pass already
+  ctx_.Files.cSourceListPos = source;
+  ctx_.Pass.StatementLine = line;
+  ctx_.Msg.Fatal(255);
+}
+
+void TConditionals::If() {
+  const int32_t line = ctx_.Lexer.ILine, source = ctx_.Files.cSourceListPos;
+  PushIf();
+  if (ctx_.Eval.EvalInteger() != 0) return;
+  SkipFalseBranch(line, source);
+}
+
+// Skips to the ENDIF of the current level, counting nested IF and ENDIF
+// keywords; elseKeyword(t) handles ELSE, ELSEIF and ELIF (the line of the
+// statement is theirs) and returns true to stop there. The text ending
+// first is the fatal 255 at (line, source).
+template <class F>
+void TConditionals::SkipIfBlock(int32_t line, int32_t source, F&& elseKeyword) {
+  TLexer& L = ctx_.Lexer;
+  const int32_t depth = ifDepth_;
+  const bool bFound = SkipForward(L, bcAsText, [&](TToken t) {
+    switch (t) {
+      case tIF:
+        ctx_.Pass.StatementLine = L.ILine;
+        PushIf();
+        return false;
+      case tENDIF: return ifDepth_-- == depth;
+      case tELSE:
+      case tELSEIF:
+      case tELIF: ctx_.Pass.StatementLine = L.ILine; return elseKeyword(t, ifDepth_ == depth);
+      default: return false;
+    }
+  });
+  if (!bFound) MissingEndIf(line, source);
+}
+
+// From a false condition to the ELSE, the true ELSEIF or the ENDIF of this level.
+void TConditionals::SkipFalseBranch(int32_t line, int32_t source) {
+  SkipIfBlock(line, source, [&](TToken t, bool bThisLevel) {
+    const bool bAfterElse = ElseSeen(ifDepth_);
+    if (t == tELSE) {
+      if (bAfterElse) ctx_.Msg.Error(201);
+      SetElseSeen(ifDepth_);
+      return bThisLevel;
+    }
+    if (bAfterElse) {
+      ctx_.Msg.Error(201);
+      return false;
+    }
+    if (!bThisLevel) return false;
+    TSkippingScope earnest(ctx_.Lexer, false);
+    return ctx_.Eval.EvalInteger() != 0 || ctx_.Pass.bAbort;
+  });
+}
+
+void TConditionals::ElseWhileAssembling() {
+  if (ifDepth_ == 0) {
+    ctx_.Msg.Error(216);
+    return;
+  }
+  const int32_t line = ctx_.Lexer.ILine, source = ctx_.Files.cSourceListPos;
+  if (ElseSeen(ifDepth_)) ctx_.Msg.Error(201);
+  SetElseSeen(ifDepth_);
+  // To the ENDIF; a further ELSE, ELSEIF or ELIF of this level is an error
+  // and ends the skip there.
+  SkipIfBlock(line, source, [&](TToken t, bool bThisLevel) {
+    if (bThisLevel) {
+      ctx_.Msg.Error(201);
+      return true;
+    }
+    if (ElseSeen(ifDepth_)) ctx_.Msg.Error(201);
+    if (t == tELSE) SetElseSeen(ifDepth_);
+    return false;
+  });
+}
+
+void TConditionals::ElseIfWhileAssembling() {
+  if (ifDepth_ == 0) {
+    ctx_.Msg.Error(216);
+    return;
+  }
+  const int32_t line = ctx_.Lexer.ILine, source = ctx_.Files.cSourceListPos;
+  if (ElseSeen(ifDepth_)) ctx_.Msg.Error(201);
+  // To the ENDIF, without reading the condition; ELSE keywords only set
+  // their level's flag.
+  SkipIfBlock(line, source, [&](TToken t, bool) {
+    if (ElseSeen(ifDepth_)) ctx_.Msg.Error(201);
+    if (t == tELSE) SetElseSeen(ifDepth_);
+    return false;
+  });
+}
+
+void TConditionals::EndIf() {
+  if (ifDepth_ == 0) {
+    ctx_.Msg.Error(216);
+    return;
+  }
+  --ifDepth_;
+}
+
+}  // namespace tevo

@@ -1,0 +1,133 @@
+// SWITCH, CASE, DEFAULT, ENDCASE and ENDSWITCH. The SWITCH scan looks for the
+// first matching CASE or the first DEFAULT at its own level; cases fall
+// through into the next one until ENDCASE. Both scans pass over block
+// comments whole.
+#include "asm/AssConditional.h"
+#include "asm/Skipper.h"
+#include "driver/Assembler.h"
+
+namespace tevo {
+
+void TConditionals::Switch() {
+  TLexer& L = ctx_.Lexer;
+  TPassState& p = ctx_.Pass;
+  const int32_t line = L.ILine, source = ctx_.Files.cSourceListPos;
+  const TExpRes value = ctx_.Eval.EvalExpression();
+  if (switchDepth_ >= kSwitchStackSize) {
+    ctx_.Msg.Error(212);
+    return;
+  }
+  switchSorts_[++switchDepth_] = value.Sort;
+  int32_t nesting = 1;
+  const bool bFound = SkipForward(L, bcSkipped, [&](TToken t) {
+    switch (t) {
+      case tSWITCH: ++nesting; return false;
+      case tENDSWITCH:
+        if (nesting > 1) {
+          --nesting;
+          return false;
+        }
+        --switchDepth_;
+        return true;
+      case tCASE: {
+        if (nesting > 1) return false;
+        p.StatementLine = L.ILine;
+        TSkippingScope earnest(L, false);
+        return CaseList(value.Sort, &value) || p.bAbort;
+      }
+      case tDEFAULT: return nesting == 1;
+      default: return false;
+    }
+  });
+  // Without its ENDSWITCH the rest of the text would vanish unnoticed.
+  if (!bFound && !p.bAbort) {
+    ctx_.Files.cSourceListPos = source;
+    p.StatementLine = line;
+    ctx_.Msg.Fatal(255);
+  }
+}
+
+bool TConditionals::CaseList(TExpSort sort, const TExpRes* match) {
+  TLexer& L = ctx_.Lexer;
+  bool bMatched = false;
+  for (;;) {
+    if (CaseItem(sort, match)) bMatched = true;
+    if (!L.IsComma()) return bMatched;
+    L.Take();
+  }
+}
+
+// One item: an expression, or a range low ".." high. Items of another type
+// than the SWITCH value are error 236; a string range never matches.
+bool TConditionals::CaseItem(TExpSort sort, const TExpRes* match) {
+  TLexer& L = ctx_.Lexer;
+  const TExpRes low = ctx_.Eval.EvalExpression();
+  if (L.IsRange()) {
+    L.Take();
+    const TExpRes high = ctx_.Eval.EvalExpression();
+    if ((sort != erInteger && sort != erFloat) || low.Sort != sort || high.Sort != sort) {
+      ctx_.Msg.Error(236);
+      return false;
+    }
+    if (!match) return false;
+    if (sort == erInteger) return low.Int <= match->Int && match->Int <= high.Int;
+    return low.Float <= match->Float && match->Float <= high.Float;
+  }
+  if (sort == erError) {
+    ctx_.Msg.Error(201);
+    return false;
+  }
+  if (low.Sort != sort) {
+    ctx_.Msg.Error(236);
+    return false;
+  }
+  if (!match) return false;
+  switch (sort) {
+    case erInteger: return low.Int == match->Int;
+    case erString: return low.Str == match->Str;
+    case erFloat: return low.Float == match->Float;
+    default: return false;
+  }
+}
+
+// Reached while assembling: the list is checked against the SWITCH's type and
+// assembly falls through into this case.
+void TConditionals::Case() {
+  if (switchDepth_ == 0) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  CaseList(switchSorts_[switchDepth_], nullptr);
+}
+
+void TConditionals::Default() {
+  if (switchDepth_ == 0) ctx_.Msg.Error(201);
+}
+
+void TConditionals::EndCase() {
+  if (switchDepth_ == 0) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  if (!SkipToEndSwitch()) ctx_.Msg.Error(201);
+}
+
+// Skips to the ENDSWITCH of the current level, counting nested SWITCH
+// blocks, and closes the level. The line of the statement stays that of the
+// ENDCASE, where the end of the text is reported.
+bool TConditionals::SkipToEndSwitch() {
+  const bool bFound = SkipToMatching(
+      ctx_.Lexer, bcSkipped, [](TToken t) { return t == tSWITCH; }, [](TToken t) { return t == tENDSWITCH; });
+  if (bFound) --switchDepth_;
+  return bFound;
+}
+
+void TConditionals::EndSwitch() {
+  if (switchDepth_ == 0) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  --switchDepth_;
+}
+
+}  // namespace tevo

@@ -1,0 +1,222 @@
+// Imports. The files are read again in every pass, so a file changed between
+// runs is always read as it is now; only the range that is taken is read.
+#include "asm/Imports.h"
+
+#include <algorithm>
+
+#include "asm/HexRecords.h"
+#include "driver/Assembler.h"
+#include "platform/BinaryFile.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+
+namespace tevo {
+
+namespace {
+
+constexpr const char* kStartText = "Start must be positive";
+constexpr const char* kLengthText = "Length must be positive";
+constexpr const char* kOffsetText = "Offset must be positive";
+constexpr const char* kUserText = "User must be positive";
+constexpr const char* kEscapeHint =
+    " - zoSupportStringEscapes is enabled, have you used \\ where you should have used \\\\?";
+constexpr uint32_t kComparisonEnd = 0x23CFFF;  // last logical address with a comparison byte
+
+}  // namespace
+
+void TImports::Statement(TToken t) {
+  switch (t) {
+    case tIMPORT_BIN: ImportBin(); return;
+    case tIMPORT_COMPARISON: ImportComparison(); return;
+    case tIMPORT_HEX: ImportHex(); return;
+    case tIMPORT_CPM: ImportCpm(); return;
+    default: ctx_.Msg.Error(211); return;
+  }
+}
+
+bool TImports::ReadOperands(TOperands& op, bool bWithUser) {
+  TLexer& L = ctx_.Lexer;
+  TOutputDirectives& od = ctx_.OutputDirectives;
+  const int32_t mark = ctx_.Msg.ReportCount();
+  op.Name = ctx_.Eval.EvalExpression();
+  if (ctx_.Msg.ReportCount() != mark) return false;
+  // Each operand, when present; a negative one is reported and reading goes on.
+  int32_t* fields[] = {&op.Start, &op.Length, bWithUser ? &op.User : nullptr, &op.Offset};
+  const char* texts[] = {kStartText, kLengthText, kUserText, kOffsetText};
+  for (int i = 0; i < 4; ++i) {
+    if (!fields[i]) continue;
+    if (!L.IsComma()) break;
+    L.Take();
+    const int32_t before = ctx_.Msg.ReportCount();
+    const int32_t v = ctx_.Eval.EvalInteger();
+    if (ctx_.Msg.ReportCount() != before) {
+      // The negative check reports without skipping; anything else has failed.
+      return false;
+    }
+    *fields[i] = od.EvalNonNegative(v, texts[i]);
+    if (i == 0) op.bHasStart = true;
+  }
+  return true;
+}
+
+bool TImports::NameIsText(const TOperands& op) {
+  if (op.Name.Sort == erString) return true;
+  ctx_.Msg.Error(201);
+  return false;
+}
+
+// The name as given, then placed next to the first source; empty when neither exists.
+std::string TImports::FindDataFile(const std::string& name) const {
+  std::string path = platform::ResolveAgainst(ctx_.WorkDir, name);
+  if (platform::FileExists(path)) return path;
+  const std::string resolved = ctx_.Files.ResolveDataFileName(name);
+  if (resolved.empty()) return std::string();
+  path = platform::ResolveAgainst(ctx_.WorkDir, resolved);
+  return platform::FileExists(path) ? path : std::string();
+}
+
+bool TImports::CheckCount(int64_t count) {
+  if (count <= 0) {
+    ctx_.Msg.Error(201);
+    return false;
+  }
+  if (count > kMaxImportBytes) {
+    ctx_.Msg.Error(206);
+    return false;
+  }
+  return true;
+}
+
+bool TImports::TakeBytes(const std::string& path, const TOperands& op, std::string& bytes) {
+  const int64_t count = std::min<int64_t>(op.Length, platform::FileSize(path) - op.Offset);
+  if (!CheckCount(count)) return false;
+  std::string reason;
+  if (!platform::ReadFileAt(path, static_cast<uint64_t>(op.Offset), static_cast<size_t>(count), bytes, reason) ||
+      static_cast<int64_t>(bytes.size()) != count) {
+    ctx_.Msg.Error(245);
+    return false;
+  }
+  return true;
+}
+
+bool TImports::TakeFromMemory(const std::string& file, const TOperands& op, std::string& bytes) {
+  const int64_t count = std::min<int64_t>(op.Length, static_cast<int64_t>(file.size()) - op.Offset);
+  if (!CheckCount(count)) return false;
+  bytes.assign(file, static_cast<size_t>(op.Offset), static_cast<size_t>(count));
+  return true;
+}
+
+// Without a start address: data bytes at SegPC. With one: stored at start
+// upward, writable, SegPC unmoved (in the final pass, or in every pass).
+void TImports::Place(const std::string& bytes, const TOperands& op, bool bStoreEveryPass) {
+  TMachine& m = ctx_.Machine;
+  if (!op.bHasStart) {
+    m.CheckDataFlow();
+    m.EmitData(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), false);
+    return;
+  }
+  if (!bStoreEveryPass && !ctx_.Pass.bFinalPass) return;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const int32_t a = static_cast<int32_t>(static_cast<uint32_t>(op.Start) + static_cast<uint32_t>(i));
+    m.StoreCell(a, static_cast<uint8_t>(bytes[i]), false, m.ProfileFlag, true);
+  }
+}
+
+// IMPORT_BIN file [, start [, length [, offset]]]
+void TImports::ImportBin() {
+  TOperands op;
+  if (!ReadOperands(op, false) || !NameIsText(op)) return;
+  const std::string path = FindDataFile(op.Name.Str);
+  if (path.empty()) {
+    ctx_.Msg.ErrorWithText(245, ctx_.Options().On(zoSupportStringEscapes) ? kEscapeHint : "", true);
+    return;
+  }
+  std::string bytes;
+  if (!TakeBytes(path, op, bytes)) return;
+  Place(bytes, op, false);
+}
+
+// IMPORT_COMPARISON file, start [, length [, offset]]: the comparison bytes
+// of the cells, in every pass; values and SegPC untouched.
+void TImports::ImportComparison() {
+  TOperands op;
+  if (!ReadOperands(op, false) || !NameIsText(op)) return;
+  if (!op.bHasStart) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  const std::string path = FindDataFile(op.Name.Str);
+  if (path.empty()) {
+    ctx_.Msg.ErrorWithText(245, ctx_.Options().On(zoSupportStringEscapes) ? kEscapeHint : "", true);
+    return;
+  }
+  std::string bytes;
+  if (!TakeBytes(path, op, bytes)) return;
+  TMachine& m = ctx_.Machine;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint32_t a = static_cast<uint32_t>(op.Start) + static_cast<uint32_t>(i);
+    if (a > kComparisonEnd) break;
+    m.Image.SetCellCompare(m.MapAddress(static_cast<int32_t>(a)), static_cast<uint8_t>(bytes[i]));
+  }
+  bComparison_ = true;
+}
+
+// IMPORT_HEX file [, start [, length [, offset]]]: records placed relative to
+// the first data record, in every pass. A record that is cut short or not
+// hexadecimal is a Syntax Error naming its line; nothing after it is read.
+void TImports::ImportHex() {
+  TOperands op;
+  if (!ReadOperands(op, false) || !NameIsText(op)) return;
+  const std::string path = platform::ResolveAgainst(ctx_.WorkDir, op.Name.Str);
+  std::string text;
+  if (!platform::FileExists(path) || !platform::ReadFileBytes(path, text)) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  platform::DecodeTextInPlace(text);
+  TMachine& m = ctx_.Machine;
+  const int32_t start = op.bHasStart ? op.Start : m.Segments.Current().SegPC;
+  const uint32_t base = static_cast<uint32_t>(start) + static_cast<uint32_t>(op.Offset);
+  uint32_t offset = 0, origin = 0;
+  bool bOrigin = false;
+  int64_t left = op.Length;
+  THexRecord rec;
+  int32_t lineNumber = 0;
+  for (std::string_view line : platform::SplitLineViews(text)) {
+    ++lineNumber;
+    if (left <= 0) break;
+    const THexLineKind kind = DecodeHexLine(line, offset, rec);
+    if (kind == hlMalformed) {
+      ctx_.Msg.ErrorWithText(201, " : \"" + op.Name.Str + "\" line " + std::to_string(lineNumber), true);
+      return;
+    }
+    if (kind != hlData) continue;
+    if (!bOrigin) {
+      origin = rec.Address;
+      bOrigin = true;
+    }
+    const uint32_t at = rec.Address - origin + base;
+    const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(rec.Data.size())));
+    for (size_t i = 0; i < n; ++i)
+      m.StoreCell(static_cast<int32_t>(at + static_cast<uint32_t>(i)), static_cast<uint8_t>(rec.Data[i]), false,
+                  m.ProfileFlag, true);
+    left -= static_cast<int64_t>(n);
+  }
+}
+
+// IMPORT_CPM name [, start [, length [, user [, offset]]]]: a file of the
+// CP/M drives; the user number is read and not used.
+void TImports::ImportCpm() {
+  TOperands op;
+  if (!ReadOperands(op, true) || !NameIsText(op)) return;
+  std::string file;
+  if (!ReadCpmFile || !ReadCpmFile(op.Name.Str, file)) {
+    ctx_.Msg.Error(245);
+    return;
+  }
+  std::string bytes;
+  if (!TakeFromMemory(file, op, bytes)) return;
+  Place(bytes, op, true);
+}
+
+}  // namespace tevo

@@ -1,0 +1,326 @@
+// Macros: the definition (its parameters, then the body read over up to the
+// matching MEND), the invocation with its argument reading, and MEND. An
+// expansion pushes an entry, moves the lexer into the body and returns to
+// the statement loop; MEND moves the lexer back to the entry's return
+// position, which brings back the caller's label prefix, label scopes and
+// segment with it.
+#include "asm/Macros.h"
+
+
+#include "asm/Skipper.h"
+#include "driver/Assembler.h"
+
+namespace tevo {
+
+namespace {
+
+bool IsCharItem(const TLexer& L, char c) {
+  return L.Item == I_Char && L.ITxt.size() == 1 && L.ITxt[0] == c;
+}
+
+// "[" + the scope counter in (at least) six upper-case hexadecimal digits + "].".
+void AppendScope(std::string& prefix, int32_t counter) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char buf[12];
+  int n = 0;
+  uint32_t v = static_cast<uint32_t>(counter);
+  do {
+    buf[n++] = kDigits[v & 15];
+    v >>= 4;
+  } while (v != 0);
+  while (n < 6) buf[n++] = '0';
+  prefix += '[';
+  while (n > 0) prefix += buf[--n];
+  prefix += "].";
+}
+
+}  // namespace
+
+TMacros::TMacros(TAssembler& ctx) : ctx_(ctx), stack_(std::make_unique<TMacroStackEntry[]>(kMacroStackSize + 1)) {}
+
+TMacros::~TMacros() = default;
+
+std::span<const TMacroParam> TMacros::InvocationParams(int32_t index) {
+  if (index < 1 || index > depth_) return {};
+  const TMacroStackEntry& e = stack_[index];
+  return {e.LocalParameterList.data(), static_cast<size_t>(e.ParamCount)};
+}
+
+// Open invocations are dropped innermost first; their slots keep their storage.
+void TMacros::DropInvocations() {
+  for (; depth_ > 0; --depth_) stack_[depth_].ParamCount = 0;
+  ReleaseStoreOrigin();
+}
+
+// Bytes planted inside expansions belong to the outermost invocation's line,
+// unless an alias expansion around it has set its own line already.
+void TMacros::TakeStoreOrigin(int32_t source, int32_t line) {
+  bOwnOrigin_ = !ctx_.Machine.HasStoreOrigin();
+  if (bOwnOrigin_) ctx_.Machine.SetStoreOrigin(source, line);
+}
+
+void TMacros::ReleaseStoreOrigin() {
+  if (bOwnOrigin_) ctx_.Machine.ClearStoreOrigin();
+  bOwnOrigin_ = false;
+}
+
+void TMacros::ReportOpen() {
+  for (; depth_ > 0; --depth_) {
+    TMacroStackEntry& e = stack_[depth_];
+    ctx_.Files.cSourceListPos = e.InvocationSrc;
+    ctx_.Pass.StatementLine = e.InvocationLine;
+    ctx_.Msg.ErrorWithText(255, std::string(), false);
+    e.ParamCount = 0;
+  }
+  ReleaseStoreOrigin();
+}
+
+void TMacros::Statement(TToken t) {
+  switch (t) {
+    case tMEND: Mend(); return;
+    case tLOCAL: Local(); return;
+    case tRETP: Retp(); return;
+    default: ctx_.Msg.Error(201); return;
+  }
+}
+
+// ---- Definition: name MACRO (param, param, ...) body MEND.
+
+void TMacros::Definition() {
+  TLexer& L = ctx_.Lexer;
+  VerOzu& st = ctx_.Statements;
+  if (!L.ProcPrefix.empty()) {
+    st.ClearPendingLabel();
+    ctx_.Msg.Error(219);
+    return;
+  }
+  pTRec macro = st.PendingLabel();
+  if (!L.IsChar('(') || !macro) {
+    st.ClearPendingLabel();
+    ctx_.Msg.Error(201);
+    return;
+  }
+  st.BindPendingLabel();
+  macro->Mode = T_Macro;
+  ctx_.Symbols.ReleaseParams(macro);
+  L.Take();  // "("
+  ReadParameters(*macro);
+  L.SavePos(*macro->StartLex.operator->());
+  SkipBody();
+}
+
+// The formal parameters up to ")". The first faulty one ends the list (after
+// its error, which also skips the rest of the line); the body is still read
+// over, so it is never assembled as top-level code.
+void TMacros::ReadParameters(TRec& macro) {
+  TLexer& L = ctx_.Lexer;
+  if (L.IsChar(')')) {
+    L.Take();
+    return;
+  }
+  TMacroParam* last = nullptr;
+  for (;;) {
+    L.Peek();
+    if (L.Item != I_Ident) {
+      ctx_.Msg.Error(211);
+      return;
+    }
+    bool bDuplicate = false;
+    for (const TMacroParam* p = macro.pMacroParams; p; p = p->pNext) bDuplicate |= p->Name == L.ITxt;
+    TMacroParam* param = new TMacroParam;
+    param->Name = L.ITxt;
+    (last ? last->pNext : macro.pMacroParams) = param;
+    last = param;
+    L.Take();
+    if (bDuplicate) {
+      ctx_.Msg.Error(223);
+      return;
+    }
+    // Whatever follows the name up to the next "," or ")" is passed over.
+    for (;;) {
+      L.Peek();
+      if (L.Item == I_EOL || L.Item == I_Null) {
+        ctx_.Msg.Error(201);
+        return;
+      }
+      if (IsCharItem(L, ',') || IsCharItem(L, ')')) break;
+      L.Take();
+    }
+    const bool bMore = IsCharItem(L, ',');
+    L.Take();
+    if (!bMore) return;
+  }
+}
+
+// Reads the body over up to the matching MEND, counting nested MACRO and
+// MEND; block comments are read as text here. A body that never ends is
+// fatal, reported at the definition.
+void TMacros::SkipBody() {
+  const int32_t line = ctx_.Pass.StatementLine;
+  const int32_t source = ctx_.Files.cSourceListPos;
+  TLexer& L = ctx_.Lexer;
+  const bool bClosed = SkipToMatching(
+      L, bcAsText, [](TToken t) { return t == tMACRO; }, [](TToken t) { return t == tMEND; });
+  if (!bClosed) {
+    ctx_.Files.cSourceListPos = source;
+    ctx_.Pass.StatementLine = line;
+    ctx_.Msg.Fatal(255);
+  }
+}
+
+// ---- Invocation: name(arg, arg, ...).
+
+void TMacros::Invocation(const std::string& name) {
+  pTRec sym = ctx_.Symbols.Find(name, true);
+  if (!sym || sym->Mode == T_Undef) return MissingDefinition();
+  if (sym->Mode == T_Function) return ctx_.Functions.StatementCall(sym);
+  if (sym->Mode == T_Macro) return Expand(*sym);
+  ctx_.Msg.Error(201);
+}
+
+// A name not defined (yet): silent before the final pass, so that macros
+// defined further down work from the second pass on. The parenthesised text
+// is passed over, balanced over "(" ")" and "{" "}", within its line.
+void TMacros::MissingDefinition() {
+  TLexer& L = ctx_.Lexer;
+  if (ctx_.Pass.bFinalPass) {
+    ctx_.Msg.Error(227);
+    return;
+  }
+  int32_t parens = 0, braces = 0;
+  for (;;) {
+    L.Peek();
+    if (L.Item == I_EOL || L.Item == I_Null) return;
+    L.Take();
+    if (IsCharItem(L, '(')) ++parens;
+    else if (IsCharItem(L, '{')) ++braces;
+    else if (IsCharItem(L, '}')) --braces;
+    else if (IsCharItem(L, ')') && --parens <= 0 && braces <= 0) return;
+  }
+}
+
+void TMacros::Expand(TRec& macro) {
+  TLexer& L = ctx_.Lexer;
+  if (depth_ >= kMacroStackSize) {
+    ctx_.Msg.Fatal(212);
+    return;
+  }
+  ctx_.Watch.Count(ctx_.Watch.MacroExpansions);
+  TMacroStackEntry& e = stack_[depth_ + 1];
+  e.InvocationSrc = ctx_.Files.cSourceListPos;
+  e.InvocationLine = ctx_.Pass.StatementLine;
+  if (!ReadArguments(macro, e)) {
+    e.ParamCount = 0;
+    ctx_.Msg.Error(201);  // counted only when the arguments reported nothing yet
+    return;
+  }
+  ++depth_;
+  L.SavePos(e.ReturnPos);
+  L.RestoreText(macro.StartLex.Get());
+  L.pActiveMacro = depth_;
+  L.ProcPrefix += macro.Name;
+  AppendScope(L.ProcPrefix, ScopeCounter++);
+  if (depth_ == 1) TakeStoreOrigin(e.InvocationSrc, e.InvocationLine);
+}
+
+// One argument per formal parameter: where its text starts and where its ","
+// or ")" ends it. False when the arguments are bad (an error may be reported).
+bool TMacros::ReadArguments(const TRec& macro, TMacroStackEntry& e) {
+  TLexer& L = ctx_.Lexer;
+  L.Take();  // "("
+  e.ParamCount = 0;
+  const TMacroParam* formal = macro.pMacroParams;
+  if (!formal) {
+    if (L.IsChar(')')) {
+      L.Take();
+      return true;
+    }
+    ctx_.Msg.Error(224);
+    return false;
+  }
+  for (;;) {
+    if (e.ParamCount == static_cast<int32_t>(e.LocalParameterList.size())) e.LocalParameterList.emplace_back();
+    TMacroParam& arg = e.LocalParameterList[e.ParamCount];
+    arg.Name = formal->Name;
+    if (!ReadOneArgument(arg)) return false;
+    ++e.ParamCount;
+    const bool bComma = IsCharItem(L, ',');
+    L.Take();
+    formal = formal->pNext;
+    if (bComma && !formal) {
+      ctx_.Msg.Error(224);
+      return false;
+    }
+    if (!bComma && formal) {
+      ctx_.Msg.Error(225);
+      return false;
+    }
+    if (!bComma) return true;
+  }
+}
+
+// Records the argument that starts here and runs to the next "," with both
+// nesting levels at 0 or ")" with the parenthesis level at 0; that separator
+// is left pending. An argument holds at least one item and ends on its line.
+bool TMacros::ReadOneArgument(TMacroParam& arg) {
+  TLexer& L = ctx_.Lexer;
+  L.SavePos(arg.Pos);
+  int32_t parens = 0, braces = 0;
+  bool bEmpty = true;
+  for (;;) {
+    L.Peek();
+    if (L.Item == I_EOL || L.Item == I_Null) {
+      ctx_.Msg.Error(201);
+      return false;
+    }
+    if (L.Item == I_Char && L.ITxt.size() == 1) {
+      const char c = L.ITxt[0];
+      if ((c == ',' && parens == 0 && braces == 0) || (c == ')' && parens == 0)) break;
+      if (c == '(') ++parens;
+      else if (c == ')') --parens;
+      else if (c == '{') ++braces;
+      else if (c == '}') --braces;
+    }
+    bEmpty = false;
+    L.Take();
+  }
+  if (bEmpty) return false;
+  arg.LexTermLine = L.LastSepLine;
+  arg.LexTermPos = L.LastSepPos;
+  arg.LexTermSrc = L.LastSepSrc;
+  return true;
+}
+
+// ---- MEND.
+
+// REPT blocks closed by MEND belong to the loops.
+bool TMacros::ReptClosedByMend() {
+  if (!ctx_.Loops.ReptOpen()) return false;
+  ctx_.Loops.MendClosesRept();
+  return true;
+}
+
+void TMacros::Mend() {
+  if (ReptClosedByMend()) return;
+  DefineExitLabel("mexit", true);
+  if (depth_ == 0) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  TMacroStackEntry& e = stack_[depth_];
+  ctx_.Lexer.RestoreFull(e.ReturnPos, true);
+  e.ParamCount = 0;
+  if (--depth_ == 0) ReleaseStoreOrigin();
+}
+
+// ProcPrefix + name defined at SegPC: mexit and pexit name the end of the
+// current expansion or procedure.
+void TMacros::DefineExitLabel(const char* name, bool bInternal) {
+  name_.assign(ctx_.Lexer.ProcPrefix);
+  name_ += name;
+  pTRec p = ctx_.Symbols.Declare(name_);
+  ctx_.Symbols.DefineAddress(p, ctx_.Machine.Segments.Current().SegPC);
+  if (bInternal) p->bInternal = true;
+}
+
+}  // namespace tevo

@@ -1,0 +1,319 @@
+// The miscellaneous directives. Each reads its operands and then acts; an
+// operand that fails has already been reported (and the rest of the line
+// skipped), which the handlers notice by the report count and stop.
+#include "asm/MiscDirectives.h"
+
+#include <algorithm>
+
+#include "driver/Assembler.h"
+#include "expr/TextFunctions.h"
+#include "platform/Clock.h"
+
+namespace tevo {
+
+TMiscDirectives::TMiscDirectives(TAssembler& ctx) : ctx_(ctx) {
+  Sleep = [](int32_t ms) { platform::SleepMs(ms); };
+}
+
+void TMiscDirectives::BeginRun() {
+  collecting_.clear();
+  consulted_.clear();
+  breakpoints_.clear();
+}
+
+void TMiscDirectives::BeginPass() {
+  consulted_.swap(collecting_);
+  collecting_.clear();
+  breakpoints_.clear();
+}
+
+bool TMiscDirectives::DataFollows(int32_t address) {
+  return std::find(consulted_.begin(), consulted_.end(), address) != consulted_.end();
+}
+
+bool TMiscDirectives::Failed(int32_t mark) const { return ctx_.Msg.ReportCount() != mark; }
+
+void TMiscDirectives::Statement(TToken t) {
+  TEvaluator& E = ctx_.Eval;
+  switch (t) {
+    case tSETRADIX: ctx_.Lexer.SetRadix(E.EvalInteger()); return;
+    case tMULTIPASS: ctx_.SetMultipassCount(E.EvalInteger()); return;
+    case tSETPREFIX: SetPrefix(); return;
+    case tTEVOOVERRIDE: Override(); return;
+    case tTEVOASSERT: Assert(); return;
+    case tTEVOERROR: UserError(tfDecimal); return;
+    case tTEVOERRORHEX: UserError(tfHex); return;
+    case tTEVOPRINT: Print(tfDecimal); return;
+    case tTEVOPRINTHEX: Print(tfHex); return;
+    case tTEVOPRINTROMAN: Print(tfRoman); return;
+    case tTEVOSLEEP: {
+      const int32_t mark = ctx_.Msg.ReportCount();
+      const int32_t ms = E.EvalInteger();
+      if (!Failed(mark) && ms > 0) {
+        ctx_.Watch.ActiveWaits.fetch_add(1);  // a wait the source asked for
+        Sleep(std::min(ms, kMaxSleepMs));
+        ctx_.Watch.ActiveWaits.fetch_sub(1);
+      }
+      return;
+    }
+    case tTEVORAND: ctx_.Random.Seed(static_cast<uint32_t>(E.EvalInteger())); return;
+    case tZPUSH: PushValues(); return;
+    case tTEVODATAFOLLOWS: DataFollowsList(); return;
+    case tPROFILE: Profile(); return;
+    case tTEVOTIMERSTART: Timer(true); return;
+    case tTEVOTIMERSTOP: Timer(false); return;
+    case tTEVODATABREAKPOINT: DataBreakpoint(); return;
+    case tTEVOEMUOPT: EmulatorOption(); return;
+    case tTEVO_MEM: ReadOperands("isiiii", 1); return;
+    case tTEVOSYNTAXHIGHLIGHT: ReadOperands("iiiii", 1); return;
+    case tTEVOSPRITES: ReadOperands("ssiiii", 1); return;
+    case tTEVOPALETTE: ReadOperands("ssis", 1); return;  // omitted texts stand for "Default", "RRRGGGBB"
+    case tTEVOFONT: ctx_.Msg.Error(247); return;
+    default: ctx_.Msg.Error(211); return;
+  }
+}
+
+// ---- Texts.
+
+bool TMiscDirectives::BuildText(TTextForm form, std::string& text, bool& bEmpty) {
+  TLexer& L = ctx_.Lexer;
+  const int32_t mark = ctx_.Msg.ReportCount();
+  text.clear();
+  bEmpty = true;
+  if (L.IsEndOfStatement()) return true;
+  for (;;) {
+    TSegment& s = ctx_.Machine.Segments.Current();
+    s.SegItemPC = s.SegPC;
+    const TExpRes v = ctx_.Eval.EvalExpression();
+    if (Failed(mark)) return false;
+    switch (v.Sort) {
+      case erInteger:
+        text += form == tfHex ? HexDigits(v.Int, 8) : form == tfRoman ? RomanNumeral(v.Int) : std::to_string(v.Int);
+        text += ' ';
+        break;
+      case erString: text += v.Str; break;
+      case erFloat:
+        text += GeneralFloat(v.Float);
+        text += ' ';
+        break;
+      case erError: bEmpty = false; return true;  // ends the list: what was built so far
+    }
+    if (!L.IsComma()) {
+      bEmpty = false;
+      return true;
+    }
+    L.Take();
+    if (L.IsEndOfStatement()) return true;
+  }
+}
+
+// TEVOPRINT, TEVOPRINTHEX, TEVOPRINTROMAN: one line on standard error in the output pass.
+void TMiscDirectives::Print(TTextForm form) {
+  std::string text;
+  bool bEmpty = false;
+  if (!BuildText(form, text, bEmpty)) return;
+  if (ctx_.Pass.bOutputPass) ctx_.Msg.WriteErr(bEmpty ? std::string() : text);
+}
+
+// TEVOERROR, TEVOERRORHEX: the built text is the message of error 228.
+void TMiscDirectives::UserError(TTextForm form) {
+  std::string text;
+  bool bEmpty = false;
+  if (!BuildText(form, text, bEmpty)) return;
+  ctx_.Msg.ErrorWithText(228, text, true);
+}
+
+// TEVOASSERT condition [, message]: the message is read even when the condition holds.
+void TMiscDirectives::Assert() {
+  TLexer& L = ctx_.Lexer;
+  const int32_t mark = ctx_.Msg.ReportCount();
+  const int32_t cond = ctx_.Eval.EvalInteger();
+  if (Failed(mark)) return;
+  std::string message = "Assertion failed!";
+  if (L.IsComma()) {
+    L.Take();
+    message = ctx_.Eval.EvalString();
+    if (Failed(mark)) return;
+  }
+  if (cond == 0) ctx_.Msg.ErrorWithText(254, message, true);
+}
+
+// SETPREFIX text: the label prefix, with a "." after a text that is not empty.
+void TMiscDirectives::SetPrefix() {
+  const int32_t mark = ctx_.Msg.ReportCount();
+  std::string prefix = ctx_.Eval.EvalString();
+  if (Failed(mark)) return;
+  if (!prefix.empty()) prefix += '.';
+  ctx_.Lexer.ProcPrefix = std::move(prefix);
+}
+
+// TEVOOVERRIDE errors [, undefined [, redefinitions]]
+void TMiscDirectives::Override() {
+  TLexer& L = ctx_.Lexer;
+  TPassState& p = ctx_.Pass;
+  const int32_t mark = ctx_.Msg.ReportCount();
+  const int32_t errors = ctx_.Eval.EvalInteger();
+  if (Failed(mark)) return;
+  int32_t undef = p.UndefCount, redef = p.RedefCount;
+  if (L.IsComma()) {
+    L.Take();
+    undef = ctx_.Eval.EvalInteger();
+    if (Failed(mark)) return;
+    if (L.IsComma()) {
+      L.Take();
+      redef = ctx_.Eval.EvalInteger();
+      if (Failed(mark)) return;
+    }
+  }
+  p.ErrorCount = errors;
+  p.UndefCount = undef;
+  p.RedefCount = redef;
+}
+
+// ZPUSH [= or :=] value {, value}
+void TMiscDirectives::PushValues() {
+  TLexer& L = ctx_.Lexer;
+  const int32_t mark = ctx_.Msg.ReportCount();
+  if (L.IsAssignment()) L.Take();
+  for (;;) {
+    const TExpRes v = ctx_.Eval.EvalExpression();
+    if (Failed(mark)) return;
+    ctx_.Eval.PushValue(v);
+    if (Failed(mark) || !L.IsComma()) return;
+    L.Take();
+  }
+}
+
+// TEVODATAFOLLOWS address {, address}: addresses already listed are passed
+// over and the rest of the list is still taken.
+void TMiscDirectives::DataFollowsList() {
+  TLexer& L = ctx_.Lexer;
+  const int32_t mark = ctx_.Msg.ReportCount();
+  for (;;) {
+    const int32_t a = ctx_.Eval.EvalInteger();
+    if (Failed(mark)) return;
+    if (std::find(collecting_.begin(), collecting_.end(), a) == collecting_.end()) {
+      if (collecting_.size() >= kDataFollowsSize) {
+        ctx_.Msg.Error(212);
+        return;
+      }
+      collecting_.push_back(a);
+    }
+    if (!L.IsComma()) return;
+    L.Take();
+  }
+}
+
+// ---- Marks in the image (final pass only).
+
+// PROFILE = value, or PROFILE address, length
+void TMiscDirectives::Profile() {
+  TLexer& L = ctx_.Lexer;
+  TMachine& m = ctx_.Machine;
+  const int32_t mark = ctx_.Msg.ReportCount();
+  if (L.IsAssignment()) {
+    L.Take();
+    const int32_t v = ctx_.Eval.EvalInteger();
+    if (!Failed(mark) && ctx_.Pass.bFinalPass) m.ProfileFlag = v != 0 ? 1 : 0;
+    return;
+  }
+  const int32_t address = ctx_.Eval.EvalInteger();
+  if (Failed(mark) || !L.ExpectComma()) return;
+  const int32_t length = ctx_.Eval.EvalInteger();
+  if (Failed(mark) || !ctx_.Pass.bFinalPass) return;
+  m.ForEachCell(address, length, [&m](uint32_t i) { m.Image.SetCellProfile(i, 1); });
+}
+
+// TEVOTIMERSTART n, TEVOTIMERSTOP n: a timer mark on the cell at SegPC.
+void TMiscDirectives::Timer(bool bStart) {
+  const int32_t mark = ctx_.Msg.ReportCount();
+  const int32_t n = ctx_.Eval.EvalInteger();
+  if (Failed(mark) || !ctx_.Pass.bFinalPass) return;
+  uint8_t bits = 0;
+  if (n == 1) bits = bStart ? kTimer1Start : kTimer1Stop;
+  if (n == 2) bits = bStart ? kTimer2Start : kTimer2Stop;
+  if (bits == 0) return;
+  TMachine& m = ctx_.Machine;
+  m.Image.AddCellTimer(m.MapAddress(m.Segments.Current().SegPC), bits);
+}
+
+// ---- Emulator directives.
+
+// TEVODATABREAKPOINT id, value [, a [, b]]
+void TMiscDirectives::DataBreakpoint() {
+  TLexer& L = ctx_.Lexer;
+  TEvaluator& E = ctx_.Eval;
+  const int32_t mark = ctx_.Msg.ReportCount();
+  const int32_t id = E.EvalInteger();
+  if (Failed(mark)) return;
+  if (id < 0 || id > 14) {
+    ctx_.Msg.Error(206);
+    return;
+  }
+  if (!L.ExpectComma()) return;
+  const TExpRes v = E.EvalExpression();
+  if (Failed(mark)) return;
+  TBreakpointDefn bp;
+  bp.ID = static_cast<uint8_t>(id);
+  int32_t* more[2] = {nullptr, nullptr};
+  bool* has[2] = {nullptr, nullptr};
+  if (v.Sort == erString) {
+    if (id == 0) {
+      ctx_.Msg.Error(206);
+      return;
+    }
+    bp.Text = v.Str;
+    bp.bHasText = true;
+    more[0] = &bp.Addr, has[0] = &bp.bHasAddr;
+    more[1] = &bp.Length, has[1] = &bp.bHasLength;
+  } else if (v.Sort == erInteger) {
+    bp.Addr = v.Int;
+    bp.bHasAddr = true;
+    more[0] = &bp.Length, has[0] = &bp.bHasLength;
+  } else {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  for (int i = 0; i < 2 && more[i] && L.IsComma(); ++i) {
+    L.Take();
+    *more[i] = E.EvalInteger();
+    if (Failed(mark)) return;
+    *has[i] = true;
+  }
+  if (breakpoints_.size() >= kBreakpointCount) {
+    ctx_.Msg.Error(212);
+    return;
+  }
+  breakpoints_.push_back(std::move(bp));
+}
+
+// TEVOEMUOPT n, value
+void TMiscDirectives::EmulatorOption() {
+  const int32_t mark = ctx_.Msg.ReportCount();
+  const int32_t n = ctx_.Eval.EvalInteger();
+  if (Failed(mark)) return;
+  if (n < 0 || n > 15) {
+    ctx_.Msg.Error(206);
+    return;
+  }
+  if (!ctx_.Lexer.ExpectComma()) return;
+  ctx_.Eval.EvalExpression();
+}
+
+void TMiscDirectives::ReadOperands(const char* kinds, int required) {
+  TLexer& L = ctx_.Lexer;
+  const int32_t mark = ctx_.Msg.ReportCount();
+  for (int i = 0; kinds[i]; ++i) {
+    if (i > 0) {
+      if (i >= required && !L.IsComma()) return;
+      if (!L.ExpectComma()) return;
+    }
+    if (kinds[i] == 's')
+      ctx_.Eval.EvalString();
+    else
+      ctx_.Eval.EvalInteger();
+    if (Failed(mark)) return;
+  }
+}
+
+}  // namespace tevo

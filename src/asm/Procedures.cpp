@@ -1,0 +1,113 @@
+// Procedures: PROC or "{" opens a label scope, PEND, ENDP or "}" closes it,
+// RETP closes it with a RET; LOCAL is read and ignored. A named procedure's
+// labels are prefixed with its name, an anonymous one's with a generated
+// name: "TevoAP_" and the scope counter at the outermost level, the parent's
+// name with "_" and a running index inside another procedure.
+#include <string>
+
+#include "asm/Macros.h"
+#include "driver/Assembler.h"
+
+namespace tevo {
+
+void TMacros::BeginPass() {
+  ScopeCounter = 0;
+  ClearProcStack();
+}
+
+void TMacros::EndOfRun() { ClearProcStack(); }
+
+void TMacros::ClearProcStack() {
+  for (int i = 0; i <= kProcScopeStackSize; ++i) {
+    procStack_[i].PreviousPrefix.clear();
+    procStack_[i].IndexNumber = 0;
+  }
+  procDepth_ = 0;
+  indexedDepth_ = 0;
+}
+
+std::string_view TMacros::PreviousPrefix(int32_t entry) const {
+  if (entry < 1 || entry > procDepth_) return {};
+  return procStack_[entry].PreviousPrefix;
+}
+
+void TMacros::Proc() {
+  TLexer& L = ctx_.Lexer;
+  VerOzu& st = ctx_.Statements;
+  const int32_t outer = procDepth_;
+  if (outer >= kProcScopeStackSize) {
+    st.BindPendingLabel();
+    ctx_.Msg.Error(212);
+    return;
+  }
+  const pTRec label = st.PendingLabel();
+  const int32_t level = outer + 1;
+  TAnonProcEntry& e = procStack_[level];
+  e.PreviousPrefix = L.ProcPrefix;
+  procDepth_ = level;
+  if (label) {
+    if (outer == 0) ++ScopeCounter;
+    st.BindPendingLabel();
+    L.ProcPrefix = label->Name;
+    L.ProcPrefix += '.';
+  } else if (outer == 0) {
+    L.ProcPrefix += "TevoAP_";
+    L.ProcPrefix += std::to_string(ScopeCounter);
+    L.ProcPrefix += '.';
+    ++ScopeCounter;
+  } else {
+    if (!L.ProcPrefix.empty() && L.ProcPrefix.back() == '.') L.ProcPrefix.pop_back();
+    L.ProcPrefix += '_';
+    L.ProcPrefix += std::to_string(e.IndexNumber);
+    L.ProcPrefix += '.';
+  }
+  // Sub-procedures of the new level are numbered afresh.
+  const int32_t first = outer == 0 ? 1 : level + 1;
+  for (int32_t i = first; i <= indexedDepth_; ++i) procStack_[i].IndexNumber = 0;
+  if (indexedDepth_ >= first) indexedDepth_ = first - 1;
+  if (outer > 0) {
+    ++e.IndexNumber;
+    if (indexedDepth_ < level) indexedDepth_ = level;
+  }
+}
+
+void TMacros::Pend() { CloseProc(true); }
+
+// PEND and RETP: a pending label and pexit take SegPC, then the scope closes.
+void TMacros::CloseProc(bool bWarnFlow) {
+  TLexer& L = ctx_.Lexer;
+  ctx_.Statements.BindPendingLabel();
+  if (bWarnFlow && procDepth_ >= 1 && ctx_.Machine.Segments.Current().SegFlows)
+    ctx_.Msg.Warning(ctx_.Pass.StatementLine, "- pend doesn't include a RET instruction");
+  DefineExitLabel("pexit", false);
+  if (procDepth_ >= 1) {
+    L.ProcPrefix = procStack_[procDepth_].PreviousPrefix;
+    --procDepth_;
+  } else {
+    L.ProcPrefix.clear();
+  }
+}
+
+void TMacros::Retp() {
+  CloseProc(false);
+  ctx_.Machine.EmitFinalOpcode(0xC9);
+}
+
+// LOCAL name, name, ...: marks the source as written for another assembler.
+void TMacros::Local() {
+  TLexer& L = ctx_.Lexer;
+  ctx_.Pass.bPasmoSource = true;
+  if (L.IsEndOfStatement()) return;
+  for (;;) {
+    L.Peek();
+    if (L.Item != I_Ident) {
+      ctx_.Msg.Error(201);
+      return;
+    }
+    L.Take();
+    if (!L.IsComma()) return;
+    L.Take();
+  }
+}
+
+}  // namespace tevo

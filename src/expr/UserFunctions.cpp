@@ -1,0 +1,520 @@
+// User-defined functions: the definition, the call with its frame, and the
+// interpreter of the statement language. Every error inside a body stops
+// the call: the frame notices it by the message routines' report count, so
+// errors raised deep inside the evaluator or a nested call count too.
+#include "expr/UserFunctions.h"
+
+#include "asm/Skipper.h"
+#include "driver/Assembler.h"
+#include "expr/TextFunctions.h"
+
+namespace tevo {
+
+namespace {
+
+bool IsBlockOpen(const TLexer& L) {
+  return (L.Item == I_TokenN && L.ITokVal == tBEGIN) ||
+         (L.Item == I_Char && L.ITxt.size() == 1 && L.ITxt[0] == '{');
+}
+
+bool IsBlockClose(const TLexer& L) {
+  return (L.Item == I_TokenN && L.ITokVal == tEND) ||
+         (L.Item == I_Char && L.ITxt.size() == 1 && L.ITxt[0] == '}');
+}
+
+bool IsToken(const TLexer& L, TToken t) { return L.Item == I_TokenN && L.ITokVal == t; }
+
+// Counts the nesting of the running statements for as long as it lives.
+class TDepthGuard {
+ public:
+  explicit TDepthGuard(int32_t& depth) : depth_(depth) { ++depth_; }
+  ~TDepthGuard() { --depth_; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+
+ private:
+  int32_t& depth_;
+};
+
+}  // namespace
+
+void TUserFunctions::BeforeFirstPass() {
+  for (TCallFrame& f : frames_) {
+    f.Nodes.clear();
+    f.State = fsRunning;
+  }
+  top_ = -1;
+  current_ = -1;
+  bExecute_ = true;
+  depth_ = 0;
+}
+
+// ---- Definition: FUNCTION name "(" parameters ")" body.
+
+void TUserFunctions::Definition() {
+  TLexer& L = ctx_.Lexer;
+  L.Peek();
+  if (L.Item != I_Ident) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  pTRec fn = ctx_.Symbols.Declare(L.ITxt);
+  L.Take();
+  const int32_t mark = ctx_.Msg.ReportCount();
+  ctx_.Symbols.DefineAddress(fn, 0);
+  if (ctx_.Msg.ReportCount() != mark) return;  // a constant or a segment of that name
+  fn->Mode = T_Function;
+  fn->Val = TExpRes::Integer(0);
+  fn->StartLex.Reset();  // until the header has been read without fault
+  ctx_.Symbols.ReleaseParams(fn);
+  if (!L.IsChar('(')) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  L.Take();
+  if (!ReadParameters(fn)) return;
+  if (!L.IsChar(')')) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  L.Take();
+  TLexPos start;
+  L.SavePos(start);
+  if (!L.IsBegin()) {
+    ctx_.Msg.Error(201);
+    return;
+  }
+  fn->StartLex = start;
+  SkipBody(fn);
+}
+
+// Parameters up to ")" or the end of the line: [VAR] name, anything after
+// the name up to the next "," or ")" ignored (a type, say).
+bool TUserFunctions::ReadParameters(pTRec fn) {
+  TLexer& L = ctx_.Lexer;
+  TpMacroParam tail = nullptr;
+  for (;;) {
+    L.Peek();
+    if (L.Item == I_EOL || L.Item == I_Null || L.IsChar(')')) return true;
+    bool byRef = false;
+    if (IsToken(L, tVAR)) {
+      byRef = true;
+      L.Take();
+      L.Peek();
+    }
+    if (L.Item != I_Ident) {
+      ctx_.Msg.Error(211);
+      return false;
+    }
+    for (TpMacroParam p = fn->pMacroParams; p; p = p->pNext) {
+      if (p->Name == L.ITxt) {
+        ctx_.Msg.Error(223);
+        return false;
+      }
+    }
+    auto* param = new TMacroParam;
+    param->Name = L.ITxt;
+    param->bIsVar = byRef;
+    (tail ? tail->pNext : fn->pMacroParams) = param;
+    tail = param;
+    L.Take();
+    for (;;) {
+      L.Peek();
+      if (L.Item == I_EOL || L.Item == I_Null || L.IsChar(')')) break;
+      const bool comma = L.IsComma();
+      L.Take();
+      if (comma) break;
+    }
+  }
+}
+
+// Passes over the body by counting "{" / BEGIN against "}" / END; the body's
+// opening item is current. A body that the source never closes is fatal.
+bool TUserFunctions::SkipBody(pTRec fn) {
+  TLexer& L = ctx_.Lexer;
+  TSkippingScope skipping(L, true);
+  int32_t depth = 0;
+  for (;;) {
+    L.Peek();
+    if (L.Item == I_Null) {
+      L.RestoreFull(fn->StartLex.Get(), false);
+      ctx_.Pass.StatementLine = fn->StartLex->ILine;
+      ctx_.Msg.Fatal(255);
+      return false;
+    }
+    L.Take();
+    if (IsBlockOpen(L))
+      ++depth;
+    else if (IsBlockClose(L) && --depth == 0)
+      return true;
+  }
+}
+
+// ---- Calls.
+
+TExpRes TUserFunctions::Call(pTRec fn) {
+  TLexer& L = ctx_.Lexer;
+  if (top_ >= kFrameCount - 1) {
+    ctx_.Msg.Error(212);
+    return TExpRes{};
+  }
+  TCallFrame& frame = frames_[++top_];
+  frame.Nodes.clear();
+  frame.State = fsRunning;
+  if (!L.IsChar('(') || !ReadArguments(fn, frame)) {
+    frame.Nodes.clear();
+    --top_;
+    ctx_.Msg.Error(212);
+    return TExpRes{};
+  }
+  const int32_t caller = current_;
+  current_ = top_;
+  if (bExecute_) RunBody(fn, frame);
+  TExpRes result = *frame.Nodes.front().pVal;
+  frame.Nodes.clear();
+  --top_;
+  current_ = caller;
+  return result;
+}
+
+void TUserFunctions::StatementCall(pTRec fn) { Call(fn); }
+
+// "(" arguments ")", the "(" current; values are read in the caller's frame.
+bool TUserFunctions::ReadArguments(pTRec fn, TCallFrame& frame) {
+  TLexer& L = ctx_.Lexer;
+  AddNode(frame, "result", TExpRes::Integer(0));
+  L.Take();
+  for (TpMacroParam p = fn->pMacroParams; p; p = p->pNext) {
+    if (p != fn->pMacroParams) {
+      if (!L.IsComma()) {
+        ctx_.Msg.Error(201);
+        return false;
+      }
+      L.Take();
+    }
+    if (p->bIsVar) {
+      TExpRes* ref = ReadReference();
+      if (!ref) {
+        ctx_.Msg.Error(201);
+        return false;
+      }
+      TFunctEvalParam& node = frame.Nodes.emplace_back();
+      node.Name = p->Name;
+      node.pVal = ref;
+    } else {
+      AddNode(frame, p->Name, ctx_.Eval.EvalExpression());
+    }
+  }
+  if (!L.IsChar(')')) {
+    ctx_.Msg.Error(201);
+    return false;
+  }
+  L.Take();
+  return true;
+}
+
+// A by-reference argument: a name of the caller's frame, or a variable
+// symbol (with the label prefix first, then as written). Null otherwise.
+TExpRes* TUserFunctions::ReadReference() {
+  TLexer& L = ctx_.Lexer;
+  L.Peek();
+  if (L.Item != I_Ident) return nullptr;
+  std::string name = L.ITxt;
+  L.Take();
+  while (L.IsChar('.')) {
+    L.Take();
+    L.Peek();
+    if (L.Item != I_Ident && L.Item != I_TokenN) return nullptr;
+    name += '.';
+    name += L.ITxt;
+    L.Take();
+  }
+  if (current_ >= 0) {
+    if (TFunctEvalParam* node = FindNode(Frame(), name)) return node->pVal;
+  }
+  pTRec p = nullptr;
+  if (!L.ProcPrefix.empty()) p = ctx_.Symbols.FindJoined(L.ProcPrefix, name, true);
+  if (!p || p->Mode != T_VarVal) p = ctx_.Symbols.Find(name, true);
+  return p && p->Mode == T_VarVal ? &p->Val : nullptr;
+}
+
+void TUserFunctions::RunBody(pTRec fn, TCallFrame& frame) {
+  TLexer& L = ctx_.Lexer;
+  *frame.Nodes.front().pVal = TExpRes::Error();
+  if (!fn->StartLex.Has()) return;  // the definition failed
+  TLexPos back;
+  L.SavePos(back);
+  const int32_t source = ctx_.Files.cSourceListPos;
+  const int32_t line = ctx_.Pass.StatementLine;
+  const int32_t aliasDepth = L.AliasDepth, aliasFloor = L.AliasFloor;
+  L.AliasFloor = aliasDepth;  // the caller's alias texts wait for the body
+  ctx_.Watch.Count(ctx_.Watch.MacroExpansions);
+  L.RestoreFull(fn->StartLex.Get(), false);
+  L.SkipBlankLines();
+  frame.State = fsRunning;
+  frame.ReportMark = ctx_.Msg.ReportCount();
+  Statement(true);
+  L.RestoreFull(back, false);
+  L.AliasDepth = aliasDepth;
+  L.AliasFloor = aliasFloor;
+  ctx_.Files.cSourceListPos = source;
+  ctx_.Pass.StatementLine = line;
+}
+
+TUserFunctions::TFunctEvalParam* TUserFunctions::FindNode(TCallFrame& frame, std::string_view name) {
+  for (TFunctEvalParam& n : frame.Nodes)
+    if (n.Name == name) return &n;
+  return nullptr;
+}
+
+TUserFunctions::TFunctEvalParam& TUserFunctions::AddNode(TCallFrame& frame, const std::string& name,
+                                                         const TExpRes& value) {
+  TFunctEvalParam& n = frame.Nodes.emplace_back();
+  n.Name = name;
+  n.LocalVal = value;
+  n.pVal = &n.LocalVal;
+  return n;
+}
+
+const TExpRes* TUserFunctions::FindLocal(std::string_view name) {
+  if (current_ < 0) return nullptr;
+  const TFunctEvalParam* n = FindNode(Frame(), name);
+  return n ? n->pVal : nullptr;
+}
+
+// ---- The statement language.
+
+void TUserFunctions::Fail(int code) {
+  ctx_.Msg.Error(code);
+  Frame().State = fsStopped;
+}
+
+bool TUserFunctions::Running() {
+  TCallFrame& f = Frame();
+  if (f.State == fsRunning && ctx_.Msg.ReportCount() != f.ReportMark) f.State = fsStopped;
+  return f.State == fsRunning;
+}
+
+TExpRes TUserFunctions::Evaluate(bool run) {
+  const bool saved = bExecute_;
+  bExecute_ = run;
+  TExpRes v = ctx_.Eval.EvalExpression();
+  bExecute_ = saved;
+  return v;
+}
+
+// An integer condition; passed over, it reads false. False when the call stops.
+bool TUserFunctions::Condition(bool run, bool& value) {
+  const TExpRes v = Evaluate(run);
+  value = false;
+  if (!Running()) return false;
+  if (!run) return true;
+  if (v.Sort != erInteger) {
+    Fail(202);
+    return false;
+  }
+  value = v.Int != 0;
+  return true;
+}
+
+bool TUserFunctions::CountIteration(int32_t& n) {
+  ctx_.Watch.Count(ctx_.Watch.LoopIterations);
+  if (ctx_.Watch.StopRequested()) return false;  // the statement loop ends the run
+  if (++n < LoopLimit) return true;
+  Fail(212);
+  return false;
+}
+
+void TUserFunctions::Statement(bool run) {
+  if (!Running()) return;
+  if (depth_ >= kMaxStatementDepth) {
+    Fail(212);
+    return;
+  }
+  TDepthGuard guard(depth_);
+  TLexer& L = ctx_.Lexer;
+  L.SkipBlankLines();  // also the statement line of messages
+  switch (L.Item) {
+    case I_Null: return;
+    case I_Ident: Assignment(run); return;
+    case I_Char:
+      if (IsBlockOpen(L)) {
+        Block(run);
+        return;
+      }
+      break;
+    case I_TokenN:
+      switch (L.ITokVal) {
+        case tBEGIN: Block(run); return;
+        case tRETURN: Return(run); return;
+        case tIF: If(run); return;
+        case tWHILE: While(run); return;
+        case tREPEAT: Repeat(run); return;
+        case tPRINT: case tTEVOPRINT: Print(run, false); return;
+        case tPRINTHEX: case tTEVOPRINTHEX: Print(run, true); return;
+        case tSTATIC: Static(run); return;
+        default: break;
+      }
+      break;
+    default: break;
+  }
+  Fail(201);  // ELSE, ELIF or UNTIL out of place, or anything else
+}
+
+// "{" statements "}" or BEGIN statements END.
+void TUserFunctions::Block(bool run) {
+  TLexer& L = ctx_.Lexer;
+  L.Take();
+  for (;;) {
+    L.SkipBlankLines();
+    if (L.Item == I_Null) return;
+    if (IsBlockClose(L)) {
+      L.Take();
+      return;
+    }
+    if (!Running()) return;
+    Statement(run);
+  }
+}
+
+// name ("=" or ":=") expression; a new name becomes a local.
+void TUserFunctions::Assignment(bool run) {
+  TLexer& L = ctx_.Lexer;
+  const std::string name = L.ITxt;
+  L.Take();
+  if (!L.IsAssignment()) {
+    Fail(201);
+    return;
+  }
+  L.Take();
+  TExpRes v = Evaluate(run);
+  if (!run || !Running()) return;
+  TFunctEvalParam* node = FindNode(Frame(), name);
+  if (!node) node = &AddNode(Frame(), name, TExpRes::Error());
+  *node->pVal = std::move(v);
+}
+
+void TUserFunctions::Return(bool run) {
+  ctx_.Lexer.Take();
+  TExpRes v = Evaluate(run);
+  if (!run || !Running()) return;
+  *Frame().Nodes.front().pVal = std::move(v);
+  Frame().State = fsReturned;
+}
+
+// IF condition statement [ELSE statement]
+void TUserFunctions::If(bool run) {
+  TLexer& L = ctx_.Lexer;
+  L.Take();
+  bool cond = false;
+  if (!Condition(run, cond)) return;
+  Statement(run && cond);
+  if (!Running()) return;
+  L.SkipBlankLines();
+  if (IsToken(L, tELSE)) {
+    L.Take();
+    Statement(run && !cond);
+  }
+}
+
+// WHILE condition statement: the lexer goes back to the condition after
+// every round; the last, false, test passes over the statement once.
+void TUserFunctions::While(bool run) {
+  TLexer& L = ctx_.Lexer;
+  L.Take();
+  TLexPos start;
+  L.SavePos(start);
+  int32_t rounds = 0;
+  for (;;) {
+    bool cond = false;
+    if (!Condition(run, cond)) return;
+    if (!cond) {
+      Statement(false);
+      return;
+    }
+    Statement(true);
+    if (!Running() || !CountIteration(rounds)) return;
+    L.RestoreFull(start, false);
+  }
+}
+
+// REPEAT statements UNTIL condition
+void TUserFunctions::Repeat(bool run) {
+  TLexer& L = ctx_.Lexer;
+  L.Take();
+  TLexPos start;
+  L.SavePos(start);
+  int32_t rounds = 0;
+  for (;;) {
+    for (;;) {
+      L.SkipBlankLines();
+      if (L.Item == I_Null || !Running()) return;
+      if (IsToken(L, tUNTIL)) break;
+      Statement(run);
+    }
+    L.Take();
+    bool cond = false;
+    if (!Condition(run, cond)) return;
+    if (!run || cond) return;
+    if (!CountIteration(rounds)) return;
+    L.RestoreFull(start, false);
+  }
+}
+
+// PRINT / PRINTHEX (and the TEVO spellings): one line on standard output in
+// the output pass. Integers and floats are followed by a blank, strings are
+// not; an error value replaces the line so far with "[error]".
+void TUserFunctions::Print(bool run, bool hex) {
+  TLexer& L = ctx_.Lexer;
+  L.Take();
+  std::string line;
+  for (;;) {
+    const TExpRes v = Evaluate(run);
+    if (!Running()) return;
+    switch (v.Sort) {
+      case erInteger:
+        line += hex ? HexDigits(v.Int, 8) : std::to_string(v.Int);
+        line += ' ';
+        break;
+      case erString: line += v.Str; break;
+      case erFloat:
+        line += GeneralFloat(v.Float);
+        line += ' ';
+        break;
+      case erError: line = "[error]"; break;
+    }
+    if (!L.IsComma()) break;
+    L.Take();
+  }
+  if (run && ctx_.Pass.bOutputPass) ctx_.Msg.WriteOut(line);
+}
+
+// STATIC name {"," name}: a node that refers to the symbol of that name,
+// created as a variable holding an error value when there is none.
+void TUserFunctions::Static(bool run) {
+  TLexer& L = ctx_.Lexer;
+  L.Take();
+  for (;;) {
+    L.Peek();
+    if (L.Item != I_Ident) {
+      Fail(201);
+      return;
+    }
+    const std::string name = L.ITxt;
+    L.Take();
+    if (run && !FindNode(Frame(), name)) {
+      pTRec p = ctx_.Symbols.Find(name, false);
+      if (!p || p->Mode == T_Undef) {
+        p = ctx_.Symbols.Declare(name);
+        ctx_.Symbols.AssignValue(p, TExpRes::Error(), false);
+      }
+      TFunctEvalParam& node = Frame().Nodes.emplace_back();
+      node.Name = name;
+      node.pVal = &p->Val;
+    }
+    if (!L.IsComma()) return;
+    L.Take();
+  }
+}
+
+}  // namespace tevo

@@ -1,0 +1,97 @@
+// Positioned file access over POSIX calls, so that the system's reason for a
+// failure (errno) can be passed on.
+#include "platform/BinaryFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Interrupts.h"
+
+namespace tevo::platform {
+
+namespace {
+
+// Closes the descriptor; keeps the first failure's reason.
+bool CloseKeeping(int fd, bool ok, std::string& reason) {
+  if (close(fd) != 0 && ok) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool ReadFileAt(const std::string& path, uint64_t offset, size_t size, std::string& bytes, std::string& reason) {
+  bytes.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  bytes.resize(size);
+  size_t done = 0;
+  bool ok = true;
+  while (done < size) {
+    const ssize_t n = pread(fd, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;  // end of file
+    done += static_cast<size_t>(n);
+  }
+  bytes.resize(done);
+  return CloseKeeping(fd, ok, reason);
+}
+
+bool WriteFileAt(const std::string& path, uint64_t offset, const std::string& bytes, std::string& reason) {
+  TInterruptGuard whole;
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (done < bytes.size()) {
+    const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) {
+      reason = std::strerror(EIO);
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return CloseKeeping(fd, ok, reason);
+}
+
+bool CreateSizedFile(const std::string& path, uint64_t size, std::string& reason) {
+  TInterruptGuard whole;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  bool ok = true;
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    reason = std::strerror(errno);
+    ok = false;
+  }
+  ok = CloseKeeping(fd, ok, reason);
+  if (!ok) unlink(path.c_str());
+  return ok;
+}
+
+}  // namespace tevo::platform

@@ -1,0 +1,92 @@
+// File operations over POSIX calls. The no-replace rule is kept without a
+// window between checking and acting: copies create their destination with
+// O_EXCL and moves use renameat2(RENAME_NOREPLACE), or link and unlink on a
+// file system that lacks it.
+#include "platform/FileOps.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/Interrupts.h"
+
+namespace tevo::platform {
+
+namespace {
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool CopyContents(int in, int out) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(in, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    if (!WriteAll(out, buf, static_cast<size_t>(n))) return false;
+  }
+}
+
+}  // namespace
+
+bool CopyFileNoOverwrite(const std::string& from, const std::string& to) {
+  TInterruptGuard whole;
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return false;
+  }
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  bool ok = CopyContents(in, out);
+  close(in);
+  if (close(out) != 0) ok = false;
+  if (!ok) unlink(to.c_str());  // ours: created above with O_EXCL
+  return ok;
+}
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) {
+    // No RENAME_NOREPLACE here: a hard link fails on an existing destination.
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    if (unlink(from.c_str()) == 0) return true;
+    unlink(to.c_str());
+    return false;
+  }
+  if (errno != EXDEV) return false;
+  if (!CopyFileNoOverwrite(from, to)) return false;
+  if (unlink(from.c_str()) == 0) return true;
+  unlink(to.c_str());  // the source stays, so the copy goes
+  return false;
+}
+
+bool DeleteFile(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return unlink(path.c_str()) == 0;
+}
+
+}  // namespace tevo::platform

@@ -1,0 +1,262 @@
+// Macros end to end: definitions, argument reading and substitution, the
+// label prefixes of expansions, mexit, the macro stack limit, invocations of
+// names not defined yet, and the errors of each statement. Programs end with
+// the output lines, so error line numbers are those of the source as written.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "harness/GnuAs.h"
+#include "harness/Runner.h"
+
+namespace tevo::test {
+namespace {
+
+struct TBuilt {
+  TRunResult Run;
+  std::string Bin;                         // the bytes from address 0
+  std::map<std::string, std::string> Sym;  // name -> value text of the symbol file
+};
+
+// Assembles from address 0 and reads back `length` bytes and the symbols.
+TBuilt Build(const std::string& source, int length = 16) {
+  TBuilt b;
+  b.Run = RunSource(source + "\n  EXPORT_SYM \"s.sym\",$bc\n  OUTPUT_BIN \"o.bin\",0," + std::to_string(length) + "\n");
+  if (b.Run.Written.count("o.bin")) b.Bin = b.Run.Written.at("o.bin");
+  if (b.Run.Written.count("s.sym")) b.Sym = ParseSymbolFile(b.Run.Written.at("s.sym"));
+  return b;
+}
+
+std::string Bytes(std::initializer_list<int> v) {
+  std::string s;
+  for (int x : v) s += static_cast<char>(x);
+  return s;
+}
+
+std::string Padded(std::string s, size_t n = 16) {
+  s.resize(n, '\0');
+  return s;
+}
+
+TEST(Macros, ArgumentsStandInForTheirParameters) {
+  const struct {
+    const char* Source;
+    std::string Expected;
+  } cases[] = {
+      // The edge case of the language description, and a parameter used twice.
+      {"ldv MACRO (val)\n  LD A,val\n  MEND\n  ldv(5)\n", Bytes({0x3E, 5})},
+      {"twice MACRO(val)\n  DB val,val+1\n  MEND\n  twice(7)\n", Bytes({7, 8})},
+      // Parameters in order; an argument is text, read where it is used.
+      {"pair MACRO(first, second)\n  DB second,first\n  MEND\n  pair(1+2, 4*5)\n", Bytes({20, 3})},
+      {"put MACRO(reg, val)\n  LD reg,val\n  MEND\n  put(B, 9)\n  put(HL, $1234)\n",
+       Bytes({0x06, 9, 0x21, 0x34, 0x12})},
+      // Commas inside parentheses or braces belong to the argument.
+      {"one MACRO(text)\n  DB text\n  MEND\n  one(TOHEX(255,4))\n", "00FF"},
+      {"two MACRO(aa, bb)\n  DB bb\n  MEND\n  two({1,2}, 3)\n  two((4,5), 6)\n", Bytes({3, 6})},
+      // A parameter is replaced only where its name stands as an identifier.
+      {"sz MACRO(val)\n  DB \"val\",val\n  MEND\n  sz(1)\n", "val\x01"},
+      // Keywords given as arguments compare as strings in the body.
+      {"ishl MACRO(reg)\n  DB reg = \"hl\"\n  MEND\n  ishl(hl)\n  ishl(de)\n", Bytes({1, 0})},
+      // A macro without parameters; code after the invocation on its line.
+      {"nothing MACRO()\n  NOP\n  MEND\n  nothing() : DB 2\n", Bytes({0, 2})},
+      // Arguments may name parameters of the enclosing invocation.
+      {"inner MACRO(xx)\n  DB xx\n  MEND\nouter MACRO(yy)\n  inner(yy+1)\n  inner((yy))\n  MEND\n  outer(10)\n",
+       Bytes({11, 10})},
+      // An operand tried as "(" address ")" and read again as an expression
+      // goes back over the argument text (the encoder rewinds to its mark).
+      {"paren MACRO(val)\n  LD A,(val)+1\n  LD A,(val)\n  LD HL,(val*2)\n  MEND\n  paren(4)\n",
+       Bytes({0x3E, 5, 0x3A, 4, 0, 0x2A, 8, 0})},
+      // The README's notes: an argument is text; a label passed from inside a
+      // procedure is found by its full name.
+      {"twice MACRO (val)\n  DB val*2, (val)*2\n  MEND\n  twice(1+2)\n", Bytes({5, 6})},
+      {"jump MACRO (dest)\n  JR dest\n  MEND\nmove PROC\nhere: NOP\n  jump(move.here)\n  jump(::top)\n  RET\n"
+       "  PEND\ntop: NOP\n",
+       Bytes({0x00, 0x18, 0xFD, 0x18, 0x01, 0xC9, 0x00})},
+      // A user function invoked as a statement runs, its result dropped.
+      {"[[\nFUNCTION bump(VAR cell) { cell = cell + 1  RETURN 0 }\n]]\ncount = 1\n  bump(count)\n  bump(count)\n"
+       "  DB count\n",
+       Bytes({3})},
+      // A macro used before its definition works from the second pass on.
+      {"  early(3)\nearly MACRO(val)\n  DB val\n  MEND\n", Bytes({3})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    const TBuilt b = Build(c.Source);
+    ASSERT_EQ(b.Run.ExitCode, 0) << b.Run.Err;
+    EXPECT_TRUE(BytesEq(Padded(c.Expected), b.Bin));
+  }
+}
+
+// Each expansion prefixes its labels with the macro name and the scope
+// counter; mexit names the end of the expansion.
+TEST(Macros, LabelsOfAnExpansionAreItsOwn) {
+  const TBuilt b = Build(
+      "wait MACRO(count)\n"
+      "lp: LD B,count\n"
+      "  DJNZ lp\n"
+      "  JR mexit\n"
+      "  MEND\n"
+      "  wait(1)\n"
+      "  wait(2)\n"
+      "nest MACRO()\n"
+      "here: wait(3)\n"
+      "  MEND\n"
+      "  nest()\n");
+  ASSERT_EQ(b.Run.ExitCode, 0) << b.Run.Err;
+  EXPECT_EQ(b.Sym.at("wait[000000].lp"), "$0000");
+  EXPECT_EQ(b.Sym.at("wait[000001].lp"), "$0006");
+  EXPECT_EQ(b.Sym.at("nest[000002].here"), "$000C");
+  EXPECT_EQ(b.Sym.at("nest[000002].wait[000003].lp"), "$000C");
+  EXPECT_EQ(b.Sym.at("wait[000001].mexit"), "$000C");
+  EXPECT_TRUE(BytesEq(Padded(Bytes({0x06, 1, 0x10, 0xFC, 0x18, 0x00, 0x06, 2, 0x10, 0xFC, 0x18, 0x00, 0x06, 3,
+                                    0x10, 0xFC}),
+                             16),
+                      b.Bin));
+}
+
+// A label on the invocation line is bound before the expansion and keeps the
+// caller's scope; the caller's labels after the expansion are unprefixed again.
+TEST(Macros, CallerScopeComesBack) {
+  const TBuilt b = Build(
+      "  ORG 0\n"
+      "emit MACRO()\n"
+      "inside: NOP\n"
+      "  MEND\n"
+      "start: emit()\n"
+      "after: NOP\n");
+  ASSERT_EQ(b.Run.ExitCode, 0) << b.Run.Err;
+  EXPECT_EQ(b.Sym.at("start"), "$0000");
+  EXPECT_EQ(b.Sym.at("emit[000000].inside"), "$0000");
+  EXPECT_EQ(b.Sym.at("after"), "$0001");
+}
+
+TEST(Macros, Errors) {
+  const struct {
+    const char* Source;
+    const char* Errors;
+  } cases[] = {
+      {"one MACRO(val)\n  DB val\n  MEND\n  one(1,2)\n", "main.asm:    4  : error: Too Many Parameters\n"},
+      {"one MACRO(val)\n  DB val\n  MEND\n  one()\n", "main.asm:    4  : error: Syntax Error\n"},
+      {"one MACRO(val)\n  DB val\n  MEND\n  one(1,)\n", "main.asm:    4  : error: Too Many Parameters\n"},
+      {"two MACRO(aa,bb)\n  DB aa\n  MEND\n  two(1)\n", "main.asm:    4  : error: Not Enough Parameters\n"},
+      {"two MACRO(aa,bb)\n  DB aa\n  MEND\n  two(,1)\n", "main.asm:    4  : error: Syntax Error\n"},
+      {"two MACRO(aa,bb)\n  DB aa\n  MEND\n  two(1,2\n", "main.asm:    4  : error: Syntax Error\n"},
+      {"none MACRO()\n  NOP\n  MEND\n  none(1)\n", "main.asm:    4  : error: Too Many Parameters\n"},
+      {"lab: NOP\n  lab(1)\n", "main.asm:    2  : error: Syntax Error\n"},
+      {"  missing(1, (2), {3})\n", "main.asm:    1  : error: Missing Macro Definition\n"},
+      {"  NOP\n  MEND\n", "main.asm:    2  : error: Syntax Error\n"},
+      {"  MACRO(val)\n", "main.asm:    1  : error: Syntax Error\n"},
+      {"nopar MACRO\n", "main.asm:    1  : error: Syntax Error\n"},
+      // The body of a faulty definition is still read over, never assembled.
+      {"twin MACRO(val, val)\n  DB val\n  MEND\n", "main.asm:    1  : error: Parameter Duplicated\n"},
+      {"bad MACRO(5)\n  NOP\n  MEND\n", "main.asm:    1  : error: I haven't implemented this yet, sorry :(\n"},
+      {"bad MACRO(val\n  NOP\n  MEND\n", "main.asm:    1  : error: Syntax Error\n"},
+      {"pr PROC\ninm MACRO()\n  MEND\n  RET\n  PEND\n",
+       "main.asm:    2  : error: Nesting Error - can't nest procedure or macro definitions, sorry\n"
+       "main.asm:    3  : error: Syntax Error\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    const TBuilt b = Build(c.Source);
+    EXPECT_EQ(b.Run.ExitCode, 1);
+    EXPECT_TRUE(TextEq(c.Errors, ErrorLines(b.Run)));
+  }
+}
+
+// The body is read over counting MACRO and MEND, in block comments too; a
+// body that never ends is fatal at the definition.
+TEST(Macros, BodyWithoutMendIsFatalAtTheDefinition) {
+  const char* kFatal =
+      "main.asm:    2  : error: Missing a closing ENDIF,UNTIL,LEND,WEND, or whatever... or you might be trying "
+      "to use a reserved word (like loop) as a label?\nABORTED!\n";
+  for (const char* source : {"  NOP\nlong MACRO(val)\n  DB val\n", "  NOP\nlong MACRO()\n  /* MACRO */\n  MEND\n"}) {
+    SCOPED_TRACE(source);
+    const TRunResult r = RunSource(source);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(TextEq(kFatal, r.Err));
+  }
+}
+
+// The macro stack holds 250 open invocations: a chain 250 deep assembles,
+// one deeper, and a macro that invokes itself, end in the fatal error.
+TEST(Macros, StackLimit) {
+  const auto chain = [](int depth) {
+    std::string s;
+    for (int i = 1; i <= depth; ++i) {
+      s += "lvl" + std::to_string(i) + " MACRO()\n";
+      if (i < depth) s += "  lvl" + std::to_string(i + 1) + "()\n";
+      else s += "  DB 42\n";
+      s += "  MEND\n";
+    }
+    return s + "  lvl1()\n";
+  };
+  const TBuilt deep = Build(chain(250), 1);
+  ASSERT_EQ(deep.Run.ExitCode, 0) << deep.Run.Err;
+  EXPECT_TRUE(BytesEq("\x2A", deep.Bin));
+  const TRunResult tooDeep = RunSource(chain(251));
+  EXPECT_EQ(tooDeep.ExitCode, 1);
+  EXPECT_TRUE(TextEq("main.asm:  749  : error: Ran out of resources - endless loop?\nABORTED!\n", tooDeep.Err));
+  const TRunResult forever = RunSource("self MACRO(val)\n  DB val\n  self(val+1)\n  MEND\n  self(0)\n");
+  EXPECT_EQ(forever.ExitCode, 1);
+  EXPECT_TRUE(TextEq("main.asm:    3  : error: Ran out of resources - endless loop?\nABORTED!\n", forever.Err));
+}
+
+// An invocation still open when the text ends is reported at its line.
+TEST(Macros, ExpansionOpenAtTheEndOfThePass) {
+  const TRunResult r = RunSource("stop MACRO()\n  NOP\n  END\n  MEND\n\n  stop()\n");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_TRUE(TextEq("main.asm:    6  : error: Missing a closing ENDIF,UNTIL,LEND,WEND, or whatever... or you "
+                     "might be trying to use a reserved word (like loop) as a label?\n",
+                     ErrorLines(r)));
+}
+
+// An invocation of a name not defined anywhere is reported only in the final
+// pass, once; the text in its parentheses is passed over.
+TEST(Macros, MissingDefinitionIsReportedOnce) {
+  const TRunResult r = RunSource("  undefined((1,2), {3}) : NOP\n  also()\n");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_TRUE(TextEq("main.asm:    1  : error: Missing Macro Definition\n"
+                     "main.asm:    2  : error: Missing Macro Definition\n"
+                     "nErrors = 2 nRedef = 0 nUndef = 0\n",
+                     r.Err));
+}
+
+// Bytes planted by an expansion are listed at the invocation's line.
+TEST(Macros, ExpansionBytesBelongToTheInvocationLine) {
+  const TRunResult r = RunSource(
+      "  OUTPUT_LIST \"l.lst\"\nbyte MACRO(val)\n  DB val\n  MEND\n  byte(7)\n  byte(8)\n  DB 9\n");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const std::string& lst = r.Written.at("l.lst");
+  for (const char* line : {"1E0000 07            byte(7)\r\n", "1E0001 08            byte(8)\r\n", "1E0002 09            DB 9\r\n"})
+    EXPECT_NE(lst.find(line), std::string::npos) << line << lst;
+}
+
+// The bundled example (macros, a procedure, a structure, MALIGN) gives the
+// bytes GNU as gives for the same program written with its own macros.
+TEST(Macros, ExampleMatchesGnuAs) {
+  TEVO_REQUIRE_GNU_AS();
+  const std::string source = ReadFile(std::string(TEVO_SOURCE_DIR) + "/examples/macros.asm");
+  TRunOptions o;
+  o.Args = {"macros.asm"};
+  const TRunResult r = RunTevo({{"macros.asm", source}}, o);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out.find("warning"), std::string::npos) << r.Out;
+  const TGnuAsProgram gnu = AssembleWithGnuAs(
+      " org 0x8000\n"
+      ".macro border colour\n ld a,\\colour\n out (254),a\n.endm\n"
+      ".macro fillmem addr, len, value\n ld hl,\\addr\n ld de,\\addr+1\n ld bc,\\len-1\n ld (hl),\\value\n ldir\n"
+      ".endm\n"
+      "sprite_x equ 0\nsprite_y equ 1\nsprite_dir equ 2\nsize equ 3\n"
+      "start: fillmem 0x4000, 6144, 0\n fillmem 0x5800, 768, 0x38\n border 1\n"
+      " ld ix,sprites\n ld b,2\nagain: call move\n ld de,size\n add ix,de\n djnz again\n ret\n"
+      "move: ld a,(ix+sprite_dir)\n ld hl,steps\n add a,l\n ld l,a\n ld a,(ix+sprite_x)\n add a,(hl)\n"
+      " ld (ix+sprite_x),a\n cp 200\n jr c,move_pexit\n ld (ix+sprite_x),0\nmove_pexit: ret\n"
+      "steps: defb 1, -1, 2, -2\nsprites: defb 10, 20, 0\n defb 30, 40, 3\n",
+      0x8000);
+  ASSERT_TRUE(gnu.Ok) << gnu.Messages;
+  EXPECT_TRUE(BytesEq(gnu.Bytes, r.Written.at("macros.bin")));
+}
+
+}  // namespace
+}  // namespace tevo::test
