@@ -51,11 +51,28 @@ std::string Errors(std::initializer_list<std::pair<int, const char*>> lines, int
 std::string Errors(std::initializer_list<std::pair<int, const char*>> lines) {
   return Errors(lines, static_cast<int>(lines.size()));
 }
+// One error of the same text on every line from first to last (and of a
+// second text from first2 to last2).
+std::string ErrorRange(int first, int last, const char* text, int first2 = 0, int last2 = -1,
+                       const char* text2 = "") {
+  std::string r;
+  int n = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int line = pass ? first2 : first; line <= (pass ? last2 : last); ++line, ++n) {
+      char num[16];
+      std::snprintf(num, sizeof num, "%5d", line);
+      r.append("main.asm:").append(num).append("  : error: ").append(pass ? text2 : text).append("\n");
+    }
+  }
+  return r.append("nErrors = ").append(std::to_string(n)).append(" nRedef = 0 nUndef = 0\n");
+}
 const std::string kClean = "nErrors = 0 nRedef = 0 nUndef = 0\n";
 constexpr const char* kSyntax = "Syntax Error";
 constexpr const char* kAddress = "Address Error";
 constexpr const char* kRange = "Range Error";
 constexpr const char* kResources = "Ran out of resources - endless loop?";
+constexpr const char* kNotFound =
+    "File Not Found - zoSupportStringEscapes is enabled, have you used \\ where you should have used \\\\?";
 
 // Lines "s1 = s0 + s0" to "s<n> = s<n-1> + s<n-1>" after s0, sixty-four "a".
 std::string Doubling(int n) {
@@ -199,6 +216,13 @@ const std::vector<TBadInput>& Cases() {
       {"DeepUnaryOperators", {{"main.asm", " DB " + std::string(600, '-') + "1\n"}}, Errors({{1, kResources}})},
       {"DeepAliases", {{"main.asm", AliasChain()}},
        "main.asm:  261  : error: Ran out of resources - endless loop?\nABORTED!\n"},
+      // The block stacks hold 255 entries (256 with the one for the source).
+      {"DeepConditionals", {{"main.asm", Repeat(" IF 1\n", 300) + " NOP\n" + Repeat(" ENDIF\n", 300)}},
+       ErrorRange(257, 300, kResources)},
+      {"DeepLoops", {{"main.asm", Repeat(" LOOP 1\n", 300) + " NOP\n" + Repeat(" LEND\n", 300)}},
+       ErrorRange(256, 300, kResources, 557, 601, "Missing Loop")},
+      {"MacroInvokingItself", {{"main.asm", "rec MACRO (pp)\n rec(pp)\n MEND\n rec(1)\n"}},
+       "main.asm:    2  : error: Ran out of resources - endless loop?\nABORTED!\n"},
       {"IncludeOfItself", {{"main.asm", " INCLUDE \"main.asm\"\n NOP\n"}}, Errors({{1, kSyntax}})},
       {"IncludesOfEachOther",
        {{"main.asm", " INCLUDE \"a.asm\"\n"}, {"a.asm", " INCLUDE \"b.asm\"\n"}, {"b.asm", " INCLUDE \"a.asm\"\n"}},
@@ -207,6 +231,12 @@ const std::vector<TBadInput>& Cases() {
       // ---- Huge and empty files.
       {"EmptyInclude", {{"main.asm", " INCLUDE \"e.asm\"\n NOP\n"}, {"e.asm", ""}}, kClean, 0},
       {"IncludeOfAFolder", {{"main.asm", " INCLUDE \"sub\"\n NOP\n"}, {"sub/keep", "x"}}, kClean, 0},
+      {"EmptyImport", {{"main.asm", " IMPORT_BIN \"e.bin\"\n"}, {"e.bin", ""}}, Errors({{1, kSyntax}})},
+      {"ImportOfAFolderOrAMissingFile",
+       {{"main.asm", " IMPORT_BIN \"sub\"\n IMPORT_BIN \"x.bin\"+CHR(0)\n"}, {"sub/keep", "x"}},
+       Errors({{1, kNotFound}, {2, kNotFound}})},
+      {"ImportLargerThanTheImage", {{"main.asm", " IMPORT_BIN \"b.bin\"\n"}, {"b.bin", std::string(3000000, '\0')}},
+       Errors({{1, kRange}})},
       {"LongLine", {{"main.asm", " DB \"" + std::string(1 << 20, 'x') + "\"\n OUTPUT_BIN \"l.bin\",0,$\n"}},
        kClean,
        0,
