@@ -205,6 +205,7 @@ void TMacros::Expand(TRec& macro) {
     ctx_.Msg.Fatal(212);
     return;
   }
+  ctx_.Watch.Count(ctx_.Watch.MacroExpansions);
   TMacroStackEntry& e = stack_[depth_ + 1];
   e.InvocationSrc = ctx_.Files.cSourceListPos;
   e.InvocationLine = ctx_.Pass.StatementLine;
