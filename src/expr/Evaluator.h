@@ -135,7 +135,7 @@ class TEvaluator {
   int32_t depth_ = 0;         // nesting of parentheses and unary operators
   int32_t parenDepth_ = 0;    // open parentheses: end-of-line items are passed over
   int32_t operandDepth_ = 0;  // evaluations open: only the outermost sets the SMC label
-  bool bFailed_ = false;      // an error was reported in the current evaluation
+  bool bFailed_ = false;      // an error was reported in the current evaluation (the rule in driver/Messages.h)
   std::string nameBuf_;       // the name of a plain reference (kept to avoid allocation)
   TExpRes pending_;           // a primary read ahead by Expression for the levels
   bool hasPending_ = false;
