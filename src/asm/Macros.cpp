@@ -6,7 +6,6 @@
 // segment with it.
 #include "asm/Macros.h"
 
-
 #include "asm/Skipper.h"
 #include "driver/Assembler.h"
 
