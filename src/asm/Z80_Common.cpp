@@ -9,7 +9,7 @@
 namespace tevo {
 
 TZ80Encoder::TZ80Encoder(TAssembler& ctx)
-    : ctx_(ctx), lastErrorLine_(&ctx.Pass.LastErrorLine), statementLine_(&ctx.Pass.StatementLine) {}
+    : ctx_(ctx), msg_(ctx.Msg) {}
 
 bool TZ80Encoder::Extended() const { return ctx_.Options().Value(zoStrict) == 0; }
 bool TZ80Encoder::StrictSyntax() const { return ctx_.Options().Value(zoStrictSyntax) != 0; }
@@ -20,9 +20,9 @@ bool TZ80Encoder::NextGate() const {
 void TZ80Encoder::Syntax() { ctx_.Msg.Error(201); }
 
 void TZ80Encoder::RangeError(int code) {
-  const bool counts = ctx_.Pass.LastErrorLine != ctx_.Pass.StatementLine;
+  const bool first = msg_.ReportCount() == reportMark_;
   ctx_.Msg.ErrorWithText(code, std::string(), false);
-  if (counts) bRangeOnly_ = true;
+  if (first) bRangeOnly_ = true;
 }
 
 
@@ -73,7 +73,7 @@ void TZ80Encoder::AssembleInstruction(TToken t) {
   n_ = 0;
   smcCount_ = 0;
   bRangeOnly_ = false;
-  bErrorBefore_ = ctx_.Pass.LastErrorLine == ctx_.Pass.StatementLine;
+  reportMark_ = msg_.ReportCount();
   switch (t) {
     case tADD: case tADC: case tSUB: case tSBC: case tAND: case tXOR: case tEOR: case tOR: case tCP:
       Alu8(t);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/Messages.h"
 #include "lexer/LexPos.h"
 #include "lexer/Tokens.h"
 
@@ -74,8 +75,11 @@ class TZ80Encoder {
   bool NextGate() const;
   void Syntax();                // 201, skips the statement
   void RangeError(int code = 206);  // reported without skipping: the instruction is still emitted
-  // No error other than a range error so far in this statement (the rule in driver/Messages.h).
-  bool Ok() const { return !bErrorBefore_ && (*lastErrorLine_ != *statementLine_ || bRangeOnly_); }
+  // No error other than a range error so far in this instruction (the rule in
+  // driver/Messages.h). Every report counts, also one the one-per-line rule
+  // keeps quiet, so an error earlier on the same line -- a previous statement,
+  // or the same macro-body line in an earlier expansion -- does not stop it.
+  bool Ok() const { return bRangeOnly_ || msg_.ReportCount() == reportMark_; }
 
   // ---- Code buffer (Z80_Common.cpp).
   void Put(uint8_t b) {
@@ -138,10 +142,8 @@ class TZ80Encoder {
   void Debug(uint8_t code);
 
   TAssembler& ctx_;
-  // The pass state's line of the last counted error and of the statement,
-  // read by Ok() on every operand.
-  const int32_t* lastErrorLine_;
-  const int32_t* statementLine_;
+  // The message counters, read by Ok() on every operand.
+  const TMessages& msg_;
   TNoDataFollows noDataFollows_;
   IDataFollows* dataFollows_ = &noDataFollows_;
 
@@ -157,8 +159,8 @@ class TZ80Encoder {
   std::string smc_[kSmcSlots];
   int smcCount_ = 0;
 
-  bool bRangeOnly_ = false;  // the error counted on this line is our own range error
-  bool bErrorBefore_ = false;  // an error was counted on this line before the instruction
+  bool bRangeOnly_ = false;  // the first error of this instruction is our own range error
+  int32_t reportMark_ = 0;   // the report count when the instruction began
   TLexMark mark_;  // reused for the absolute-operand attempt (keeps its capacity)
 };
 

@@ -18,7 +18,10 @@ class TAssembler;
 // The one exception is a range error (206 and the like): it is reported
 // without skipping, and the instruction is still emitted with 0 in the bad
 // field so that addresses stay right. The evaluator's bFailed_ and the
-// encoder's Ok() are this rule, kept where they are read on every operand.
+// encoder's Ok() are this rule, kept where they are read on every operand;
+// Ok() compares ReportCount() with its value at the instruction's start, as
+// the line test would also see an error of an earlier statement that shares
+// the line number (the same macro-body line in an earlier expansion).
 
 // The error codes by name; CodeText gives each its fixed text.
 enum TErrorCode : int {

@@ -164,6 +164,36 @@ TEST(Macros, Errors) {
   }
 }
 
+// An error on a body line belongs to that expansion: the same body line in a
+// later expansion is a new statement and assembles, its operands read, so no
+// further errors appear and the addresses stay right (the assertion at the
+// end checks them). Only the first error of a line is printed; a range error
+// still plants its instruction.
+TEST(Macros, ErrorInOneExpansionLeavesTheNextAlone) {
+  const struct {
+    const char* Source;
+    int Size;
+    const char* Errors;
+  } cases[] = {
+      {"ldv MACRO(val)\n  LD A,val\n  MEND\n  ldv(undefined_x)\n  ldv(5)\n  ldv(6)\n", 4,
+       "main.asm:    2  : error: Label Not Found : \"undefined_x\"\n"},
+      {"ldv MACRO(val)\n  LD A,val\n  MEND\n  ldv(300)\n  ldv(5)\n", 4, "main.asm:    2  : error: Range Error\n"},
+      {"ixput MACRO(val)\n  LD (IX+val),A\n  MEND\n  ixput(200)\n  ixput(1)\n  ixput(2)\n", 9,
+       "main.asm:    2  : error: Range Error\n"},
+      // Two errors in one expansion: the first is printed, the second dropped.
+      {"two MACRO(val)\n  LD A,val : LD B,(val\n  MEND\n  two(300)\n  two(7)\n", 4,
+       "main.asm:    2  : error: Range Error\n"},
+      // The statement after a range error on the same line is assembled.
+      {"  LD A,300 : LD B,1\n  NOP\n", 5, "main.asm:    1  : error: Range Error\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    const TRunResult r = RunSource(c.Source + std::string("  TEVOASSERT $ = ") + std::to_string(c.Size) + "\n");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(TextEq(c.Errors, ErrorLines(r)));
+  }
+}
+
 // The body is read over counting MACRO and MEND, in block comments too; a
 // body that never ends is fatal at the definition.
 TEST(Macros, BodyWithoutMendIsFatalAtTheDefinition) {
