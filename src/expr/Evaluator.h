@@ -98,7 +98,8 @@ class TEvaluator {
   void GlobalReference(TExpRes& r);
   void ComputedReference(TExpRes& r, bool withPrefix);
   bool ReadComputedName(std::string& name);
-  pTRec LookUp(std::string_view name);
+  pTRec LookUp(std::string_view name);  // under the current label prefix
+  pTRec LookUp(std::string_view name, std::string_view prefix);
   void YieldSymbol(TExpRes& r, pTRec p, std::string_view name, bool plainForm);
   void Undefined(std::string_view name, bool suggest);
   bool ReadSMCPrefix();
@@ -143,6 +144,7 @@ class TEvaluator {
   int32_t operandDepth_ = 0;  // evaluations open: only the outermost sets the SMC label
   bool bFailed_ = false;      // an error was reported in the current evaluation (the rule in driver/Messages.h)
   std::string nameBuf_;       // the name of a plain reference (kept to avoid allocation)
+  std::string prefixBuf_;     // the label prefix that name was read under, inside a macro argument
   TExpRes pending_;           // a primary read ahead by Expression for the levels
   bool hasPending_ = false;
   TExpRes stack_[kValueStackSize];

@@ -123,13 +123,18 @@ void TEvaluator::SymbolReference(TExpRes& r, bool atForm) {
     nameBuf_ += '.';
   }
   nameBuf_ += L.ITxt;
+  // Inside a macro argument the name belongs to the invocation's scope, but
+  // the item after it may end the argument and bring back the body's label
+  // prefix: keep the prefix the name was read under.
+  const bool bInArgument = L.pParserParamStack > 0;
+  if (bInArgument) prefixBuf_.assign(L.ProcPrefix);
   L.Take();
   if (!ReadNameParts(nameBuf_)) return;
   if (const TExpRes* local = functions_->FindLocal(nameBuf_)) {
     r = *local;
     return;
   }
-  YieldSymbol(r, LookUp(nameBuf_), nameBuf_, true);
+  YieldSymbol(r, bInArgument ? LookUp(nameBuf_, prefixBuf_) : LookUp(nameBuf_), nameBuf_, true);
 }
 
 // "::" name or "::" LABEL(...): exactly that name.
@@ -204,10 +209,12 @@ void TEvaluator::ComputedReference(TExpRes& r, bool withPrefix) {
 }
 
 // ProcPrefix + name first (when there is a prefix), then the name as written.
-pTRec TEvaluator::LookUp(std::string_view name) {
+pTRec TEvaluator::LookUp(std::string_view name) { return LookUp(name, L.ProcPrefix); }
+
+pTRec TEvaluator::LookUp(std::string_view name, std::string_view prefix) {
   pTRec prefixed = nullptr;
-  if (!L.ProcPrefix.empty()) {
-    prefixed = ctx_.Symbols.FindJoined(L.ProcPrefix, name, true);
+  if (!prefix.empty()) {
+    prefixed = ctx_.Symbols.FindJoined(prefix, name, true);
     if (prefixed && prefixed->Mode != T_Undef) return prefixed;
   }
   pTRec plain = ctx_.Symbols.Find(name, true);

@@ -220,6 +220,9 @@ TExpRes* TUserFunctions::ReadReference() {
   L.Peek();
   if (L.Item != I_Ident) return nullptr;
   std::string name = L.ITxt;
+  // The prefix the name is read under: the item after it may end a macro
+  // argument and bring back the body's prefix.
+  const std::string prefix = L.ProcPrefix;
   L.Take();
   while (L.IsChar('.')) {
     L.Take();
@@ -233,7 +236,7 @@ TExpRes* TUserFunctions::ReadReference() {
     if (TFunctEvalParam* node = FindNode(Frame(), name)) return node->pVal;
   }
   pTRec p = nullptr;
-  if (!L.ProcPrefix.empty()) p = ctx_.Symbols.FindJoined(L.ProcPrefix, name, true);
+  if (!prefix.empty()) p = ctx_.Symbols.FindJoined(prefix, name, true);
   if (!p || p->Mode != T_VarVal) p = ctx_.Symbols.Find(name, true);
   return p && p->Mode == T_VarVal ? &p->Val : nullptr;
 }

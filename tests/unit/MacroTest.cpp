@@ -68,11 +68,11 @@ TEST(Macros, ArgumentsStandInForTheirParameters) {
       {"paren MACRO(val)\n  LD A,(val)+1\n  LD A,(val)\n  LD HL,(val*2)\n  MEND\n  paren(4)\n",
        Bytes({0x3E, 5, 0x3A, 4, 0, 0x2A, 8, 0})},
       // The README's notes: an argument is text; a label passed from inside a
-      // procedure is found by its full name.
+      // procedure is found by its plain or its full name.
       {"twice MACRO (val)\n  DB val*2, (val)*2\n  MEND\n  twice(1+2)\n", Bytes({5, 6})},
-      {"jump MACRO (dest)\n  JR dest\n  MEND\nmove PROC\nhere: NOP\n  jump(move.here)\n  jump(::top)\n  RET\n"
-       "  PEND\ntop: NOP\n",
-       Bytes({0x00, 0x18, 0xFD, 0x18, 0x01, 0xC9, 0x00})},
+      {"jump MACRO (dest)\n  JR dest\n  MEND\nmove PROC\nhere: NOP\n  jump(move.here)\n  jump(here)\n  jump(::top)\n"
+       "  RET\n  PEND\ntop: NOP\n",
+       Bytes({0x00, 0x18, 0xFD, 0x18, 0xFB, 0x18, 0x01, 0xC9, 0x00})},
       // A user function invoked as a statement runs, its result dropped.
       {"[[\nFUNCTION bump(VAR cell) { cell = cell + 1  RETURN 0 }\n]]\ncount = 1\n  bump(count)\n  bump(count)\n"
        "  DB count\n",
@@ -84,6 +84,47 @@ TEST(Macros, ArgumentsStandInForTheirParameters) {
     SCOPED_TRACE(c.Source);
     const TBuilt b = Build(c.Source);
     ASSERT_EQ(b.Run.ExitCode, 0) << b.Run.Err;
+    EXPECT_TRUE(BytesEq(Padded(c.Expected), b.Bin));
+  }
+}
+
+// A name given as an argument is looked up in the scope of the invocation,
+// also when the argument is the name alone: the ")" after it ends the
+// argument before the name is looked up.
+TEST(Macros, NamePassedAsArgumentIsFoundInTheInvocationScope) {
+  const char* kPut = "put MACRO(dest)\n  DW dest\n  MEND\n";
+  const struct {
+    const char* Source;
+    std::string Expected;
+  } cases[] = {
+      {"top: NOP\n  put(top)\n", Bytes({0, 0, 0})},
+      {"main: NOP\n@loc: NOP\n  put(@loc)\n", Bytes({0, 0, 1, 0})},
+      // Inside a procedure: the plain name (before a global of the same
+      // name), with an operator after it, ::name and ^^name.
+      {"move PROC\nhere: NOP\n  put(here)\n  put(here+0)\n  put(::here)\n  put(^^here)\n  RET\n  PEND\nhere: NOP\n",
+       Bytes({0, 0, 0, 0, 0, 10, 0, 10, 0, 0xC9, 0})},
+      {"move PROC\nhere: NOP\n  put(LABEL(\"here\"))\n  RET\n  PEND\n", Bytes({0, 0, 0, 0xC9})},
+      // Two procedures deep, and ^^ for the enclosing one.
+      {"move PROC\ninner PROC\nhere: NOP\n  put(here)\n  put(^^here)\n  RET\n  PEND\nhere: RET\n  PEND\n",
+       Bytes({0, 0, 0, 6, 0, 0xC9, 0xC9})},
+      // Passed on through a second invocation, and through two.
+      {"outer MACRO(ww)\n  put(ww)\n  MEND\nmove PROC\nhere: NOP\n  outer(here)\n  RET\n  PEND\n",
+       Bytes({0, 0, 0, 0xC9})},
+      {"outer MACRO(ww)\n  put(ww)\n  MEND\nfar MACRO(xx)\n  outer(xx)\n  MEND\nmove PROC\n  NOP\nhere: NOP\n"
+       "  far(here)\n  RET\n  PEND\n",
+       Bytes({0, 0, 1, 0, 0xC9})},
+      // A label of the body named like the argument does not hide it.
+      {"lbl MACRO(dest)\nhere: DW dest\n  MEND\nmove PROC\n  NOP\nhere: NOP\n  lbl(here)\n  RET\n  PEND\n",
+       Bytes({0, 0, 1, 0, 0xC9})},
+      // A variable passed by reference to a function, from a macro in a procedure.
+      {"[[\nFUNCTION bump(VAR cell) { cell = cell + 1  RETURN 0 }\n]]\nbm MACRO(dest)\n  bump(dest)\n  MEND\n"
+       "move PROC\ncount = 1\n  bm(count)\n  DB count\n  RET\n  PEND\n",
+       Bytes({2, 0xC9})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    const TBuilt b = Build(std::string(kPut) + c.Source);
+    EXPECT_EQ(b.Run.ExitCode, 0) << b.Run.Err;
     EXPECT_TRUE(BytesEq(Padded(c.Expected), b.Bin));
   }
 }
