@@ -9,6 +9,17 @@ namespace tevo {
 
 class TAssembler;
 
+// How a handler learns that an operand failed -- one rule for every handler:
+// the operand's reader reports the error itself (through TMessages), which
+// counts it against the statement line and skips the rest of the statement;
+// the handler then sees that an error was counted on the statement's line
+// (TPassState::LastErrorLine == TPassState::StatementLine) and emits nothing
+// more. A value read by EvalExpression also says it by its sort (erError).
+// The one exception is a range error (206 and the like): it is reported
+// without skipping, and the instruction is still emitted with 0 in the bad
+// field so that addresses stay right. The evaluator's bFailed_ and the
+// encoder's Ok() are this rule, kept where they are read on every operand.
+
 // The error codes by name; CodeText gives each its fixed text.
 enum TErrorCode : int {
   ecSyntax = 201,

@@ -141,7 +141,7 @@ class TEvaluator {
   const char* stackBase_ = nullptr;  // the stack where the outermost evaluation began
   ptrdiff_t stackBudget_ = 0;         // how far below it nesting may go
   int32_t operandDepth_ = 0;  // evaluations open: only the outermost sets the SMC label
-  bool bFailed_ = false;      // an error was reported in the current evaluation
+  bool bFailed_ = false;      // an error was reported in the current evaluation (the rule in driver/Messages.h)
   std::string nameBuf_;       // the name of a plain reference (kept to avoid allocation)
   TExpRes pending_;           // a primary read ahead by Expression for the levels
   bool hasPending_ = false;

@@ -45,6 +45,12 @@ TEST(Procedures, LabelPrefixes) {
         {"mac[000001].in_mac", "$0003"}}},
       // Braces after a label open a named procedure.
       {"named: {\ninside: NOP\n}\nafter: NOP\n", {{"named", "$0000"}, {"named.inside", "$0000"}, {"after", "$0001"}}},
+      // A procedure inside a macro body closes back to the expansion's prefix,
+      // so labels after it stay the expansion's own; the procedure takes a
+      // number of the scope counter too.
+      {"mac MACRO()\nhelper PROC\n  RET\n  PEND\nlater: NOP\n  MEND\n  mac()\n  mac()\n",
+       {{"mac[000000].helper", "$0000"}, {"mac[000000].later", "$0001"}, {"mac[000002].helper", "$0002"},
+        {"mac[000002].later", "$0003"}}},
       // A label on the closing line is bound inside the procedure.
       {"outer PROC\n  NOP\nlast: PEND\nafter: NOP\n", {{"outer.last", "$0001"}, {"after", "$0001"}}},
       // "::" names a global label, "^^" one of the enclosing scope.
