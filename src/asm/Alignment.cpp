@@ -41,7 +41,7 @@ void TStructures::Malign() {
   }
   m.CheckDataFlow();
   if (malignCount_ >= kMalignStackSize || malignNumber_ >= kMalignBlockCount - 1) {
-    ctx_.Msg.Error(212);
+    ctx_.Msg.Error(ecOutOfResources);
     return;
   }
   TSegment& s = m.Segments.Current();
@@ -68,7 +68,7 @@ void TStructures::Maligned() {
   L.Peek();
   if (L.Item == I_EOL) L.Take();  // the end of the line goes with the keyword
   if (malignCount_ == 0) {
-    ctx_.Msg.Error(250);
+    ctx_.Msg.Error(ecMissingMalign);
     return;
   }
   const TMalignEntry& e = maligns_[--malignCount_];
@@ -80,12 +80,12 @@ void TStructures::Maligned() {
     decisions_[e.Number] = true;
     ctx_.Pass.bRealignRequest = true;
   } else {
-    ctx_.Msg.Error(251);
+    ctx_.Msg.Error(ecAlignment);
   }
 }
 
 void TStructures::ReportOpen() {
-  for (; malignCount_ > 0; --malignCount_) ctx_.Msg.ErrorWithText(255, " in a malign statement", false);
+  for (; malignCount_ > 0; --malignCount_) ctx_.Msg.ErrorWithText(ecMissingClose, " in a malign statement", false);
 }
 
 }  // namespace tevo

@@ -219,8 +219,12 @@ void TDataDirectives::Space(int32_t count, uint8_t fill, bool bVoid, bool bState
     s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(count));
     return;
   }
-  const int64_t end = int64_t{s.SegPC} + count;
-  if (end < 0 || end < int64_t{s.SegBase} || end > int64_t{s.SegBase} + s.SegSize) {
+  // Both ends are tested: a start below the segment with a large count would
+  // otherwise pass and emit up to two billion faulty bytes one by one.
+  const int64_t start = s.SegPC;
+  const int64_t end = start + count;
+  const int64_t base = s.SegBase, limit = base + s.SegSize;
+  if (start < 0 || start < base || end < 0 || end < base || end > limit) {
     ctx_.Msg.Error(205);
     return;
   }

@@ -86,10 +86,12 @@ void TLoops::Next() {
     return;
   }
   TForEntry& e = fors_.Top();
-  if (NextValue(e))
+  if (NextValue(e)) {
+    ctx_.Watch.Count(ctx_.Watch.LoopIterations);
     ctx_.Lexer.RestoreFull(e.StartPos, true);
-  else
+  } else {
     fors_.Pop();
+  }
 }
 
 // Steps the variable; true when the loop goes on. An integer loop ends

@@ -146,6 +146,7 @@ void TLoops::Lend(bool bFromMend) {
   if (e.Index < e.Count) {
     if (e.pLoopVar) SetInteger(e.pLoopVar, e.Index);
     if (bFromMend) ++loops_.ReptCounter;
+    ctx_.Watch.Count(ctx_.Watch.LoopIterations);
     ctx_.Lexer.RestoreFull(e.StartPos, true);
     return;
   }
@@ -216,6 +217,7 @@ void TLoops::Until() {
     repeats_.Pop();
     return;
   }
+  ctx_.Watch.Count(ctx_.Watch.LoopIterations);
   ctx_.Lexer.RestoreFull(repeats_.Top().StartPos, true);
 }
 
@@ -250,6 +252,7 @@ void TLoops::Wend() {
   }
   TLexer& L = ctx_.Lexer;
   const TLexPos& start = whiles_.Top().StartPos;
+  ctx_.Watch.Count(ctx_.Watch.LoopIterations);
   L.RestoreFull(start, true);
   ctx_.Pass.StatementLine = start.ILine;
   WhileCondition(start.ILine, start.cSourceListPos);

@@ -6,7 +6,6 @@
 // segment with it.
 #include "asm/Macros.h"
 
-
 #include "asm/Skipper.h"
 #include "driver/Assembler.h"
 
@@ -69,7 +68,7 @@ void TMacros::ReportOpen() {
     TMacroStackEntry& e = stack_[depth_];
     ctx_.Files.cSourceListPos = e.InvocationSrc;
     ctx_.Pass.StatementLine = e.InvocationLine;
-    ctx_.Msg.ErrorWithText(255, std::string(), false);
+    ctx_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
     e.ParamCount = 0;
   }
   ReleaseStoreOrigin();
@@ -80,7 +79,7 @@ void TMacros::Statement(TToken t) {
     case tMEND: Mend(); return;
     case tLOCAL: Local(); return;
     case tRETP: Retp(); return;
-    default: ctx_.Msg.Error(201); return;
+    default: ctx_.Msg.Error(ecSyntax); return;
   }
 }
 
@@ -91,13 +90,13 @@ void TMacros::Definition() {
   VerOzu& st = ctx_.Statements;
   if (!L.ProcPrefix.empty()) {
     st.ClearPendingLabel();
-    ctx_.Msg.Error(219);
+    ctx_.Msg.Error(ecNesting);
     return;
   }
   pTRec macro = st.PendingLabel();
   if (!L.IsChar('(') || !macro) {
     st.ClearPendingLabel();
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   st.BindPendingLabel();
@@ -122,7 +121,7 @@ void TMacros::ReadParameters(TRec& macro) {
   for (;;) {
     L.Peek();
     if (L.Item != I_Ident) {
-      ctx_.Msg.Error(211);
+      ctx_.Msg.Error(ecNotImplemented);
       return;
     }
     bool bDuplicate = false;
@@ -133,14 +132,14 @@ void TMacros::ReadParameters(TRec& macro) {
     last = param;
     L.Take();
     if (bDuplicate) {
-      ctx_.Msg.Error(223);
+      ctx_.Msg.Error(ecParameterDuplicated);
       return;
     }
     // Whatever follows the name up to the next "," or ")" is passed over.
     for (;;) {
       L.Peek();
       if (L.Item == I_EOL || L.Item == I_Null) {
-        ctx_.Msg.Error(201);
+        ctx_.Msg.Error(ecSyntax);
         return;
       }
       if (IsCharItem(L, ',') || IsCharItem(L, ')')) break;
@@ -164,7 +163,7 @@ void TMacros::SkipBody() {
   if (!bClosed) {
     ctx_.Files.cSourceListPos = source;
     ctx_.Pass.StatementLine = line;
-    ctx_.Msg.Fatal(255);
+    ctx_.Msg.Fatal(ecMissingClose);
   }
 }
 
@@ -175,7 +174,7 @@ void TMacros::Invocation(const std::string& name) {
   if (!sym || sym->Mode == T_Undef) return MissingDefinition();
   if (sym->Mode == T_Function) return ctx_.Functions.StatementCall(sym);
   if (sym->Mode == T_Macro) return Expand(*sym);
-  ctx_.Msg.Error(201);
+  ctx_.Msg.Error(ecSyntax);
 }
 
 // A name not defined (yet): silent before the final pass, so that macros
@@ -184,7 +183,7 @@ void TMacros::Invocation(const std::string& name) {
 void TMacros::MissingDefinition() {
   TLexer& L = ctx_.Lexer;
   if (ctx_.Pass.bFinalPass) {
-    ctx_.Msg.Error(227);
+    ctx_.Msg.Error(ecMissingMacro);
     return;
   }
   int32_t parens = 0, braces = 0;
@@ -202,15 +201,16 @@ void TMacros::MissingDefinition() {
 void TMacros::Expand(TRec& macro) {
   TLexer& L = ctx_.Lexer;
   if (depth_ >= kMacroStackSize) {
-    ctx_.Msg.Fatal(212);
+    ctx_.Msg.Fatal(ecOutOfResources);
     return;
   }
+  ctx_.Watch.Count(ctx_.Watch.MacroExpansions);
   TMacroStackEntry& e = stack_[depth_ + 1];
   e.InvocationSrc = ctx_.Files.cSourceListPos;
   e.InvocationLine = ctx_.Pass.StatementLine;
   if (!ReadArguments(macro, e)) {
     e.ParamCount = 0;
-    ctx_.Msg.Error(201);  // counted only when the arguments reported nothing yet
+    ctx_.Msg.Error(ecSyntax);  // counted only when the arguments reported nothing yet
     return;
   }
   ++depth_;
@@ -234,7 +234,7 @@ bool TMacros::ReadArguments(const TRec& macro, TMacroStackEntry& e) {
       L.Take();
       return true;
     }
-    ctx_.Msg.Error(224);
+    ctx_.Msg.Error(ecTooManyParameters);
     return false;
   }
   for (;;) {
@@ -247,11 +247,11 @@ bool TMacros::ReadArguments(const TRec& macro, TMacroStackEntry& e) {
     L.Take();
     formal = formal->pNext;
     if (bComma && !formal) {
-      ctx_.Msg.Error(224);
+      ctx_.Msg.Error(ecTooManyParameters);
       return false;
     }
     if (!bComma && formal) {
-      ctx_.Msg.Error(225);
+      ctx_.Msg.Error(ecNotEnoughParameters);
       return false;
     }
     if (!bComma) return true;
@@ -269,7 +269,7 @@ bool TMacros::ReadOneArgument(TMacroParam& arg) {
   for (;;) {
     L.Peek();
     if (L.Item == I_EOL || L.Item == I_Null) {
-      ctx_.Msg.Error(201);
+      ctx_.Msg.Error(ecSyntax);
       return false;
     }
     if (L.Item == I_Char && L.ITxt.size() == 1) {
@@ -303,7 +303,7 @@ void TMacros::Mend() {
   if (ReptClosedByMend()) return;
   DefineExitLabel("mexit", true);
   if (depth_ == 0) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   TMacroStackEntry& e = stack_[depth_];

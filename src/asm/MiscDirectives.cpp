@@ -49,7 +49,11 @@ void TMiscDirectives::Statement(TToken t) {
     case tTEVOSLEEP: {
       const int32_t mark = ctx_.Msg.ReportCount();
       const int32_t ms = E.EvalInteger();
-      if (!Failed(mark) && ms > 0) Sleep(std::min(ms, kMaxSleepMs));
+      if (!Failed(mark) && ms > 0) {
+        ctx_.Watch.ActiveWaits.fetch_add(1);  // a wait the source asked for
+        Sleep(std::min(ms, kMaxSleepMs));
+        ctx_.Watch.ActiveWaits.fetch_sub(1);
+      }
       return;
     }
     case tTEVORAND: ctx_.Random.Seed(static_cast<uint32_t>(E.EvalInteger())); return;

@@ -17,6 +17,16 @@ bool VerOzu::ReadText(std::string& s) {
   return true;
 }
 
+// A file name, folder or command: a NUL byte would cut the name the host
+// sees (so "main.asm"+CHR(0)+".bin" would overwrite the source), so such a
+// text is the operand's error.
+bool VerOzu::ReadFileName(std::string& s) {
+  if (!ReadText(s)) return false;
+  if (s.find('\0') == std::string::npos) return true;
+  ctx_.Msg.Error(201);
+  return false;
+}
+
 int32_t VerOzu::ReadNonNegative(const char* what) {
   return ctx_.OutputDirectives.EvalNonNegative(ctx_.Eval.EvalInteger(), what);
 }
@@ -27,7 +37,7 @@ bool VerOzu::More() { return ctx_.Lexer.OptComma(); }
 
 // name, start, length
 bool VerOzu::ReadRange(std::string& name, int32_t& start, int32_t& length) {
-  if (!ReadText(name) || !Comma()) return false;
+  if (!ReadFileName(name) || !Comma()) return false;
   start = ctx_.Eval.EvalInteger();
   if (!Comma()) return false;
   length = ctx_.Eval.EvalInteger();
@@ -77,7 +87,7 @@ void VerOzu::OutputDirective(TToken t) {
 // name [, sp, pc]
 void VerOzu::OutputSnapshot(TFileKind kind) {
   std::string name;
-  if (!ReadText(name)) return;
+  if (!ReadFileName(name)) return;
   std::optional<int32_t> sp, pc;
   if (More()) {
     sp = ReadNonNegative(nn::kSP);
@@ -92,7 +102,7 @@ void VerOzu::OutputSnapshot(TFileKind kind) {
 void VerOzu::OutputTape(TFileKind kind) {
   TOutputDirectives& od = ctx_.OutputDirectives;
   TTapeOperands op;
-  if (!ReadText(op.Name) || !Comma() || !ReadText(op.ZxName) || !Comma() || !ReadText(op.Comment) || !Comma())
+  if (!ReadFileName(op.Name) || !Comma() || !ReadText(op.ZxName) || !Comma() || !ReadText(op.Comment) || !Comma())
     return;
   op.Start = ReadNonNegative(nn::kStartAddress);
   if (!Comma()) return;
@@ -128,7 +138,7 @@ void VerOzu::OutputTape(TFileKind kind) {
 void VerOzu::OutputTapeAuto(TFileKind kind) {
   TOutputDirectives& od = ctx_.OutputDirectives;
   TTapeAutoOperands op;
-  if (!ReadText(op.Name) || !Comma() || !ReadText(op.ZxName) || !Comma() || !ReadText(op.Comment)) return;
+  if (!ReadFileName(op.Name) || !Comma() || !ReadText(op.ZxName) || !Comma() || !ReadText(op.Comment)) return;
   if (More()) {
     op.Mode = ReadNonNegative(nn::kAutoMode);
     od.CheckAutoMode(*op.Mode);
@@ -144,7 +154,7 @@ void VerOzu::OutputTapeAuto(TFileKind kind) {
 void VerOzu::OutputTapeBlock() {
   TOutputDirectives& od = ctx_.OutputDirectives;
   std::string name;
-  if (!ReadText(name)) return;
+  if (!ReadFileName(name)) return;
   std::vector<TBLOCK_DEFN> pairs;
   while (pairs.size() < kBlockListSize && More()) {
     const int32_t base = ReadNonNegative(nn::kBaseAddress);
@@ -194,7 +204,7 @@ void VerOzu::OutputHex() {
 void VerOzu::OutputUnitOrC(bool bC) {
   TOutputDirectives& od = ctx_.OutputDirectives;
   std::string name, unitName, varName, comment;
-  if (!ReadText(name) || !Comma() || !ReadText(unitName) || !Comma() || !ReadText(varName) || !Comma() ||
+  if (!ReadFileName(name) || !Comma() || !ReadText(unitName) || !Comma() || !ReadText(varName) || !Comma() ||
       !ReadText(comment) || !Comma())
     return;
   const int32_t start = ctx_.Eval.EvalInteger();
@@ -212,7 +222,7 @@ void VerOzu::OutputUnitOrC(bool bC) {
 // OUTPUT_LIST name [, options]; EXPORT_SYM name, options.
 void VerOzu::OutputListOrSym(bool bSym) {
   std::string name;
-  if (!ReadText(name)) return;
+  if (!ReadFileName(name)) return;
   if (bSym) {
     if (!Comma()) return;
     ctx_.OutputDirectives.ExportSym(name, ctx_.Eval.EvalInteger());
@@ -226,7 +236,7 @@ void VerOzu::OutputListOrSym(bool bSym) {
 // name [, width]
 void VerOzu::OutputMap() {
   std::string name;
-  if (!ReadText(name)) return;
+  if (!ReadFileName(name)) return;
   std::optional<int32_t> width;
   if (More()) width = ctx_.Eval.EvalInteger();
   ctx_.OutputDirectives.OutputMap(name, width);
@@ -235,7 +245,7 @@ void VerOzu::OutputMap() {
 // name, value {, value}
 void VerOzu::OutputText() {
   std::string name, text;
-  if (!ReadText(name) || !Comma()) return;
+  if (!ReadFileName(name) || !Comma()) return;
   do {
     if (!TOutputDirectives::AppendTextValue(ctx_.Eval.EvalExpression(), text)) {
       ctx_.Msg.Error(201);
@@ -259,7 +269,7 @@ void VerOzu::OutputQuellix() {
 void VerOzu::OutputNex() {
   TEvaluator& E = ctx_.Eval;
   TNexOperands op;
-  if (!ReadText(op.Name) || !Comma()) return;
+  if (!ReadFileName(op.Name) || !Comma()) return;
   op.SP = ReadNonNegative(nn::kSP);
   if (!Comma()) return;
   op.PC = ReadNonNegative(nn::kPC);
@@ -287,12 +297,12 @@ void VerOzu::OutputNex() {
 // command [, folder [, wait]]
 void VerOzu::TevoInvoke() {
   std::string command;
-  if (!ReadText(command)) return;
+  if (!ReadFileName(command)) return;
   std::optional<std::string> folder;
   std::optional<int32_t> wait;
   if (More()) {
     std::string f;
-    if (!ReadText(f)) return;
+    if (!ReadFileName(f)) return;
     folder = std::move(f);
     if (More()) wait = ctx_.Eval.EvalInteger();
   }
@@ -302,13 +312,13 @@ void VerOzu::TevoInvoke() {
 // TEVOCOPYFILE / TEVOMOVEFILE source, destination; TEVODELETEFILE name.
 void VerOzu::TevoFileOperation(TToken t) {
   std::string source;
-  if (!ReadText(source)) return;
+  if (!ReadFileName(source)) return;
   if (t == tTEVODELETEFILE) {
     ctx_.OutputDirectives.TevoDeleteFile(source);
     return;
   }
   std::string destination;
-  if (!Comma() || !ReadText(destination)) return;
+  if (!Comma() || !ReadFileName(destination)) return;
   ctx_.OutputDirectives.TevoCopyOrMove(t == tTEVOCOPYFILE ? ftFileCopy : ftFileMove, source, destination);
 }
 

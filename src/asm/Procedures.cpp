@@ -37,7 +37,7 @@ void TMacros::Proc() {
   const int32_t outer = procDepth_;
   if (outer >= kProcScopeStackSize) {
     st.BindPendingLabel();
-    ctx_.Msg.Error(212);
+    ctx_.Msg.Error(ecOutOfResources);
     return;
   }
   const pTRec label = st.PendingLabel();
@@ -101,7 +101,7 @@ void TMacros::Local() {
   for (;;) {
     L.Peek();
     if (L.Item != I_Ident) {
-      ctx_.Msg.Error(201);
+      ctx_.Msg.Error(ecSyntax);
       return;
     }
     L.Take();

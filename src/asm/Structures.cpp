@@ -19,7 +19,7 @@ void TStructures::Statement(TToken t) {
     case tALIGN: Align(); return;
     case tMALIGN: Malign(); return;
     case tMALIGNED: Maligned(); return;
-    default: ctx_.Msg.Error(201); return;
+    default: ctx_.Msg.Error(ecSyntax); return;
   }
 }
 
@@ -33,7 +33,7 @@ void TStructures::Clear() {
 // A label on the STRUCT line has been bound already and scopes the members.
 void TStructures::Struct() {
   if (structCount_ >= kStructStackSize) {
-    ctx_.Msg.Error(212);
+    ctx_.Msg.Error(ecOutOfResources);
     return;
   }
   TSegment& s = ctx_.Machine.Segments.Current();
@@ -46,7 +46,7 @@ void TStructures::Struct() {
 // A label on the SEND line has been bound already, to the size reached.
 void TStructures::Send() {
   if (structCount_ == 0) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   const TStructEntry& e = structs_[--structCount_];
@@ -63,14 +63,14 @@ void TStructures::Segment() {
   TLexer& L = ctx_.Lexer;
   L.Peek();
   if (L.Item != I_Ident) {
-    ctx_.Msg.Fatal(220);
+    ctx_.Msg.Fatal(ecSegment);
     return;
   }
   pTRec p = ctx_.Symbols.Find(L.ITxt, false);
   if (!p || p->Mode == T_Undef) {
     const int32_t number = ctx_.Machine.Segments.NextNumber();
     if (number < 0) {  // all 255 segments are defined
-      ctx_.Msg.Fatal(220);
+      ctx_.Msg.Fatal(ecSegment);
       return;
     }
     p = ctx_.Symbols.Declare(L.ITxt);
@@ -99,9 +99,9 @@ bool TStructures::ReadSegmentRange(int32_t number, bool bFatal) {
   TLexer& L = ctx_.Lexer;
   const auto fail = [&] {
     if (bFatal)
-      ctx_.Msg.Fatal(220);
+      ctx_.Msg.Fatal(ecSegment);
     else
-      ctx_.Msg.Error(201);
+      ctx_.Msg.Error(ecSyntax);
     return false;
   };
   if (!L.IsAssignment()) return fail();

@@ -109,6 +109,10 @@ void VerOzu::StatementLoop() {
   TLexer& L = ctx_.Lexer;
   const TPassState& p = ctx_.Pass;
   while (!p.bStop && !p.bAbort) {
+    if (ctx_.Watch.StopRequested()) {  // asked from outside: ends the run as a fatal error does
+      ctx_.Pass.bAbort = true;
+      break;
+    }
     L.Take();
     if (L.Item == I_Null) break;
     Statement();
@@ -139,6 +143,7 @@ void VerOzu::Statement() {
   TLexer& L = ctx_.Lexer;
   TPassState& p = ctx_.Pass;
   ++p.StatementCount;
+  ctx_.Watch.Count(ctx_.Watch.Statements);
   TSegment& s = ctx_.Machine.Segments.Current();
   s.SegStmtPC = s.SegPC;
   s.SegItemPC = s.SegPC;

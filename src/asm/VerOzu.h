@@ -88,6 +88,7 @@ class VerOzu final : public IStatementProcessor {
   // --- Output directives (OutputOperands.cpp) ---
   void OutputDirective(TToken t);
   bool ReadText(std::string& s);              // a string operand, else error 201
+  bool ReadFileName(std::string& s);          // likewise, and no NUL byte in it
   int32_t ReadNonNegative(const char* what);  // checked, goes on after the error
   bool Comma();                               // a required comma
   bool More();                                // an optional comma: taken when present

@@ -69,6 +69,7 @@ TAssembler::~TAssembler() {
 }
 
 void TAssembler::BeginPass() {
+  Watch.Count(Watch.Passes);
   Pass.ErrorCount = 0;
   Pass.RedefCount = 0;
   Pass.UndefCount = 0;

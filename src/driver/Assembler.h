@@ -23,6 +23,7 @@
 #include "asm/Z80_Common.h"
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
+#include "driver/RunWatch.h"
 #include "driver/Sources.h"
 #include "expr/Evaluator.h"
 #include "expr/MT19937.h"
@@ -81,9 +82,14 @@ class TAssembler {
   void SetMultipassCount(int32_t count) { MultipassCount = count; }
 
   TPassState Pass;
+  TRunWatch Watch;  // progress counters and a stop request, for an observer on another thread
   TMessages Msg;
   TSourceFiles Files;
-  TLexer Lexer{*this};  // after Msg and Files: it installs Msg.SkipStatement
+  int32_t MachineModel = 0;         // kept from one run to the next
+  TMachine Machine{*this};          // memory image, segments, address mapping
+  // After Msg and Files (it installs Msg.SkipStatement) and after Machine
+  // (it refers to the current segment).
+  TLexer Lexer{*this};
   TSymbolTable Symbols;
   TPredefinedSymbols Predefined;  // predefined symbols and the option cells
   TLexerSymbols LexerSymbols{*this, Symbols};
@@ -91,8 +97,6 @@ class TAssembler {
   const TOptionCells& Options() const { return Predefined.Options(); }
   TSnapRegs Snap;                   // the snapshot register set
   TRegisterSettings RegisterSettings;  // the register-setting symbols, read after the final pass
-  int32_t MachineModel = 0;         // kept from one run to the next
-  TMachine Machine{*this};          // memory image, segments, address mapping
   TEvaluator Eval{*this};           // expressions; after Lexer, Symbols, Predefined and Machine
   TZ80Encoder Z80{*this};           // instruction encoder
   TDataDirectives Data{*this};      // data directives
@@ -130,7 +134,11 @@ class TAssembler {
   void SetDriverSymbols(std::unique_ptr<IDriverSymbols> p) { symbols_ = std::move(p); }
   void SetKeywords(std::unique_ptr<IKeywordTable> p) { keywords_ = std::move(p); }
   void SetCompressor(std::unique_ptr<ICompressor> p) { compressor_ = std::move(p); }
-  void SetOutputs(std::unique_ptr<IOutputDispatcher> p) { outputs_ = std::move(p); }
+  // Returns the dispatcher it replaces, for a stand-in that passes work on to it.
+  std::unique_ptr<IOutputDispatcher> SetOutputs(std::unique_ptr<IOutputDispatcher> p) {
+    outputs_.swap(p);
+    return p;
+  }
 
   // Points the lexer's and the machine's option readers at the current option cells.
   void PointOptionReaders();

@@ -1,5 +1,6 @@
 // Program entry and the run loop: argument checks, then one run per
 // MULTIPASS request, each with its set-up, passes, outputs and tear-down.
+#include <new>
 #include <ostream>
 
 #include "driver/Assembler.h"
@@ -66,7 +67,14 @@ int ProgramEntry(TAssembler& ctx, const std::vector<std::string>& args) {
     ctx.Msg.WriteErr(" Source file \"" + first + "\" not found");
     return 1;
   }
-  RunLoop(ctx, first);
+  try {
+    RunLoop(ctx, first);
+  } catch (const std::bad_alloc&) {
+    // The memory ceiling was reached despite the limits checked on the way.
+    ctx.Msg.WriteErr("Ran out of resources - endless loop?");
+    ctx.Msg.WriteErr("ABORTED!");
+    ctx.ExitCode = 1;
+  }
   ctx.Out.flush();
   ctx.Err.flush();
   return ctx.ExitCode;

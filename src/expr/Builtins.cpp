@@ -271,6 +271,7 @@ bool TEvaluator::Builtin(TExpRes& r, TToken t) {
       TExpRes x;
       if (!IsOp('(') || !ParenArg(x)) return true;
       if (x.Sort == erInteger) r = TExpRes::String(MorseCode(std::to_string(x.Int)));
+      else if (x.Sort == erString && x.Str.size() > kMaxStringLength / 8) Fail(212);  // up to 8 characters each
       else if (x.Sort == erString) r = TExpRes::String(MorseCode(x.Str));
       else Fail(201);
       return true;

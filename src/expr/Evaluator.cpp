@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "driver/Assembler.h"
+#include "platform/Memory.h"
 
 namespace tevo {
 
@@ -58,7 +59,17 @@ void StripSuffix(std::string& left, const std::string& right) {
 
 int32_t TDefaultExprScopes::MacroDepth() const { return lexer_.pActiveMacro != 0 ? 1 : 0; }
 
-TEvaluator::TEvaluator(TAssembler& ctx) : ctx_(ctx), L(ctx.Lexer), defaultScopes_(ctx.Lexer) {}
+namespace {
+// All of the stack but a margin for the frames of one level and the error report.
+ptrdiff_t StackBudget() {
+  const uint64_t limit = platform::StackLimit();
+  constexpr uint64_t kMargin = uint64_t{1} << 20;
+  return static_cast<ptrdiff_t>(limit > 2 * kMargin ? limit - kMargin : limit / 2);
+}
+}  // namespace
+
+TEvaluator::TEvaluator(TAssembler& ctx)
+    : ctx_(ctx), L(ctx.Lexer), stackBudget_(StackBudget()), defaultScopes_(ctx.Lexer) {}
 
 TEvaluator::~TEvaluator() = default;
 
@@ -92,8 +103,12 @@ void TEvaluator::Fail(int code) {
   ctx_.Msg.Error(code);
 }
 
+// The depth limit, and a limit on the stack the nesting takes: frames are
+// much larger in some builds (sanitizers, no optimisation), and the stack
+// must never overflow, whatever the build.
 bool TEvaluator::Enter() {
-  if (depth_ >= kMaxDepth) {
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  if (depth_ >= kMaxDepth || (stackBase_ && stackBase_ - here > stackBudget_)) {
     Fail(212);
     return false;
   }
@@ -300,6 +315,11 @@ void TEvaluator::Additive(TExpRes& r) {
       r = TExpRes::Integer(plus ? IntAdd(r.CharCode(), b.Int) : IntSub(r.CharCode(), b.Int));
     } else if (r.Sort == erString && b.Sort == erString) {
       if (plus) {
+        if (r.Str.size() + b.Str.size() > kMaxStringLength) {
+          Fail(212);
+          r.Str = std::string();  // nothing of that size survives
+          return;
+        }
         r.Str += b.Str;
       } else if (r.IsChar() && b.IsChar()) {
         r = TExpRes::Integer(r.CharCode() - b.CharCode());
@@ -508,6 +528,7 @@ TExpRes TEvaluator::EvalExpression() {
     bFailed_ = false;
     depth_ = 0;
     parenDepth_ = 0;
+    stackBase_ = static_cast<const char*>(__builtin_frame_address(0));
   }
   ++operandDepth_;
   TExpRes r;
@@ -521,6 +542,7 @@ TExpRes TEvaluator::EvalOperand() {
     bFailed_ = false;
     depth_ = 0;
     parenDepth_ = 0;
+    stackBase_ = static_cast<const char*>(__builtin_frame_address(0));
     SMCLabel.clear();
     if (IsOp('[')) {
       ++operandDepth_;

@@ -2,6 +2,7 @@
 // that computes typed values as it reads, with no tree. These entry points are
 // what every statement handler uses to read its operands.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,6 +69,9 @@ class TEvaluator {
   // Nesting limit of parentheses and unary operators; deeper input is
   // "Ran out of resources - endless loop?".
   static constexpr int kMaxDepth = 500;
+  // The longest string value: far above any real use, it keeps an expression
+  // that doubles a string again and again from taking all memory (error 212).
+  static constexpr size_t kMaxStringLength = size_t{16} << 20;
 
  private:
   // Operator levels, lowest priority first (Evaluator.cpp).
@@ -134,6 +138,8 @@ class TEvaluator {
   TLexer& L;
   int32_t depth_ = 0;         // nesting of parentheses and unary operators
   int32_t parenDepth_ = 0;    // open parentheses: end-of-line items are passed over
+  const char* stackBase_ = nullptr;  // the stack where the outermost evaluation began
+  ptrdiff_t stackBudget_ = 0;         // how far below it nesting may go
   int32_t operandDepth_ = 0;  // evaluations open: only the outermost sets the SMC label
   bool bFailed_ = false;      // an error was reported in the current evaluation (the rule in driver/Messages.h)
   std::string nameBuf_;       // the name of a plain reference (kept to avoid allocation)

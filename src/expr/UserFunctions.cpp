@@ -248,6 +248,7 @@ void TUserFunctions::RunBody(pTRec fn, TCallFrame& frame) {
   const int32_t line = ctx_.Pass.StatementLine;
   const int32_t aliasDepth = L.AliasDepth, aliasFloor = L.AliasFloor;
   L.AliasFloor = aliasDepth;  // the caller's alias texts wait for the body
+  ctx_.Watch.Count(ctx_.Watch.MacroExpansions);
   L.RestoreFull(fn->StartLex.Get(), false);
   L.SkipBlankLines();
   frame.State = fsRunning;
@@ -317,6 +318,8 @@ bool TUserFunctions::Condition(bool run, bool& value) {
 }
 
 bool TUserFunctions::CountIteration(int32_t& n) {
+  ctx_.Watch.Count(ctx_.Watch.LoopIterations);
+  if (ctx_.Watch.StopRequested()) return false;  // the statement loop ends the run
   if (++n < LoopLimit) return true;
   Fail(212);
   return false;

@@ -27,6 +27,7 @@ bool TLexer::ExpandAlias(const TLexPos& text) {
     return false;
   }
   ++AliasDepth;
+  ctx_.Watch.Count(ctx_.Watch.MacroExpansions);
   TAliasStackEntry& e = aliasStack_[AliasDepth];
   e.InvocationSrc = CurrentSource();
   e.InvocationLine = ILine;
@@ -41,10 +42,15 @@ bool TLexer::ExpandAlias(const TLexPos& text) {
 
 // The alias text has ended: the item after the alias name is pending again.
 void TLexer::EndAliasExpansion() {
+  KeepClosingAlias();
   TAliasStackEntry& e = aliasStack_[AliasDepth];
   RestoreFull(e.ReturnPos, false);
   ctx_.Files.cSourceListPos = e.InvocationSrc;
-  ctx_.Pass.StatementLine = e.InvocationLine;
+  // An error already reported for this statement covers the rest of it on
+  // the invoking line too: one error per statement, as without the alias.
+  TPassState& p = ctx_.Pass;
+  if (p.LastErrorLine == p.StatementLine) p.LastErrorLine = e.InvocationLine;
+  p.StatementLine = e.InvocationLine;
   if (e.bSetOrigin) ctx_.Machine.ClearStoreOrigin();
   --AliasDepth;
 }
@@ -150,6 +156,7 @@ bool TLexer::TrySubstituteArgument() {
 
 // The argument text has ended: back in the macro body just after the parameter name.
 void TLexer::EndArgument() {
+  KeepClosingParam();
   SpillMark();
   TLexPos& r = paramStack_[pParserParamStack].ReturnPos;
   SetReadingPosition(r.Line, r.cSourceListPos, r.LPos, r.LEnd, r.pActiveMacro);

@@ -65,6 +65,28 @@ struct TLexPos {
   }
 };
 
+// Where an alias expansion returns to, and the invoking line for messages.
+struct TAliasStackEntry {
+  TLexPos ReturnPos;
+  int32_t InvocationLine = 0;
+  int32_t InvocationSrc = 0;
+  bool bSetOrigin = false;  // this expansion gave the stored cells their origin
+};
+
+// Where an argument substitution returns to, and where the argument ends.
+struct TParserParamPtr {
+  TLexPos ReturnPos;
+  int32_t LexTermLine = 0;
+  int32_t LexTermPos = 0;
+  int32_t LexTermSrc = 0;
+  // The argument being read, and which of the body's label strings
+  // ReturnPos holds (the others equal the argument's).
+  const TLexPos* pArgument = nullptr;
+  bool bPrefixKept = false;
+  bool bMainKept = false;
+  bool bRawKept = false;
+};
+
 // A cheap saved position for trying a form and going back when it does not
 // match (TLexer::Mark, TLexer::Rewind). While the lexer stays on the marked
 // line and nothing substitutes text, only the scalars and the pending item
@@ -72,6 +94,10 @@ struct TLexPos {
 // the full position here first, and the rewind then restores that. Meant for
 // spans that read items and expressions, not statements: the label strings
 // (ProcPrefix, sLastMainLabel, sLastRawLabel) are taken as they are then.
+// The mark also keeps the alias and argument depths: a substitution that
+// begins after the mark is dropped by the rewind, and one that ends after it
+// is opened again (its stack entry is copied into the mark as it closes), so
+// a rewind never lands in substituted text whose substitution has ended.
 class TLexMark {
  private:
   friend class TLexer;
@@ -92,6 +118,13 @@ class TLexMark {
   bool lastIsLine_ = true;
   bool spilled_ = false;
   uint8_t tokenMask_ = 0;
+  // Substitution depths at the mark, the lowest depths reached since, and the
+  // stack entries of the levels that closed below the mark (innermost first).
+  int32_t aliasDepth_ = 0, paramDepth_ = 0, aliasFloor_ = 0, paramFloor_ = 0;
+  int32_t statementLine_ = 0;  // the statement line, which an alias end changes
+  // Entry k is the level aliasDepth_ - k (paramDepth_ - k).
+  std::vector<TAliasStackEntry> closedAliases_;
+  std::vector<TParserParamPtr> closedParams_;
 };
 
 // One parameter of a macro invocation (or of a user function, which uses only

@@ -1,7 +1,9 @@
 // The number readers: hexadecimal after a prefix, the decimal-first reader
 // with its suffixes and the leading-zero rule, floats, Roman numerals, the
 // radix reader used after SETRADIX, and binary after "%".
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "driver/Assembler.h"
 #include "lexer/CharClass.h"
@@ -22,6 +24,38 @@ int RadixDigit(char c) {
 
 bool IsBinaryChar(char c) {
   return c == '0' || c == '1' || c == 'X' || c == 'Z' || c == 'x' || c == 'z' || c == '_';
+}
+
+// A decimal float literal, digits [ "." digits ] [ "E" [ "-" ] digits ].
+// A literal outside long double's range becomes infinity when it is too
+// large, so the range checks of its users report it, and 0 when too small.
+long double DecimalFloat(const char* p, const char* end) {
+  long double v = 0;
+  const auto r = std::from_chars(p, end, v);
+  if (r.ec != std::errc::result_out_of_range) return v;
+  // The decimal exponent k of 0.ddd x 10^k decides which way it left the range.
+  int64_t k = 0;
+  bool significant = false;
+  for (; p < end && IsDigit(*p); ++p) {
+    significant = significant || *p != '0';
+    if (significant) ++k;
+  }
+  if (p < end && *p == '.') {
+    for (++p; p < end && IsDigit(*p); ++p) {
+      if (significant) continue;
+      if (*p == '0') --k;
+      else significant = true;
+    }
+  }
+  int64_t e = 0;
+  bool negative = false;
+  if (p < end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    for (; p < end && IsDigit(*p); ++p) e = std::min<int64_t>(e * 10 + (*p - '0'), int64_t{1} << 40);
+  }
+  k += negative ? -e : e;
+  return k > 0 ? std::numeric_limits<long double>::infinity() : 0.0L;
 }
 
 uint32_t SignedDiv(uint32_t v, int32_t d) { return static_cast<uint32_t>(static_cast<int32_t>(v) / d); }
@@ -262,7 +296,7 @@ void TLexer::ScanRadix() {
       ITxt += '.';
       for (++LPos; HasAt(LPos) && IsDigit(At(LPos)); ++LPos) ITxt += At(LPos);
       Item = I_Float;
-      std::from_chars(ITxt.data(), ITxt.data() + ITxt.size(), IFloatVal);
+      IFloatVal = DecimalFloat(ITxt.data(), ITxt.data() + ITxt.size());
       return;
     }
   }
@@ -289,8 +323,7 @@ void TLexer::ScanFloatTail() {
       if (ch == '_' || ch == 'X' || ch == 'Z') ch = '0';
     text = &conv;
   }
-  IFloatVal = 0;
-  std::from_chars(text->data(), text->data() + text->size(), IFloatVal);
+  IFloatVal = DecimalFloat(text->data(), text->data() + text->size());
   Item = I_Float;
 }
 

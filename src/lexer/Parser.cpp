@@ -283,7 +283,27 @@ void TLexer::Mark(TLexMark& m) {
   m.lastView_ = lastIsLine_ ? line_ : lastLine_;
   m.stable_ = !lineOwned_ && (lastIsLine_ || !lastOwned_);
   m.spilled_ = false;
+  m.aliasDepth_ = m.aliasFloor_ = AliasDepth;
+  m.paramDepth_ = m.paramFloor_ = pParserParamStack;
+  m.closedAliases_.clear();
+  m.closedParams_.clear();
+  m.statementLine_ = ctx_.Pass.StatementLine;
   activeMark_ = &m;
+  rewindMark_ = &m;
+}
+
+void TLexer::KeepClosingAlias() {
+  TLexMark* m = rewindMark_;
+  if (!m || AliasDepth != m->aliasFloor_ || AliasDepth <= 0) return;
+  m->closedAliases_.push_back(aliasStack_[AliasDepth]);
+  --m->aliasFloor_;
+}
+
+void TLexer::KeepClosingParam() {
+  TLexMark* m = rewindMark_;
+  if (!m || pParserParamStack != m->paramFloor_ || pParserParamStack <= 0) return;
+  m->closedParams_.push_back(paramStack_[pParserParamStack]);
+  --m->paramFloor_;
 }
 
 void TLexer::SpillActiveMark() {
@@ -320,12 +340,34 @@ void TLexer::SpillActiveMark() {
   m.spilled_ = true;
 }
 
+// The substitutions open at the mark are open again, with the entries of the
+// levels that closed since put back; those begun since are dropped.
+void TLexer::RewindSubstitutions(TLexMark& m) {
+  if (rewindMark_ == &m) rewindMark_ = nullptr;
+  if (!m.closedAliases_.empty()) ctx_.Pass.StatementLine = m.statementLine_;  // as the alias end left it
+  int32_t level = m.aliasDepth_;
+  for (TAliasStackEntry& e : m.closedAliases_) {
+    if (e.bSetOrigin) ctx_.Machine.SetStoreOrigin(e.InvocationSrc, e.InvocationLine);
+    aliasStack_[level--] = std::move(e);
+  }
+  level = m.paramDepth_;
+  for (TParserParamPtr& e : m.closedParams_) paramStack_[level--] = std::move(e);
+  m.closedAliases_.clear();
+  m.closedParams_.clear();
+  AliasDepth = m.aliasDepth_;
+  pParserParamStack = m.paramDepth_;
+}
+
 void TLexer::Rewind(TLexMark& m) {
   if (activeMark_ != &m) {
-    if (m.spilled_) RestoreFull(m.full_, false);
+    if (m.spilled_) {
+      RestoreFull(m.full_, false);
+      if (rewindMark_ == &m) RewindSubstitutions(m);
+    }
     return;
   }
   activeMark_ = nullptr;
+  if (rewindMark_ == &m) rewindMark_ = nullptr;
   // Nothing substituted since the mark: the lines (views of the source text
   // when other lines were read) and the scalars are the whole difference.
   if (m.stable_) {
@@ -363,6 +405,7 @@ void TLexer::Rewind(TLexMark& m) {
 
 void TLexer::BeginPass(int sourceNumber) {
   SpillMark();
+  rewindMark_ = nullptr;
   TokenMask = kMaskAssembler;
   FunctionBlockLevel = 0;
   for (auto& e : paramStack_) e.ReturnPos.Release();

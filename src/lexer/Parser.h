@@ -59,26 +59,6 @@ class TNoLexerMacros final : public ILexerMacros {
   void ResetInvocations() override {}
 };
 
-struct TAliasStackEntry {
-  TLexPos ReturnPos;
-  int32_t InvocationLine = 0;
-  int32_t InvocationSrc = 0;
-  bool bSetOrigin = false;  // this expansion gave the stored cells their origin
-};
-
-struct TParserParamPtr {
-  TLexPos ReturnPos;
-  int32_t LexTermLine = 0;
-  int32_t LexTermPos = 0;
-  int32_t LexTermSrc = 0;
-  // The argument being read, and which of the body's label strings
-  // ReturnPos holds (the others equal the argument's).
-  const TLexPos* pArgument = nullptr;
-  bool bPrefixKept = false;
-  bool bMainKept = false;
-  bool bRawKept = false;
-};
-
 constexpr int kAliasStackSize = 250;
 constexpr int kParamStackSize = 255;
 constexpr int kPasteNestingLimit = 255;
@@ -216,6 +196,7 @@ class TLexer {
   void Rewind(TLexMark& mark);
   void DropMark(TLexMark& mark) {
     if (activeMark_ == &mark) activeMark_ = nullptr;
+    if (rewindMark_ == &mark) rewindMark_ = nullptr;
   }
   std::string LastLineText() const { return std::string(lastIsLine_ ? line_ : lastLine_); }
   // The text of the current line (columns 1..LEnd are the part being scanned).
@@ -286,6 +267,10 @@ class TLexer {
   void EndAliasExpansion();
   bool TrySubstituteArgument();
   void EndArgument();
+  // Before a substitution level closes: the mark keeps its entry when the
+  // level was open at the mark.
+  void KeepClosingAlias();
+  void KeepClosingParam();
   static bool ExchangeLabelString(std::string& current, std::string& kept, const std::string& argument);
   static void RestoreLabelString(std::string& current, const std::string& kept, const std::string& argument, bool bKept);
   void SetReadingPosition(int32_t line, int32_t source, int32_t lPos, int32_t lEnd, int32_t activeMacro);
@@ -307,6 +292,7 @@ class TLexer {
     if (activeMark_ && !activeMark_->stable_) SpillActiveMark();
   }
   [[gnu::noinline]] void SpillActiveMark();
+  void RewindSubstitutions(TLexMark& mark);
 
   static void SaveLineInto(std::string_view line, bool bOwned, std::string& copy, std::string_view& view, bool& bView);
 
@@ -330,6 +316,7 @@ class TLexer {
   bool identHashValid_ = false;  // identHash_ belongs to the current ITxt
   int32_t pasteDepth_ = 0;
   TLexMark* activeMark_ = nullptr;  // a mark that holds no full position yet
+  TLexMark* rewindMark_ = nullptr;  // the mark a rewind may still go back to
   bool pendingSkip_ = false;  // an error in the scan asks for the statement to be skipped
   TAliasStackEntry aliasStack_[kAliasStackSize + 1];
   TParserParamPtr paramStack_[kParamStackSize + 1];

@@ -4,6 +4,8 @@
 #include "lexer/Tokens.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace tevo {
 
@@ -382,16 +384,17 @@ constexpr const char* kMask2[] = {
 };
 static_assert(sizeof kMask2 / sizeof kMask2[0] == 8);
 
-bool InList(const char* name, const char* const* list, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (std::strcmp(name, list[i]) == 0) return true;
-  return false;
-}
-
+// The mask of every spelling in the two lists, looked up by name (built once
+// per process: a table is built at every run start).
 uint8_t MaskOf(const char* name) {
-  if (InList(name, kMask3, std::size(kMask3))) return kMaskBoth;
-  if (InList(name, kMask2, std::size(kMask2))) return kMaskFunction;
-  return kMaskAssembler;
+  static const std::unordered_map<std::string_view, uint8_t> kMasks = [] {
+    std::unordered_map<std::string_view, uint8_t> m;
+    for (const char* n : kMask2) m.emplace(n, kMaskFunction);
+    for (const char* n : kMask3) m[n] = kMaskBoth;
+    return m;
+  }();
+  const auto it = kMasks.find(name);
+  return it == kMasks.end() ? kMaskAssembler : it->second;
 }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

@@ -47,6 +47,7 @@ void ForceOutputFolder(const TAssembler& ctx, const std::string& name) {
 }
 
 std::string WriteWholeFile(const std::string& path, const std::string& bytes) {
+  if (path.find('\0') != std::string::npos) return std::strerror(EINVAL);  // never a shorter name
   platform::TInterruptGuard whole;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return std::strerror(errno);

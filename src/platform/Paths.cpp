@@ -51,9 +51,10 @@ std::string ResolveAgainst(const std::string& base, const std::string& name) {
   return JoinPath(base, name);
 }
 
+// A name with a NUL byte would reach the host cut short: no such file.
 bool FileExists(const std::string& path) {
   struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !path.empty() && path.find('\0') == std::string::npos && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FileReadable(const std::string& path) {
@@ -64,7 +65,7 @@ bool FileReadable(const std::string& path) {
 
 bool DirectoryExists(const std::string& path) {
   struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !path.empty() && path.find('\0') == std::string::npos && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool CreateFolders(const std::string& folder) {

@@ -125,6 +125,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
+  if (path.find('\0') != std::string::npos) return false;  // the host would see a shorter name
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
   bytes.clear();

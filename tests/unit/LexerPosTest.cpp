@@ -483,24 +483,32 @@ TEST_F(LexerPosTest, PassStartAndEndOfRun) {
 namespace tevo {
 namespace {
 
-// A mark and its rewind leave the lexer as a full save and restore would, on
-// the marked line, across line ends and through an alias expansion; the rest
-// of the item stream (and the last line's text) is the oracle.
-TEST_F(LexerPosTest, RewindToAMarkMatchesAFullRestore) {
+// A mark and its rewind leave the lexer as if the items read in between had
+// never been read: the item stream from the mark without the detour (and the
+// last line's text) is the oracle. A full save and restore gives the same
+// unless the detour ends a substitution open at the mark: the saved position
+// holds no alias depth, so only the mark can open the alias text again.
+TEST_F(LexerPosTest, RewindToAMarkIsAsIfNothingHadBeenRead) {
   struct TCase {
     const char* source;
     int skip;   // items taken before the mark
     int taken;  // items taken between the mark and the rewind
+    bool fullRestoreAgrees;
   };
   const TCase cases[] = {
-      {" ld a,(5+3)\n nop\n", 3, 4},  // stays on the line
-      {" ld a,(5\n nop\n ret\n", 3, 4},  // reads the next line
-      {" ld a,(5\n\n\n nop\n", 3, 6},    // over blank lines
-      {"ab alias 7,8\n ld a,(ab)\n nop\n", 7, 4},  // into the alias text and out
+      {" ld a,(5+3)\n nop\n", 3, 4, true},  // stays on the line
+      {" ld a,(5\n nop\n ret\n", 3, 4, true},  // reads the next line
+      {" ld a,(5\n\n\n nop\n", 3, 6, true},    // over blank lines
+      {"ab alias 7,8\n ld a,(ab)\n nop\n", 7, 4, false},  // in the alias text and out
+      {"ab alias 7,8\n ld a,(ab)\n nop\n", 8, 2, true},  // from the alias text into it again
+      {"ab alias 7,8\n ld a,(ab)\n nop\n", 9, 4, false},  // out of the alias text past its end
+      {"ab alias 7,8\nbc alias (ab\n ld a,bc),2\n nop\n", 10, 6, false},  // out of two aliases
+      {"ab alias 7,8\n ld a,(ab+ab),1\n nop\n", 9, 7, false},  // out and into it again
   };
+  enum TMode { kNoDetour, kMark, kFullRestore };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.source);
-    auto rest = [&](bool cheap) {
+    auto rest = [&](TMode mode) {
       Load(c.source);
       RunPass();  // defines the aliases
       StartPass();
@@ -508,9 +516,12 @@ TEST_F(LexerPosTest, RewindToAMarkMatchesAFullRestore) {
       lex.Peek();
       TLexMark mark;
       TLexPos pos;
-      if (cheap) lex.Mark(mark); else lex.SavePos(pos);
-      for (int i = 0; i < c.taken; ++i) lex.Take();
-      if (cheap) lex.Rewind(mark); else lex.RestoreFull(pos, false);
+      if (mode == kMark) lex.Mark(mark);
+      if (mode == kFullRestore) lex.SavePos(pos);
+      if (mode != kNoDetour)
+        for (int i = 0; i < c.taken; ++i) lex.Take();
+      if (mode == kMark) lex.Rewind(mark);
+      if (mode == kFullRestore) lex.RestoreFull(pos, false);
       std::string r = lex.LastLineText() + "|";
       for (int guard = 0; guard < 100; ++guard) {
         lex.Take();
@@ -519,7 +530,11 @@ TEST_F(LexerPosTest, RewindToAMarkMatchesAFullRestore) {
       }
       return r;
     };
-    EXPECT_EQ(rest(true), rest(false));
+    const std::string oracle = rest(kNoDetour);
+    EXPECT_EQ(rest(kMark), oracle);
+    if (c.fullRestoreAgrees) {
+      EXPECT_EQ(rest(kFullRestore), oracle);
+    }
   }
 }
 

@@ -258,5 +258,57 @@ TEST(Macros, ExampleMatchesGnuAs) {
   EXPECT_TRUE(BytesEq(gnu.Bytes, r.Written.at("macros.bin")));
 }
 
+// A program that mixes macros with conditionals, loops, a procedure and a
+// MALIGN block gives the bytes GNU as gives for it written out.
+TEST(Macros, ProgramWithLoopsAndConditionalsMatchesGnuAs) {
+  TEVO_REQUIRE_GNU_AS();
+  const TRunResult r = RunSource(
+      "        ORG     $8000\n"
+      "fillpat MACRO   (addr, n, val)\n"
+      "        LD      HL,addr\n"
+      "        LD      B,n\n"
+      "lp:     LD      (HL),val\n"
+      "        INC     HL\n"
+      "        DJNZ    lp\n"
+      "        MEND\n"
+      "setreg  MACRO   (reg, val)\n"
+      "        IF reg = \"a\"\n"
+      "        LD      A,val\n"
+      "        ELSE\n"
+      "        LD      reg,(val)+1\n"
+      "        ENDIF\n"
+      "        MEND\n"
+      "start:  fillpat ($4000, 32, $FF)\n"
+      "        fillpat ($4100, 16, 0)\n"
+      "        setreg  (a, 5)\n"
+      "        setreg  (b, 6)\n"
+      "        REPT    3\n"
+      "        setreg  (c, 7)\n"
+      "        LEND\n"
+      "        CALL    work\n"
+      "        RET\n"
+      "work    PROC\n"
+      "        FOR     idx = 1 TO 3\n"
+      "        setreg  (a, idx*2)\n"
+      "        NEXT\n"
+      "        RETP\n"
+      "        MALIGN  256, 0\n"
+      "table:  DS      8, $AA\n"
+      "        MALIGNED\n"
+      "finish:\n"
+      "        OUTPUT_BIN \"real.bin\", start, finish-start\n");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const TGnuAsProgram gnu = AssembleWithGnuAs(
+      " org 0x8000\n"
+      " ld hl,0x4000\n ld b,32\n1: ld (hl),0xff\n inc hl\n djnz 1b\n"
+      " ld hl,0x4100\n ld b,16\n1: ld (hl),0\n inc hl\n djnz 1b\n"
+      " ld a,5\n ld b,7\n .rept 3\n ld c,8\n .endr\n call work\n ret\n"
+      "work: ld a,2\n ld a,4\n ld a,6\n ret\n"
+      " .rept 8\n defb 0xaa\n .endr\n",
+      0x8000);
+  ASSERT_TRUE(gnu.Ok) << gnu.Messages;
+  EXPECT_TRUE(BytesEq(gnu.Bytes, r.Written.at("real.bin")));
+}
+
 }  // namespace
 }  // namespace tevo::test

@@ -1,0 +1,57 @@
+#!/bin/bash
+# Builds the libFuzzer target with clang and fuzzes the assembler from the
+# seed corpus for a bounded time. Fails on any crash, sanitizer report, leak,
+# out-of-memory or non-loop timeout (the input is kept under the artifacts
+# folder), and prints executions and coverage.
+#
+#   fuzz/run.sh [seconds=180] [workers=2] [build folder=build-fuzz]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-180}
+workers=${2:-2}
+build=${3:-build-fuzz}
+
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTEVO_FUZZ=ON -DTEVO_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tevo_fuzz
+
+python3 fuzz/make-dict.py "$build/tevo.dict"
+# The fuzzing happens in $build/run: the corpus grows there from run to run.
+run_dir="$build/run"
+rm -rf "$run_dir/seeds" "$run_dir/artifacts" "$run_dir/scratch" "$run_dir"/fuzz-*.log
+mkdir -p "$run_dir/corpus" "$run_dir/artifacts" "$run_dir/scratch"
+python3 fuzz/make-corpus.py "$run_dir/seeds"
+
+# The run must not write outside its scratch folder: as root, fuzz as nobody.
+run=()
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  chown -R nobody "$run_dir"
+  chmod -R a+rX "$run_dir/seeds"
+  run=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
+
+# Each worker gets the whole time; -timeout is the last resort behind the
+# target's own time budget (TEVO_FUZZ_BUDGET_MS).
+status=0
+(
+  cd "$run_dir"
+  TEVO_FUZZ_DIR="$PWD/scratch" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "${run[@]}" ../tevo_fuzz -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 -malloc_limit_mb=1024 \
+    -max_len=4096 -dict=../tevo.dict -artifact_prefix=artifacts/ -print_final_stats=1 \
+    -jobs="$workers" -workers="$workers" corpus seeds
+) || status=$?
+
+for log in "$run_dir"/fuzz-*.log; do
+  [ -f "$log" ] || continue
+  grep -hE "^(stat::|Done )|DONE|INITED" "$log" | tail -4 | sed "s|^|$(basename "$log"): |"
+done
+found=$(find "$run_dir/artifacts" -type f | wc -l)
+if [ "$found" -ne 0 ] || [ "$status" -ne 0 ]; then
+  echo "fuzz: FAILED (status $status, $found input(s) in $run_dir/artifacts)"
+  for log in "$run_dir"/fuzz-*.log; do
+    grep -lE "ERROR|==tevo-fuzz==|SUMMARY" "$log" >/dev/null 2>&1 && sed -n '/ERROR\|==tevo-fuzz==/,+40p' "$log" | head -80
+  done
+  exit 1
+fi
+echo "fuzz: no findings in ${seconds}s x $workers workers"
