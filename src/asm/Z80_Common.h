@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/Messages.h"
 #include "lexer/LexPos.h"
 #include "lexer/Tokens.h"
 
@@ -73,7 +74,7 @@ class TZ80Encoder {
   bool StrictSyntax() const;
   bool NextGate() const;
   void Syntax();                // 201, skips the statement
-  void RangeError(int code = 206);  // reported without skipping: the instruction is still emitted
+  void RangeError(int code = ecRange);  // reported without skipping: the instruction is still emitted
   // No error other than a range error so far in this statement (the rule in driver/Messages.h).
   bool Ok() const { return !bErrorBefore_ && (*lastErrorLine_ != *statementLine_ || bRangeOnly_); }
 
