@@ -6,6 +6,10 @@
 # Then the same for the loop and macro program (bench/loops.asm and its GNU as
 # form bench/loops.s).
 #
+# Ends with a summary: every ratio tevo/GNU as and tevo's peak memory. Exits
+# non-zero only when tevo's bytes differ from GNU as's (2 when a tool is
+# missing); the ratios are figures to read, not pass or fail.
+#
 # Usage: bench/run.sh [-t path/to/tevo] [-k] [-n] [LINES ...]
 #   -t  the tevo executable (default: build-rel/tevo, else build/tevo)
 #   -k  keep the generated programs and outputs (printed at the end)
@@ -60,6 +64,10 @@ measure() {
   kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$dir/$name.time")
 }
 
+# The summary, one line per program, and whether tevo wrote other bytes.
+summary=""
+wrong=0
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { if (s > 0) printf "%.0f", n / s; else print "-" }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
@@ -88,16 +96,20 @@ if tevo != bytes(image):
     print("tevo's bytes differ from GNU as's (%d bytes written, first difference at %04Xh)" % (len(tevo), diff))
     sys.exit(1)
 PY
-  [ $? -eq 0 ] || t_rc="wrong output: $(cat "$1/check.out")"
+  [ $? -eq 0 ] || { t_rc="wrong output: $(cat "$1/check.out")"; wrong=1; }
 }
 
-# report_tevo : after a tevo run (t_rc, t_s) and GNU as's (g_s), the ratio
-# or why there is none.
+# report_tevo EXTRA NAME : after a tevo run (t_rc, t_s, t_kb) and GNU as's (g_s),
+# the ratio (or why there is none) and the summary line for program NAME.
 report_tevo() {
   if [ "$t_rc" = 0 ]; then
     echo "ratio tevo/GNU as: $(ratio "$t_s" "$g_s")$1"
+    summary="$summary$(printf '%-28s %8s %8s %8s %10s' "$2" "$t_s" "$g_s" "$(ratio "$t_s" "$g_s")" "$(mb "$t_kb")")
+"
   elif [ "$t_rc" != missing ]; then
     case $t_rc in [0-9]*) t_rc="exit $t_rc" ;; esac
+    summary="$summary$(printf '%-28s %s' "$2" "TEVO FAILED")
+"
     echo "TEVO FAILED ($t_rc); no ratio. Its first lines of output:"
     grep -v '^Assembling: ' "$dir/tevo.out" | head -n 8 | sed 's/^/  | /'
   fi
@@ -126,7 +138,7 @@ for lines in "$@"; do
     cp "$dir/prog.asm" "$dir/tevo.asm"
     echo ' OUTPUT_BIN "tevo.bin",0,10000h' >>"$dir/tevo.asm"
     measure tevo "$dir" "$tevo" tevo.asm
-    t_rc=$rc; t_s=$secs
+    t_rc=$rc; t_s=$secs; t_kb=$kb
     printf "%-8s %-10s %9s %12s %10s\n" tevo "exit $rc" "$secs" "$(rate "$lines" "$secs")" "$(mb "$kb")"
   else
     t_rc="missing"; t_s=0
@@ -138,7 +150,7 @@ for lines in "$@"; do
   if [ "$t_rc" = 0 ] && [ "$g_rc" = 0 ]; then
     same_bytes "$dir"
   fi
-  report_tevo "   ratio tevo/pasmo: $(ratio "$t_s" "$p_s")"
+  report_tevo "   ratio tevo/pasmo: $(ratio "$t_s" "$p_s")" "$lines lines"
 done
 
 # The loop and macro program: the same bytes from REPT, FOR, LOOP and a macro
@@ -157,7 +169,7 @@ if [ $loops -eq 1 ]; then
     cp "$here/loops.asm" "$dir/tevo.asm"
     echo ' OUTPUT_BIN "tevo.bin",0,10000h' >>"$dir/tevo.asm"
     measure tevo "$dir" "$tevo" tevo.asm
-    t_rc=$rc; t_s=$secs
+    t_rc=$rc; t_s=$secs; t_kb=$kb
     printf "%-8s %-10s %9s %10s\n" tevo "exit $rc" "$secs" "$(mb "$kb")"
   else
     t_rc="missing"; t_s=0
@@ -165,8 +177,16 @@ if [ $loops -eq 1 ]; then
   fi
   [ "$g_rc" = 0 ] || { echo "GNU as failed:"; head -n 5 "$dir/gnuas.out"; }
   [ "$t_rc" = 0 ] && [ "$g_rc" = 0 ] && same_bytes "$dir"
-  report_tevo ""
+  report_tevo "" "loops and macros"
 fi
 
+echo
+echo "== summary (one run; take the median of several) =="
+printf "%-28s %8s %8s %8s %10s\n" program "tevo s" "GNU as s" ratio "tevo MB"
+printf "%s" "$summary"
 [ $keep -eq 1 ] && echo && echo "kept: $work"
+if [ $wrong -ne 0 ]; then
+  echo "tevo's bytes differ from GNU as's"
+  exit 1
+fi
 exit 0

@@ -155,10 +155,11 @@ class TSandboxOutputs final : public IOutputDispatcher {
 
 // Samples the run's watch every 50 ms. Until the budget is spent nothing is
 // judged. After it:
-// - no statement begun for a whole window: stuck inside one statement
-//   (the work of one statement is bounded: a full image, a 16 MB string);
 // - passes, loops or expansions moved within the window: a loop the source
-//   asked for, or long honest work: the run is asked to stop;
+//   asked for (also one in a function, inside one statement), or long
+//   honest work: the run is asked to stop;
+// - else no statement begun for a whole window: stuck inside one statement
+//   (the work of one statement is bounded: a full image, a 16 MB string);
 // - statements still going but none of those: the statements of one pass
 //   are bounded by the text when nothing repeats, so more than kPassLimit of
 //   them is a fault; below that the run is given the grace time, then asked
@@ -223,8 +224,8 @@ struct TWatchdog {
       return;
     }
     if (now - start < budget) return;
-    if (now - stmtMove > window) Finding("non-loop timeout: stuck inside one statement");
     if (now - repMove <= window) return AskToStop(now);  // the language's own repetition
+    if (now - stmtMove > window) Finding("non-loop timeout: stuck inside one statement");
     if (st - passStart > kPassLimit) Finding("non-loop timeout: statements repeat with no loop of the language");
     if (now - start > budget + grace) AskToStop(now);  // long, honest work
   }

@@ -5,6 +5,10 @@
 # folder), and prints executions and coverage.
 #
 #   fuzz/run.sh [seconds=180] [workers=2] [build folder=build-fuzz]
+#
+# With FUZZ_SEED set, one process fuzzes from that seed and a fresh corpus,
+# for at most FUZZ_RUNS inputs (and the seconds): the same inputs every time,
+# so a run that passed here passes on another machine (CI uses this).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-180}
@@ -21,6 +25,16 @@ run_dir="$build/run"
 rm -rf "$run_dir/seeds" "$run_dir/artifacts" "$run_dir/scratch" "$run_dir"/fuzz-*.log
 mkdir -p "$run_dir/corpus" "$run_dir/artifacts" "$run_dir/scratch"
 python3 fuzz/make-corpus.py "$run_dir/seeds"
+
+single=0
+mode=(-jobs="$workers" -workers="$workers")
+if [ -n "${FUZZ_SEED:-}" ]; then
+  rm -rf "$run_dir/corpus"
+  mkdir -p "$run_dir/corpus"
+  single=1
+  mode=(-seed="$FUZZ_SEED")
+  [ -n "${FUZZ_RUNS:-}" ] && mode+=(-runs="$FUZZ_RUNS")
+fi
 
 # The run must not write outside its scratch folder: as root, fuzz as nobody.
 run=()
@@ -39,7 +53,7 @@ status=0
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "${run[@]}" ../tevo_fuzz -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 -malloc_limit_mb=1024 \
     -max_len=4096 -dict=../tevo.dict -artifact_prefix=artifacts/ -print_final_stats=1 \
-    -jobs="$workers" -workers="$workers" corpus seeds
+    "${mode[@]}" corpus seeds >"$( [ $single -eq 1 ] && echo fuzz-0.log || echo /dev/stderr )" 2>&1
 ) || status=$?
 
 for log in "$run_dir"/fuzz-*.log; do

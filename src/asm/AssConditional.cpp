@@ -24,7 +24,7 @@ void TConditionals::Statement(TToken t) {
     case tDEFAULT: Default(); return;
     case tENDCASE: EndCase(); return;
     case tENDSWITCH: EndSwitch(); return;
-    default: ctx_.Msg.Error(201); return;
+    default: ctx_.Msg.Error(ecSyntax); return;
   }
 }
 
@@ -40,7 +40,7 @@ void TConditionals::ReportOpen() {
     const TIfLevel& level = ifs_[ifDepth_];
     ctx_.Files.cSourceListPos = level.Source;
     ctx_.Pass.StatementLine = level.Line;
-    ctx_.Msg.ErrorWithText(255, std::string(), false);
+    ctx_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
   }
 }
 
@@ -48,7 +48,7 @@ void TConditionals::PushIf() {
   TLexer& L = ctx_.Lexer;
   if (ifDepth_ < INT32_MAX) ++ifDepth_;  // a loop may open IFs without end
   if (ifDepth_ > kIfStackSize) {
-    ctx_.Msg.ErrorWithText(212, std::string(), false);
+    ctx_.Msg.ErrorWithText(ecOutOfResources, std::string(), false);
     return;
   }
   TIfLevel& level = ifs_[ifDepth_];
@@ -61,7 +61,7 @@ void TConditionals::MissingEndIf(int32_t line, int32_t source) {
   if (ctx_.Pass.bAbort) return;  // a fatal error on the way has ended the pass already
   ctx_.Files.cSourceListPos = source;
   ctx_.Pass.StatementLine = line;
-  ctx_.Msg.Fatal(255);
+  ctx_.Msg.Fatal(ecMissingClose);
 }
 
 void TConditionals::If() {
@@ -100,12 +100,12 @@ void TConditionals::SkipFalseBranch(int32_t line, int32_t source) {
   SkipIfBlock(line, source, [&](TToken t, bool bThisLevel) {
     const bool bAfterElse = ElseSeen(ifDepth_);
     if (t == tELSE) {
-      if (bAfterElse) ctx_.Msg.Error(201);
+      if (bAfterElse) ctx_.Msg.Error(ecSyntax);
       SetElseSeen(ifDepth_);
       return bThisLevel;
     }
     if (bAfterElse) {
-      ctx_.Msg.Error(201);
+      ctx_.Msg.Error(ecSyntax);
       return false;
     }
     if (!bThisLevel) return false;
@@ -116,20 +116,20 @@ void TConditionals::SkipFalseBranch(int32_t line, int32_t source) {
 
 void TConditionals::ElseWhileAssembling() {
   if (ifDepth_ == 0) {
-    ctx_.Msg.Error(216);
+    ctx_.Msg.Error(ecMissingIf);
     return;
   }
   const int32_t line = ctx_.Lexer.ILine, source = ctx_.Files.cSourceListPos;
-  if (ElseSeen(ifDepth_)) ctx_.Msg.Error(201);
+  if (ElseSeen(ifDepth_)) ctx_.Msg.Error(ecSyntax);
   SetElseSeen(ifDepth_);
   // To the ENDIF; a further ELSE, ELSEIF or ELIF of this level is an error
   // and ends the skip there.
   SkipIfBlock(line, source, [&](TToken t, bool bThisLevel) {
     if (bThisLevel) {
-      ctx_.Msg.Error(201);
+      ctx_.Msg.Error(ecSyntax);
       return true;
     }
-    if (ElseSeen(ifDepth_)) ctx_.Msg.Error(201);
+    if (ElseSeen(ifDepth_)) ctx_.Msg.Error(ecSyntax);
     if (t == tELSE) SetElseSeen(ifDepth_);
     return false;
   });
@@ -137,15 +137,15 @@ void TConditionals::ElseWhileAssembling() {
 
 void TConditionals::ElseIfWhileAssembling() {
   if (ifDepth_ == 0) {
-    ctx_.Msg.Error(216);
+    ctx_.Msg.Error(ecMissingIf);
     return;
   }
   const int32_t line = ctx_.Lexer.ILine, source = ctx_.Files.cSourceListPos;
-  if (ElseSeen(ifDepth_)) ctx_.Msg.Error(201);
+  if (ElseSeen(ifDepth_)) ctx_.Msg.Error(ecSyntax);
   // To the ENDIF, without reading the condition; ELSE keywords only set
   // their level's flag.
   SkipIfBlock(line, source, [&](TToken t, bool) {
-    if (ElseSeen(ifDepth_)) ctx_.Msg.Error(201);
+    if (ElseSeen(ifDepth_)) ctx_.Msg.Error(ecSyntax);
     if (t == tELSE) SetElseSeen(ifDepth_);
     return false;
   });
@@ -153,7 +153,7 @@ void TConditionals::ElseIfWhileAssembling() {
 
 void TConditionals::EndIf() {
   if (ifDepth_ == 0) {
-    ctx_.Msg.Error(216);
+    ctx_.Msg.Error(ecMissingIf);
     return;
   }
   --ifDepth_;

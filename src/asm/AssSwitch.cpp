@@ -14,7 +14,7 @@ void TConditionals::Switch() {
   const int32_t line = L.ILine, source = ctx_.Files.cSourceListPos;
   const TExpRes value = ctx_.Eval.EvalExpression();
   if (switchDepth_ >= kSwitchStackSize) {
-    ctx_.Msg.Error(212);
+    ctx_.Msg.Error(ecOutOfResources);
     return;
   }
   switchSorts_[++switchDepth_] = value.Sort;
@@ -43,7 +43,7 @@ void TConditionals::Switch() {
   if (!bFound && !p.bAbort) {
     ctx_.Files.cSourceListPos = source;
     p.StatementLine = line;
-    ctx_.Msg.Fatal(255);
+    ctx_.Msg.Fatal(ecMissingClose);
   }
 }
 
@@ -66,7 +66,7 @@ bool TConditionals::CaseItem(TExpSort sort, const TExpRes* match) {
     L.Take();
     const TExpRes high = ctx_.Eval.EvalExpression();
     if ((sort != erInteger && sort != erFloat) || low.Sort != sort || high.Sort != sort) {
-      ctx_.Msg.Error(236);
+      ctx_.Msg.Error(ecSwitchTypeMismatch);
       return false;
     }
     if (!match) return false;
@@ -74,11 +74,11 @@ bool TConditionals::CaseItem(TExpSort sort, const TExpRes* match) {
     return low.Float <= match->Float && match->Float <= high.Float;
   }
   if (sort == erError) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return false;
   }
   if (low.Sort != sort) {
-    ctx_.Msg.Error(236);
+    ctx_.Msg.Error(ecSwitchTypeMismatch);
     return false;
   }
   if (!match) return false;
@@ -94,22 +94,22 @@ bool TConditionals::CaseItem(TExpSort sort, const TExpRes* match) {
 // assembly falls through into this case.
 void TConditionals::Case() {
   if (switchDepth_ == 0) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   CaseList(switchSorts_[switchDepth_], nullptr);
 }
 
 void TConditionals::Default() {
-  if (switchDepth_ == 0) ctx_.Msg.Error(201);
+  if (switchDepth_ == 0) ctx_.Msg.Error(ecSyntax);
 }
 
 void TConditionals::EndCase() {
   if (switchDepth_ == 0) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
-  if (!SkipToEndSwitch()) ctx_.Msg.Error(201);
+  if (!SkipToEndSwitch()) ctx_.Msg.Error(ecSyntax);
 }
 
 // Skips to the ENDSWITCH of the current level, counting nested SWITCH
@@ -124,7 +124,7 @@ bool TConditionals::SkipToEndSwitch() {
 
 void TConditionals::EndSwitch() {
   if (switchDepth_ == 0) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   --switchDepth_;

@@ -33,7 +33,7 @@ void TDataDirectives::DataDirective(TToken directive) {
     case tDH: HexString(); return;
     case tDG: Bitmap(); return;  // also DEFG
     case tTEVOEMUCMD: EmuCommand(); return;
-    default: ctx_.Msg.Error(201); return;
+    default: ctx_.Msg.Error(ecSyntax); return;
   }
 }
 
@@ -43,7 +43,7 @@ bool TDataDirectives::Operand(TExpRes& r) {
   const int32_t errors = ctx_.Pass.ErrorCount, undefined = ctx_.Pass.UndefCount;
   r = ctx_.Eval.EvalOperand();
   if (r.Sort == erError) {  // e.g. a function without a result
-    ctx_.Msg.Error(202);
+    ctx_.Msg.Error(ecIntegerExpected);
     return false;
   }
   // A counted error skipped the rest of the statement, except "Label Not
@@ -117,7 +117,7 @@ void TDataDirectives::EmitFloat(const TExpRes& value, bool writable) {
   else
     bytes = SpectrumInteger(value.Int);
   m.EmitData(bytes.data(), static_cast<int>(bytes.size()), writable);
-  if (!ok) ctx_.Msg.Error(206);
+  if (!ok) ctx_.Msg.Error(ecRange);
 }
 
 // ---- The data-list reader.
@@ -149,7 +149,7 @@ bool TDataDirectives::DataList(TDataKind kind, bool bTopBit) {
     if (!planted || !L.IsComma()) break;
     L.Take();
   }
-  if (!planted) ctx_.Msg.Error(201);
+  if (!planted) ctx_.Msg.Error(ecSyntax);
   return planted;
 }
 
@@ -225,7 +225,7 @@ void TDataDirectives::Space(int32_t count, uint8_t fill, bool bVoid, bool bState
   const int64_t end = start + count;
   const int64_t base = s.SegBase, limit = base + s.SegSize;
   if (start < 0 || start < base || end < 0 || end < base || end > limit) {
-    ctx_.Msg.Error(205);
+    ctx_.Msg.Error(ecAddress);
     return;
   }
   // DS and DEFS space is writable, DEFV space is not; inside a list the
@@ -269,7 +269,7 @@ void TDataDirectives::LengthPrefixed(int width) {
   DataList(dkByte, false);
   const uint32_t length = static_cast<uint32_t>(s.SegPC) - static_cast<uint32_t>(start);
   if ((width == 1 && length > 255) || (width == 2 && length > 65535)) {
-    ctx_.Msg.Error(206);  // the placeholder stays 0
+    ctx_.Msg.Error(ecRange);  // the placeholder stays 0
     return;
   }
   Patch(storeAt, length, width, writable);
@@ -281,7 +281,7 @@ void TDataDirectives::Scrambled(bool bTopBit) {
   if (!Integer(key)) return;
   ScrambleKey = static_cast<uint8_t>(key);
   if (!ctx_.Lexer.IsComma()) {  // the list reader takes this ","
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   bScramble_ = true;

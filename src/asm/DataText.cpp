@@ -53,7 +53,7 @@ void TDataDirectives::HexString() {
     TExpRes r;
     if (!Operand(r)) return;  // reported; the statement is skipped
     if (r.Sort != erString) {
-      ctx_.Msg.Error(201);
+      ctx_.Msg.Error(ecSyntax);
       return;
     }
     const bool writable = DefineSMCLabel(s.SegPC) || DataWritable();
@@ -82,7 +82,7 @@ void TDataDirectives::HexString() {
         value = -1;
       }
       if (value < 0) {
-        ctx_.Msg.Error(201);
+        ctx_.Msg.Error(ecSyntax);
         return;
       }
       m.EmitByte(static_cast<uint8_t>(value), false, false, writable);
@@ -91,7 +91,7 @@ void TDataDirectives::HexString() {
     if (!ctx_.Lexer.IsComma()) break;
     ctx_.Lexer.Take();
   }
-  if (!planted) ctx_.Msg.Error(201);
+  if (!planted) ctx_.Msg.Error(ecSyntax);
 }
 
 void TDataDirectives::Bitmap() {
@@ -113,7 +113,7 @@ void TDataDirectives::Bitmap() {
     }
     m.EmitByte(v, false, false, writable);
   }
-  if (groups == 0 || text_.size() % 8 != 0) ctx_.Msg.Error(201);
+  if (groups == 0 || text_.size() % 8 != 0) ctx_.Msg.Error(ecSyntax);
 }
 
 }  // namespace tevo

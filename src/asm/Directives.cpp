@@ -14,7 +14,7 @@ void VerOzu::IncludeDirective() {
   TLexer& L = ctx_.Lexer;
   const TExpRes name = ctx_.Eval.EvalExpression();
   if (name.Sort != erString) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   if (L.IsComma()) {
@@ -132,7 +132,7 @@ void VerOzu::EmulateSpectrum() {
 // ZXNEXTMAP p0, ..., p7 (the Next only).
 void VerOzu::ZxNextMap() {
   if (ctx_.MachineModel != mmNext) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   std::array<int32_t, 8> pages{};

@@ -30,7 +30,7 @@ void TImports::Statement(TToken t) {
     case tIMPORT_COMPARISON: ImportComparison(); return;
     case tIMPORT_HEX: ImportHex(); return;
     case tIMPORT_CPM: ImportCpm(); return;
-    default: ctx_.Msg.Error(211); return;
+    default: ctx_.Msg.Error(ecNotImplemented); return;
   }
 }
 
@@ -61,7 +61,7 @@ bool TImports::ReadOperands(TOperands& op, bool bWithUser) {
 
 bool TImports::NameIsText(const TOperands& op) {
   if (op.Name.Sort == erString) return true;
-  ctx_.Msg.Error(201);
+  ctx_.Msg.Error(ecSyntax);
   return false;
 }
 
@@ -77,11 +77,11 @@ std::string TImports::FindDataFile(const std::string& name) const {
 
 bool TImports::CheckCount(int64_t count) {
   if (count <= 0) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return false;
   }
   if (count > kMaxImportBytes) {
-    ctx_.Msg.Error(206);
+    ctx_.Msg.Error(ecRange);
     return false;
   }
   return true;
@@ -93,7 +93,7 @@ bool TImports::TakeBytes(const std::string& path, const TOperands& op, std::stri
   std::string reason;
   if (!platform::ReadFileAt(path, static_cast<uint64_t>(op.Offset), static_cast<size_t>(count), bytes, reason) ||
       static_cast<int64_t>(bytes.size()) != count) {
-    ctx_.Msg.Error(245);
+    ctx_.Msg.Error(ecFileNotFound);
     return false;
   }
   return true;
@@ -128,7 +128,7 @@ void TImports::ImportBin() {
   if (!ReadOperands(op, false) || !NameIsText(op)) return;
   const std::string path = FindDataFile(op.Name.Str);
   if (path.empty()) {
-    ctx_.Msg.ErrorWithText(245, ctx_.Options().On(zoSupportStringEscapes) ? kEscapeHint : "", true);
+    ctx_.Msg.ErrorWithText(ecFileNotFound, ctx_.Options().On(zoSupportStringEscapes) ? kEscapeHint : "", true);
     return;
   }
   std::string bytes;
@@ -142,12 +142,12 @@ void TImports::ImportComparison() {
   TOperands op;
   if (!ReadOperands(op, false) || !NameIsText(op)) return;
   if (!op.bHasStart) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   const std::string path = FindDataFile(op.Name.Str);
   if (path.empty()) {
-    ctx_.Msg.ErrorWithText(245, ctx_.Options().On(zoSupportStringEscapes) ? kEscapeHint : "", true);
+    ctx_.Msg.ErrorWithText(ecFileNotFound, ctx_.Options().On(zoSupportStringEscapes) ? kEscapeHint : "", true);
     return;
   }
   std::string bytes;
@@ -170,7 +170,7 @@ void TImports::ImportHex() {
   const std::string path = platform::ResolveAgainst(ctx_.WorkDir, op.Name.Str);
   std::string text;
   if (!platform::FileExists(path) || !platform::ReadFileBytes(path, text)) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   platform::DecodeTextInPlace(text);
@@ -187,7 +187,7 @@ void TImports::ImportHex() {
     if (left <= 0) break;
     const THexLineKind kind = DecodeHexLine(line, offset, rec);
     if (kind == hlMalformed) {
-      ctx_.Msg.ErrorWithText(201, " : \"" + op.Name.Str + "\" line " + std::to_string(lineNumber), true);
+      ctx_.Msg.ErrorWithText(ecSyntax, " : \"" + op.Name.Str + "\" line " + std::to_string(lineNumber), true);
       return;
     }
     if (kind != hlData) continue;
@@ -211,7 +211,7 @@ void TImports::ImportCpm() {
   if (!ReadOperands(op, true) || !NameIsText(op)) return;
   std::string file;
   if (!ReadCpmFile || !ReadCpmFile(op.Name.Str, file)) {
-    ctx_.Msg.Error(245);
+    ctx_.Msg.Error(ecFileNotFound);
     return;
   }
   std::string bytes;

@@ -20,7 +20,7 @@ void TLoops::For() {
   // A FOR that cannot be read is reported and passed over with its body, so
   // that its NEXT is not taken for another loop's.
   const auto malformed = [&] {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     ForNotRun(line, source);
   };
   const pTRec var = LoopVariable(true);
@@ -47,7 +47,7 @@ void TLoops::For() {
     bRuns = (step.Int >= 1 && final.Int >= start.Int) || (step.Int <= -1 && final.Int <= start.Int);
   } else if (start.Sort == erString && final.Sort == erString && step.Sort == erInteger && step.Int >= 1) {
     type = ftString;
-    if (!start.Str.empty()) ctx_.Msg.Error(201);  // the loop still runs, from the first slice
+    if (!start.Str.empty()) ctx_.Msg.Error(ecSyntax);  // the loop still runs, from the first slice
     bRuns = !final.Str.empty();
     start.Str.assign(final.Str, 0, static_cast<size_t>(step.Int));
     nextStrIndex = step.Int == INT32_MAX ? INT32_MAX : step.Int + 1;
@@ -59,14 +59,14 @@ void TLoops::For() {
     bRuns = (step.Float > 0 && final.Float >= start.Float) || (step.Float < 0 && final.Float <= start.Float);
   } else {
     // Strings with numbers, or a string loop with a step below 1.
-    ctx_.Msg.Error(221);
+    ctx_.Msg.Error(ecTypeMismatch);
     return ForNotRun(line, source);
   }
   if (!bRuns) return ForNotRun(line, source);
 
   TForEntry* e = fors_.Push();
   if (!e) {
-    ctx_.Msg.Error(212);
+    ctx_.Msg.Error(ecOutOfResources);
     return;
   }
   e->pForVar = var;
@@ -82,7 +82,7 @@ void TLoops::For() {
 
 void TLoops::Next() {
   if (fors_.Empty()) {
-    ctx_.Msg.Error(240);
+    ctx_.Msg.Error(ecEmpty);
     return;
   }
   TForEntry& e = fors_.Top();
@@ -124,7 +124,7 @@ bool TLoops::NextValue(TForEntry& e) {
       return bGoesOn;
     }
   }
-  ctx_.Msg.Error(221);
+  ctx_.Msg.Error(ecTypeMismatch);
   return false;
 }
 

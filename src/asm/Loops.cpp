@@ -11,7 +11,7 @@ namespace tevo {
 void ReportOpenLoop(TAssembler& ctx, const TLexPos& start) {
   ctx.Files.cSourceListPos = start.cSourceListPos;
   ctx.Pass.StatementLine = start.ILine;
-  ctx.Msg.ErrorWithText(255, std::string(), false);
+  ctx.Msg.ErrorWithText(ecMissingClose, std::string(), false);
 }
 
 TLoops::TLoops(TAssembler& ctx) : ctx_(ctx), loops_(ctx), repeats_(ctx), whiles_(ctx), fors_(ctx) {}
@@ -38,7 +38,7 @@ void TLoops::Statement(TToken t) {
     case tFOR: For(); return;
     case tNEXT:
     case tFEND: Next(); return;
-    default: ctx_.Msg.Error(201); return;
+    default: ctx_.Msg.Error(ecSyntax); return;
   }
 }
 
@@ -47,7 +47,7 @@ void TLoops::SkipBody(int32_t line, int32_t source, Open&& isOpen, Close&& isClo
   if (SkipToMatching(ctx_.Lexer, bcAsText, isOpen, isClose) || ctx_.Pass.bAbort) return;
   ctx_.Files.cSourceListPos = source;
   ctx_.Pass.StatementLine = line;
-  ctx_.Msg.Fatal(255);
+  ctx_.Msg.Fatal(ecMissingClose);
 }
 
 // ---- Loop variables.
@@ -57,7 +57,7 @@ pTRec TLoops::LoopVariable(bool bFor) {
   TSymbolTable& S = ctx_.Symbols;
   L.Peek();
   if (L.Item != I_Ident) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return nullptr;
   }
   name_ = L.ITxt;
@@ -67,7 +67,7 @@ pTRec TLoops::LoopVariable(bool bFor) {
     L.Take();
     L.Peek();
     if (L.Item != I_Ident) {
-      ctx_.Msg.Error(201);
+      ctx_.Msg.Error(ecSyntax);
       return nullptr;
     }
     name_ += '.';
@@ -86,7 +86,7 @@ pTRec TLoops::LoopVariable(bool bFor) {
     return p;
   }
   if ((p->Mode == T_VarVal && !(bFor && p->Val.Sort == erError)) || (p->Mode == T_Undef && bQualified)) return p;
-  ctx_.Msg.Error(201);
+  ctx_.Msg.Error(ecSyntax);
   return nullptr;
 }
 
@@ -120,7 +120,7 @@ void TLoops::Loop(bool bRept) {
   if (bRept && loops_.ReptCounter < INT32_MAX) ++loops_.ReptCounter;
   TLoopEntry* e = loops_.Push();
   if (!e) {
-    ctx_.Msg.Error(212);
+    ctx_.Msg.Error(ecOutOfResources);
     return;
   }
   e->Count = count;
@@ -138,7 +138,7 @@ void TLoops::Loop(bool bRept) {
 // taken for the end of a block that is no longer open.
 void TLoops::Lend(bool bFromMend) {
   if (loops_.Empty()) {
-    ctx_.Msg.Error(213);
+    ctx_.Msg.Error(ecMissingLoop);
     return;
   }
   TLoopEntry& e = loops_.Top();
@@ -178,7 +178,7 @@ void TLoops::ForNotRun(int32_t line, int32_t source) {
 void TLoops::Repeat() {
   TRepeatEntry* e = repeats_.Push();
   if (!e) {
-    ctx_.Msg.Error(212);
+    ctx_.Msg.Error(ecOutOfResources);
     return;
   }
   TLexer& L = ctx_.Lexer;
@@ -201,7 +201,7 @@ bool TLoops::Condition(bool bEndValue) {
         bTrue = r.CharCode() != 0;
         break;
       }
-      ctx_.Msg.Error(201);
+      ctx_.Msg.Error(ecSyntax);
       return bEndValue;
     default: return bEndValue;
   }
@@ -210,7 +210,7 @@ bool TLoops::Condition(bool bEndValue) {
 
 void TLoops::Until() {
   if (repeats_.Empty()) {
-    ctx_.Msg.Error(214);
+    ctx_.Msg.Error(ecMissingRepeat);
     return;
   }
   if (Condition(true)) {
@@ -228,7 +228,7 @@ void TLoops::While() {
   const int32_t line = L.ILine, source = ctx_.Files.cSourceListPos;
   TWhileEntry* e = whiles_.Push();
   if (!e) {
-    ctx_.Msg.Error(212);
+    ctx_.Msg.Error(ecOutOfResources);
     return;
   }
   L.SavePos(e->StartPos);
@@ -247,7 +247,7 @@ void TLoops::WhileCondition(int32_t line, int32_t source) {
 // the position just restored would store the same one again.
 void TLoops::Wend() {
   if (whiles_.Empty()) {
-    ctx_.Msg.Error(215);
+    ctx_.Msg.Error(ecMissingWhile);
     return;
   }
   TLexer& L = ctx_.Lexer;

@@ -148,7 +148,7 @@ void TMachine::StoreCell(int32_t a, uint8_t value, bool isCode, uint8_t profile,
 
 void TMachine::EmitByte(uint8_t value, bool isCode, bool flows, bool writable) {
   if (Segments.bInStruct) {
-    ctx_.Msg.Error(210);
+    ctx_.Msg.Error(ecBytesInStruct);
     return;
   }
   TSegment& s = Segments.Current();
@@ -156,7 +156,7 @@ void TMachine::EmitByte(uint8_t value, bool isCode, bool flows, bool writable) {
   if (s.Contains(addr)) {
     if (ctx_.Pass.bFinalPass) StoreCell(addr, value, isCode, ProfileFlag, writable);
   } else {
-    ctx_.Msg.Error(205);
+    ctx_.Msg.Error(ecAddress);
   }
   // The counter moves even after an error, so later labels keep their distances.
   s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + 1);

@@ -45,7 +45,7 @@ void TMachine::CheckDataFlow() {
 
 void TMachine::CheckSegPC() {
   const TSegment& s = Segments.Current();
-  if (!s.Contains(s.SegPC)) ctx_.Msg.Error(205);
+  if (!s.Contains(s.SegPC)) ctx_.Msg.Error(ecAddress);
 }
 
 void TMachine::Org(int32_t address, std::optional<int32_t> displacement) {
@@ -85,7 +85,7 @@ void TMachine::EmulateSpectrum(const std::vector<std::string>& names) {
 
 void TMachine::ZxNextMap(const std::array<int32_t, 8>& pages) {
   if (ctx_.MachineModel != mmNext) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   bNextMapOn_ = true;
@@ -151,7 +151,7 @@ int32_t TMachine::XorMem(int32_t a, int32_t n) const {
 }
 
 int32_t TMachine::TevoMmu(int32_t n) {
-  if (ctx_.MachineModel != mmNext) ctx_.Msg.ErrorWithText(230, std::string(), false);
+  if (ctx_.MachineModel != mmNext) ctx_.Msg.ErrorWithText(ecNotForThisMachine, std::string(), false);
   if (n >= kNextPageCount) return static_cast<int32_t>(kDiscardCell);
   return static_cast<int32_t>(kNextPageBase + static_cast<uint32_t>(n) * 0x2000);
 }

@@ -68,8 +68,8 @@ void TMiscDirectives::Statement(TToken t) {
     case tTEVOSYNTAXHIGHLIGHT: ReadOperands("iiiii", 1); return;
     case tTEVOSPRITES: ReadOperands("ssiiii", 1); return;
     case tTEVOPALETTE: ReadOperands("ssis", 1); return;  // omitted texts stand for "Default", "RRRGGGBB"
-    case tTEVOFONT: ctx_.Msg.Error(247); return;
-    default: ctx_.Msg.Error(211); return;
+    case tTEVOFONT: ctx_.Msg.Error(ecNotYetImplemented); return;
+    default: ctx_.Msg.Error(ecNotImplemented); return;
   }
 }
 
@@ -120,7 +120,7 @@ void TMiscDirectives::UserError(TTextForm form) {
   std::string text;
   bool bEmpty = false;
   if (!BuildText(form, text, bEmpty)) return;
-  ctx_.Msg.ErrorWithText(228, text, true);
+  ctx_.Msg.ErrorWithText(ecUserError, text, true);
 }
 
 // TEVOASSERT condition [, message]: the message is read even when the condition holds.
@@ -135,7 +135,7 @@ void TMiscDirectives::Assert() {
     message = ctx_.Eval.EvalString();
     if (Failed(mark)) return;
   }
-  if (cond == 0) ctx_.Msg.ErrorWithText(254, message, true);
+  if (cond == 0) ctx_.Msg.ErrorWithText(ecAssertFailed, message, true);
 }
 
 // SETPREFIX text: the label prefix, with a "." after a text that is not empty.
@@ -194,7 +194,7 @@ void TMiscDirectives::DataFollowsList() {
     if (Failed(mark)) return;
     if (std::find(collecting_.begin(), collecting_.end(), a) == collecting_.end()) {
       if (collecting_.size() >= kDataFollowsSize) {
-        ctx_.Msg.Error(212);
+        ctx_.Msg.Error(ecOutOfResources);
         return;
       }
       collecting_.push_back(a);
@@ -247,7 +247,7 @@ void TMiscDirectives::DataBreakpoint() {
   const int32_t id = E.EvalInteger();
   if (Failed(mark)) return;
   if (id < 0 || id > 14) {
-    ctx_.Msg.Error(206);
+    ctx_.Msg.Error(ecRange);
     return;
   }
   if (!L.ExpectComma()) return;
@@ -259,7 +259,7 @@ void TMiscDirectives::DataBreakpoint() {
   bool* has[2] = {nullptr, nullptr};
   if (v.Sort == erString) {
     if (id == 0) {
-      ctx_.Msg.Error(206);
+      ctx_.Msg.Error(ecRange);
       return;
     }
     bp.Text = v.Str;
@@ -271,7 +271,7 @@ void TMiscDirectives::DataBreakpoint() {
     bp.bHasAddr = true;
     more[0] = &bp.Length, has[0] = &bp.bHasLength;
   } else {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   for (int i = 0; i < 2 && more[i] && L.IsComma(); ++i) {
@@ -281,7 +281,7 @@ void TMiscDirectives::DataBreakpoint() {
     *has[i] = true;
   }
   if (breakpoints_.size() >= kBreakpointCount) {
-    ctx_.Msg.Error(212);
+    ctx_.Msg.Error(ecOutOfResources);
     return;
   }
   breakpoints_.push_back(std::move(bp));
@@ -293,7 +293,7 @@ void TMiscDirectives::EmulatorOption() {
   const int32_t n = ctx_.Eval.EvalInteger();
   if (Failed(mark)) return;
   if (n < 0 || n > 15) {
-    ctx_.Msg.Error(206);
+    ctx_.Msg.Error(ecRange);
     return;
   }
   if (!ctx_.Lexer.ExpectComma()) return;

@@ -13,7 +13,7 @@ namespace tevo {
 
 void TNexDirectives::Put(uint8_t v) {
   if (buffer_.size() >= kBufferSize) {
-    ctx_.Msg.ErrorWithText(212, "", false);
+    ctx_.Msg.ErrorWithText(ecOutOfResources, "", false);
     return;
   }
   buffer_.push_back(v);
@@ -33,7 +33,7 @@ bool TNexDirectives::SpaceItem() {
   const int32_t count = ctx_.Eval.EvalInteger();
   if (ctx_.Pass.ErrorCount != errors) return false;
   if (!ctx_.Eval.SMCLabel.empty() || (count != 0 && ctx_.Machine.Segments.bInStruct)) {
-    ctx_.Msg.Error(205);
+    ctx_.Msg.Error(ecAddress);
     return false;
   }
   int32_t fill = 0;
@@ -50,7 +50,7 @@ void TNexDirectives::FileItem(const std::string& name) {
   const std::string resolved = ctx_.OutputDirectives.ResolveOutputName(name);
   const std::string path = OutputPath(ctx_, resolved);
   if (platform::FileByteSize(path) < 0) {
-    ctx_.Msg.ErrorWithText(245, ", looking for \"" + resolved + "\"", false);
+    ctx_.Msg.ErrorWithText(ecFileNotFound, ", looking for \"" + resolved + "\"", false);
     return;
   }
   // One byte more than there is room for shows whether any is dropped.
@@ -118,7 +118,7 @@ bool TNexDirectives::DataList() {
         bFileNext = false;
         kind = beforeFile;
         if (r.Sort != erString) {
-          ctx_.Msg.Error(201);
+          ctx_.Msg.Error(ecSyntax);
           break;
         }
         FileItem(r.Str);
@@ -131,7 +131,7 @@ bool TNexDirectives::DataList() {
           Put(c);
         }
       } else {
-        ctx_.Msg.Error(201);  // a float, or no value
+        ctx_.Msg.Error(ecSyntax);  // a float, or no value
         break;
       }
     }
@@ -143,7 +143,7 @@ bool TNexDirectives::DataList() {
   for (const TPendingLength& p : lengths) {
     const uint64_t n = buffer_.size() - p.At - static_cast<size_t>(p.Width);
     if ((p.Width == 1 && n > 255) || (p.Width == 2 && n > 65535)) {
-      ctx_.Msg.ErrorWithText(206, ": In a dbl", false);
+      ctx_.Msg.ErrorWithText(ecRange, ": In a dbl", false);
       continue;
     }
     for (int i = 0; i < p.Width; ++i) buffer_[p.At + static_cast<size_t>(i)] = static_cast<uint8_t>(n >> (8 * i));

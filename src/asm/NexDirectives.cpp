@@ -59,7 +59,7 @@ bool TNexDirectives::NexDataSize(const std::string& fileName, int32_t& size) {
 bool TNexDirectives::ReadText(std::string& s) {
   TExpRes v = ctx_.Eval.EvalExpression();
   if (v.Sort != erString) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return false;
   }
   s = std::move(v.Str);
@@ -167,7 +167,7 @@ void TNexDirectives::Data() {
   std::string name;
   if (!ReadText(name) || !ctx_.Lexer.ExpectComma()) return;
   buffer_.clear();
-  if (!DataList()) ctx_.Msg.Error(201);
+  if (!DataList()) ctx_.Msg.Error(ecSyntax);
   const int32_t i = ctx_.OutputTable.FindOutputEntry(ctx_.OutputDirectives.ResolveOutputName(name));
   if (i < 1) {
     Warn(kNoEntry);

@@ -10,7 +10,7 @@ namespace tevo {
 bool VerOzu::ReadText(std::string& s) {
   TExpRes v = ctx_.Eval.EvalExpression();
   if (v.Sort != erString) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return false;
   }
   s = std::move(v.Str);
@@ -23,7 +23,7 @@ bool VerOzu::ReadText(std::string& s) {
 bool VerOzu::ReadFileName(std::string& s) {
   if (!ReadText(s)) return false;
   if (s.find('\0') == std::string::npos) return true;
-  ctx_.Msg.Error(201);
+  ctx_.Msg.Error(ecSyntax);
   return false;
 }
 
@@ -248,7 +248,7 @@ void VerOzu::OutputText() {
   if (!ReadFileName(name) || !Comma()) return;
   do {
     if (!TOutputDirectives::AppendTextValue(ctx_.Eval.EvalExpression(), text)) {
-      ctx_.Msg.Error(201);
+      ctx_.Msg.Error(ecSyntax);
       return;
     }
   } while (More());

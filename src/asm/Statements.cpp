@@ -135,7 +135,7 @@ void VerOzu::Dispatch(TToken t) {
 
     // Registers, conditions, operators, expression functions, the keywords
     // of the function language and the rejected directives.
-    default: ctx_.Msg.Error(201); return;
+    default: ctx_.Msg.Error(ecSyntax); return;
   }
 }
 

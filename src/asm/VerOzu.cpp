@@ -28,7 +28,7 @@ class VerOzu::TAliasBlocks final : public IBlockStack {
       const TAliasStackEntry& e = L.AliasEntry(L.AliasDepth);
       ctx_.Files.cSourceListPos = e.InvocationSrc;
       ctx_.Pass.StatementLine = e.InvocationLine;
-      ctx_.Msg.ErrorWithText(255, std::string(), false);
+      ctx_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
     }
   }
   void Clear() override { ctx_.Lexer.AliasDepth = 0; }
@@ -154,7 +154,7 @@ void VerOzu::Statement() {
         if (bColon_ || ctx_.Options().On(zoAllowFloatingLabels))
           BindPendingLabel();
         else
-          ctx_.Msg.Error(201);
+          ctx_.Msg.Error(ecSyntax);
       }
       pending_ = nullptr;
       bColon_ = false;
@@ -162,7 +162,7 @@ void VerOzu::Statement() {
     case I_Ident: Identifier(); break;
     case I_Char: Character(); break;
     case I_TokenN: Keyword(L.ITokVal); break;
-    default: ctx_.Msg.Error(201); break;
+    default: ctx_.Msg.Error(ecSyntax); break;
   }
 }
 
@@ -181,7 +181,7 @@ void VerOzu::Identifier() {
     return;
   }
   if (pending_) {
-    ctx_.Msg.Error(201);  // two labels in one statement
+    ctx_.Msg.Error(ecSyntax);  // two labels in one statement
     return;
   }
   if (bLocal) {
@@ -203,7 +203,7 @@ void VerOzu::Identifier() {
 
 void VerOzu::DeclarePending(const std::string& fullName) {
   if (pending_) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   pending_ = ctx_.Symbols.Declare(fullName);
@@ -222,7 +222,7 @@ void VerOzu::GlobalLabel() {
     L.Take();
     ComputedLabel(t, true);
   } else {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
   }
 }
 
@@ -235,7 +235,7 @@ void VerOzu::OuterScopeLabel() {
     --level;
   }
   if (level < 0) {
-    ctx_.Msg.Error(219);
+    ctx_.Msg.Error(ecNesting);
     bEndPassNow_ = true;
     ctx_.Pass.bStop = true;
     return;
@@ -251,7 +251,7 @@ void VerOzu::OuterScopeLabel() {
     L.Take();
     ComputedLabel(t, true);
   } else {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
   }
 }
 
@@ -259,12 +259,12 @@ void VerOzu::OuterScopeLabel() {
 void VerOzu::ComputedLabel(TToken kind, bool bNoPrefix) {
   TLexer& L = ctx_.Lexer;
   if (!L.OptOpenParen()) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   const TExpRes name = ctx_.Eval.EvalExpression();
   if (name.Sort != erString) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   bool bHasValue = false;
@@ -275,7 +275,7 @@ void VerOzu::ComputedLabel(TToken kind, bool bNoPrefix) {
     bHasValue = true;
   }
   if (!L.IsChar(')')) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   L.Take();
@@ -293,7 +293,7 @@ void VerOzu::ComputedLabel(TToken kind, bool bNoPrefix) {
     } else if (value.Sort == erInteger) {
       ctx_.Symbols.DefineAddress(p, value.Int);
     } else if (value.Sort != erError) {
-      ctx_.Msg.Error(201);
+      ctx_.Msg.Error(ecSyntax);
     }
   } else if (!bHasValue) {
     ctx_.Symbols.DefinePassVariable(p, itemPC);
@@ -307,7 +307,7 @@ void VerOzu::Assignment(bool bEqu) {
   pTRec p = pending_;
   pending_ = nullptr;
   if (!p) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   const TExpRes v = ctx_.Eval.EvalExpression();
@@ -328,7 +328,7 @@ void VerOzu::Character() {
       case ':': bColon_ = true; return;
       case '@':
         if (!L.ProcPrefix.empty())
-          ctx_.Msg.Error(252);
+          ctx_.Msg.Error(ecSnail);
         else
           bLocal_ = true;
         return;
@@ -344,7 +344,7 @@ void VerOzu::Character() {
     if (t == "::") return GlobalLabel();
     if (t == "^^") return OuterScopeLabel();
   }
-  ctx_.Msg.Error(201);
+  ctx_.Msg.Error(ecSyntax);
 }
 
 // "[" expression "]": read and checked, without effect.
@@ -352,7 +352,7 @@ void VerOzu::BracketExpression() {
   TLexer& L = ctx_.Lexer;
   ctx_.Eval.EvalInteger();
   if (!L.IsChar(']')) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   L.Take();
@@ -360,7 +360,7 @@ void VerOzu::BracketExpression() {
 
 // Skips to the matching "*/"; block comments nest.
 void VerOzu::BlockComment() {
-  if (!SkipBlockCommentBody(ctx_.Lexer)) ctx_.Msg.Error(207);
+  if (!SkipBlockCommentBody(ctx_.Lexer)) ctx_.Msg.Error(ecMissingBlockComment);
 }
 
 }  // namespace tevo

@@ -17,7 +17,7 @@ bool TZ80Encoder::NextGate() const {
   return ctx_.Options().Value(zoSupportNext) != 0 && ctx_.Options().Value(zoStrict) == 0;
 }
 
-void TZ80Encoder::Syntax() { ctx_.Msg.Error(201); }
+void TZ80Encoder::Syntax() { ctx_.Msg.Error(ecSyntax); }
 
 void TZ80Encoder::RangeError(int code) {
   const bool first = msg_.ReportCount() == reportMark_;

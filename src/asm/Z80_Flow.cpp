@@ -96,7 +96,7 @@ void TZ80Encoder::Rst() {
   if (!Ok()) return;
   const bool follows = dataFollows_->DataFollows(p);
   if ((static_cast<uint32_t>(p) & ~0x38u) != 0) {
-    RangeError(205);
+    RangeError(ecAddress);
     p = 0;
   }
   Put(static_cast<uint8_t>(0xC7 + p));

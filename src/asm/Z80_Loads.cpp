@@ -228,7 +228,7 @@ bool TZ80Encoder::LdPseudoIndex(const TOperand& dst, const TOperand& src) {
   const TOperand& pair = load ? dst : src;
   const TOperand& index = load ? src : dst;
   if (index.Smc >= 0) {
-    ctx_.Msg.Error(229);
+    ctx_.Msg.Error(ecIllegalSMCLabel);
     return false;
   }
   if (index.Value > 126) return false;

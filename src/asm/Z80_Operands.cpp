@@ -88,7 +88,7 @@ int32_t TZ80Encoder::ReadBitNumber() {
   const int32_t b = ctx_.Eval.EvalInteger();
   if (!ctx_.Eval.SMCLabel.empty()) {
     ctx_.Eval.SMCLabel.clear();
-    ctx_.Msg.Error(229);
+    ctx_.Msg.Error(ecIllegalSMCLabel);
     return 0;
   }
   if (b < 0 || b > 7) {
@@ -122,7 +122,7 @@ int TZ80Encoder::ReadConditionComma() {
   if (L.IsComma()) {
     L.Take();
   } else if (StrictSyntax()) {
-    ctx_.Msg.Error(208);
+    ctx_.Msg.Error(ecMissingComma);
   }
   return cc;
 }

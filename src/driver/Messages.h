@@ -52,9 +52,11 @@ enum TErrorCode : int {
   ecNotEnoughParameters = 225,
   ecRecursiveMacro = 226,
   ecMissingMacro = 227,
+  ecUserError = 228,  // no text of its own: TEVOERROR's text follows
   ecIllegalSMCLabel = 229,
   ecNotForThisMachine = 230,
   ecSwitchTypeMismatch = 236,
+  ecEmpty = 240,  // no text
   ecBitMapping = 239,
   ecFileNotFound = 245,
   ecTapeGeneration = 246,
@@ -65,6 +67,7 @@ enum TErrorCode : int {
   ecAlignment = 251,
   ecSnail = 252,
   ecOutOfStack = 253,
+  ecAssertFailed = 254,  // no text of its own: TEVOASSERT's message follows
   ecMissingClose = 255,
 };
 

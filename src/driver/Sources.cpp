@@ -139,19 +139,19 @@ int TSourceFiles::PushInclude(const std::string& name, const TLexPos& returnPos)
   std::string shortName = LoadSource(name);
   int n = FindByShortName(shortName);
   if (n < 0) {
-    ctx_.Msg.Error(217);
+    ctx_.Msg.Error(ecInternal);
     return -1;
   }
   list_[n].SourceLines = &table_[n].Lines;
   list_[n].ShortName = table_[n].ShortName;
   for (int i = 0; i <= depth_; ++i) {
     if (stack_[i].RefListIndex == n) {
-      ctx_.Msg.Error(201);
+      ctx_.Msg.Error(ecSyntax);
       return -1;
     }
   }
   if (depth_ >= kMaxIncludeDepth) {
-    ctx_.Msg.Error(212);
+    ctx_.Msg.Error(ecOutOfResources);
     return -1;
   }
   ++depth_;

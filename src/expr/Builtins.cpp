@@ -42,7 +42,7 @@ bool TEvaluator::TwoIntegers(int32_t& a, int32_t& b) {
       L.Take();
       b = NestedInteger();
     } else {
-      Fail(201);
+      Fail(ecSyntax);
     }
   }
   return CloseArgs();
@@ -65,12 +65,12 @@ bool TEvaluator::BareOrParenInteger(int32_t& v) {
 void TEvaluator::MathFunction(TExpRes& r, TToken t) {
   TExpRes a;
   if (!IsOp('(')) {
-    Fail(201);
+    Fail(ecSyntax);
     return;
   }
   if (!ParenArg(a)) return;
   if (a.Sort != erInteger && a.Sort != erFloat) {
-    Fail(201);
+    Fail(ecSyntax);
     return;
   }
   const long double x = a.Sort == erInteger ? static_cast<long double>(a.Int) : a.Float;
@@ -95,7 +95,7 @@ void TEvaluator::NumericFunction(TExpRes& r, TToken t) {
   if (!IsOp('(')) return;  // 0, the items are left to the statement
   if (!ParenArg(a)) return;
   if (a.Sort != erInteger && a.Sort != erFloat) {
-    Fail(201);
+    Fail(ecSyntax);
     return;
   }
   const bool isInt = a.Sort == erInteger;
@@ -125,7 +125,7 @@ void TEvaluator::DefinedFunction(TExpRes& r, bool enabled) {
   const bool paren = OpenArgs();
   Peek();
   if (L.Item != I_Ident) {
-    Fail(201);
+    Fail(ecSyntax);
     if (paren) --parenDepth_;
     return;
   }
@@ -162,19 +162,19 @@ void TEvaluator::KeyFunction(TExpRes& r, TToken t) {
   if (a.Sort == erInteger) text.assign(1, static_cast<char>(a.Int & 255));
   else if (a.Sort == erString) text = std::move(a.Str);
   else {
-    Fail(201);
+    Fail(ecSyntax);
     return;
   }
   const TKeyScan k = ScanKeys(text);
   if (t == tTEVOKEYADDR) r = TExpRes::Integer(k.Addr);
   else if (t == tTEVOKEYMASK) r = TExpRes::Integer(k.Mask);
   if (!k.bComplete) {
-    Fail(203);
+    Fail(ecIllegalString);
     return;
   }
   if (t == tTEVOKEYBIT) {
     const int32_t bit = MaskBit(k.Mask);
-    if (bit < 0) Fail(203);
+    if (bit < 0) Fail(ecIllegalString);
     else r = TExpRes::Integer(bit);
   }
 }
@@ -188,13 +188,13 @@ void TEvaluator::BitmapFunction(TExpRes& r, bool inverted) {
       L.Take();
       colour = NestedInteger();
     } else {
-      Fail(201);
+      Fail(ecSyntax);
     }
   }
   if (!CloseArgs()) return;
   const TBitPattern p = BitPattern(s, colour, inverted);
   r = TExpRes::Integer(p.Value);
-  if (!p.bValid) Fail(inverted ? 206 : 239);
+  if (!p.bValid) Fail(inverted ? ecRange : ecBitMapping);
 }
 
 // Size in bytes; -1 when there is no such file, 0 when it cannot be opened.
@@ -271,9 +271,9 @@ bool TEvaluator::Builtin(TExpRes& r, TToken t) {
       TExpRes x;
       if (!IsOp('(') || !ParenArg(x)) return true;
       if (x.Sort == erInteger) r = TExpRes::String(MorseCode(std::to_string(x.Int)));
-      else if (x.Sort == erString && x.Str.size() > kMaxStringLength / 8) Fail(212);  // up to 8 characters each
+      else if (x.Sort == erString && x.Str.size() > kMaxStringLength / 8) Fail(ecOutOfResources);  // up to 8 characters each
       else if (x.Sort == erString) r = TExpRes::String(MorseCode(x.Str));
-      else Fail(201);
+      else Fail(ecSyntax);
       return true;
     }
     case tTEVOGETFILELENGTH:
@@ -290,7 +290,7 @@ bool TEvaluator::Builtin(TExpRes& r, TToken t) {
       int32_t addr = 0;
       const bool ok = t == tZXPIXELADDR ? PixelAddress(a, b, addr) : AttributeAddress(a, b, addr);
       r = TExpRes::Integer(addr);
-      if (!ok) Fail(206);
+      if (!ok) Fail(ecRange);
       return true;
     }
     case tSUM_MEM: case tXOR_MEM: {
@@ -316,7 +316,7 @@ bool TEvaluator::Builtin(TExpRes& r, TToken t) {
       L.Take();
       if (!ParenString(s)) return true;
       if (outputs_->NexDataSize(s, a)) r = TExpRes::Integer(a);
-      else Fail(245);
+      else Fail(ecFileNotFound);
       return true;
     case tTEVORAND:
       L.Take();
@@ -337,7 +337,7 @@ bool TEvaluator::Builtin(TExpRes& r, TToken t) {
     case tZPOP:
       L.Take();
       if (stackCount_ == 0) {
-        Fail(253);
+        Fail(ecOutOfStack);
         return true;
       }
       r = std::move(stack_[--stackCount_]);

@@ -109,7 +109,7 @@ void TEvaluator::Fail(int code) {
 bool TEvaluator::Enter() {
   const char* here = static_cast<const char*>(__builtin_frame_address(0));
   if (depth_ >= kMaxDepth || (stackBase_ && stackBase_ - here > stackBudget_)) {
-    Fail(212);
+    Fail(ecOutOfResources);
     return false;
   }
   ++depth_;
@@ -147,14 +147,14 @@ void TEvaluator::Expression(TExpRes& r) {
   if (!bFailed_ && IsOp('?')) {
     L.Take();
     if (r.Sort != erInteger) {
-      Fail(201);
+      Fail(ecSyntax);
     } else {
       const bool cond = r.Int != 0;
       TExpRes a, b;
       Expression(a);
       if (!bFailed_) {
         if (!IsOp(':')) {
-          Fail(201);
+          Fail(ecSyntax);
         } else {
           L.Take();
           Expression(b);
@@ -182,7 +182,7 @@ void TEvaluator::ByteJoin(TExpRes& r) {
       r = TExpRes::FloatValue(static_cast<long double>(Shl8(r.Int)) + b.Float);
       return;
     } else {
-      Fail(221);
+      Fail(ecTypeMismatch);
       return;
     }
   }
@@ -226,12 +226,12 @@ void TEvaluator::Comparisons(TExpRes& r, TLevelFn next) {
     bool unordered = false;
     if (r.Sort == erString || b.Sort == erString) {
       if (r.Sort != erString || b.Sort != erString) {
-        Fail(221);
+        Fail(ecTypeMismatch);
         return;
       }
       c = CompareStrings(r.Str, b.Str);
     } else if (b.Sort != erInteger && b.Sort != erFloat) {
-      Fail(221);
+      Fail(ecTypeMismatch);
       return;
     } else if (r.Sort == erInteger && b.Sort == erInteger) {
       c = Order(r.Int, b.Int);
@@ -278,7 +278,7 @@ void TEvaluator::Bitwise(TExpRes& r, TLevelFn next, bool atSymbolIsOr) {
     (this->*next)(b);
     if (bFailed_) return;
     if (b.Sort != erInteger && !b.IsChar()) {
-      Fail(221);
+      Fail(ecTypeMismatch);
       return;
     }
     const uint32_t x = static_cast<uint32_t>(r.Sort == erInteger ? r.Int : r.CharCode());
@@ -316,7 +316,7 @@ void TEvaluator::Additive(TExpRes& r) {
     } else if (r.Sort == erString && b.Sort == erString) {
       if (plus) {
         if (r.Str.size() + b.Str.size() > kMaxStringLength) {
-          Fail(212);
+          Fail(ecOutOfResources);
           r.Str = std::string();  // nothing of that size survives
           return;
         }
@@ -327,7 +327,7 @@ void TEvaluator::Additive(TExpRes& r) {
         StripSuffix(r.Str, b.Str);
       }
     } else {
-      Fail(221);
+      Fail(ecTypeMismatch);
       return;
     }
   }
@@ -353,12 +353,12 @@ void TEvaluator::Multiplicative(TExpRes& r) {
     Shift(b);
     if (bFailed_) return;
     if (b.Sort == erError || (b.Sort == erString && !b.IsChar())) {
-      Fail(221);
+      Fail(ecTypeMismatch);
       return;
     }
     if (r.Sort == erString) {  // "*" only
       if (!r.IsChar() || b.Sort == erString) {
-        Fail(221);
+        Fail(ecTypeMismatch);
         return;
       }
       if (b.Sort == erInteger)
@@ -374,7 +374,7 @@ void TEvaluator::Multiplicative(TExpRes& r) {
       if (op == '*') {
         r.Int = IntMul(r.Int, yi);
       } else if (zero) {
-        Fail(218);
+        Fail(ecDivideByZero);
         return;
       } else if (r.Int == INT32_MIN && yi == -1) {
         r.Int = op == '/' ? INT32_MIN : 0;  // the quotient wraps
@@ -384,14 +384,14 @@ void TEvaluator::Multiplicative(TExpRes& r) {
       continue;
     }
     if (r.Sort == erInteger && op == '%') {  // by a float
-      Fail(221);
+      Fail(ecTypeMismatch);
       return;
     }
     const long double x = r.Sort == erInteger ? static_cast<long double>(r.Int) : r.Float;
     const long double y = rightFloat ? b.Float : static_cast<long double>(yi);
     if (op == '/' && zero) {
       r = TExpRes::FloatValue(x);
-      Fail(218);
+      Fail(ecDivideByZero);
       return;
     }
     r = TExpRes::FloatValue(op == '*' ? x * y : x / y);
@@ -415,7 +415,7 @@ void TEvaluator::Shift(TExpRes& r) {
     else if (b.IsChar()) count = b.CharCode();
     else if (b.Sort == erFloat) count = RoundToInt32(b.Float);
     else {
-      Fail(221);
+      Fail(ecTypeMismatch);
       return;
     }
     const unsigned n = static_cast<uint32_t>(count) & 31u;
@@ -458,17 +458,17 @@ void TEvaluator::Unary(TExpRes& r) {
       } else if (r.Sort == erFloat) {
         if (op == '-') r.Float = -r.Float;
       } else {
-        Fail(221);
+        Fail(ecTypeMismatch);
       }
       break;
     case '!':
       if (r.Sort == erInteger) r.Int = r.Int == 0 ? 1 : 0;
       else if (r.Sort == erFloat) r = TExpRes::Integer(r.Float == 0.0L ? 1 : 0);
-      else Fail(221);
+      else Fail(ecTypeMismatch);
       break;
     default:  // INV
       if (r.Sort == erInteger) r.Int = WrapInt(~static_cast<uint32_t>(r.Int));
-      else Fail(221);
+      else Fail(ecTypeMismatch);
       break;
   }
 }
@@ -489,7 +489,7 @@ void TEvaluator::Selection(TExpRes& r) {
     if (bFailed_) return;
   }
   if (!IsOp(']')) {
-    Fail(201);
+    Fail(ecSyntax);
     return;
   }
   L.Take();
@@ -508,7 +508,7 @@ void TEvaluator::Selection(TExpRes& r) {
     return;
   }
   if (range || (r.Sort != erInteger && r.Sort != erFloat)) {
-    Fail(201);
+    Fail(ecSyntax);
     return;
   }
   uint32_t bits;
@@ -559,10 +559,10 @@ int32_t TEvaluator::ToInteger(const TExpRes& r) {
     case erInteger: return r.Int;
     case erString:
       if (r.IsChar()) return r.CharCode();
-      Fail(201);
+      Fail(ecSyntax);
       return 0;
     case erFloat: return RoundToInt32(r.Float);
-    default: Fail(202); return 0;
+    default: Fail(ecIntegerExpected); return 0;
   }
 }
 
@@ -588,7 +588,7 @@ std::string TEvaluator::NestedString() {
 int32_t TEvaluator::Ranged(int32_t lo, int32_t hi) {
   const int32_t v = EvalInteger();
   if (v < lo || v > hi) {
-    Fail(206);
+    Fail(ecRange);
     return 0;
   }
   return v;
@@ -613,7 +613,7 @@ int32_t TEvaluator::TryWord(bool& outOfRange) { return TryRanged(-32768, 65535, 
 std::string TEvaluator::EvalString() {
   TExpRes r = EvalOperand();
   if (r.Sort != erString) {
-    Fail(201);
+    Fail(ecSyntax);
     return std::string();
   }
   return std::move(r.Str);
@@ -623,7 +623,7 @@ long double TEvaluator::EvalFloat() {
   const TExpRes r = EvalOperand();
   if (r.Sort == erFloat) return r.Float;
   if (r.Sort == erInteger) return r.Int;
-  Fail(201);
+  Fail(ecSyntax);
   return 0.0L;
 }
 
@@ -642,7 +642,7 @@ bool TEvaluator::PasteExpression(std::string& text) {
 
 void TEvaluator::PushValue(const TExpRes& v) {
   if (stackCount_ >= kValueStackSize) {
-    Fail(253);
+    Fail(ecOutOfStack);
     return;
   }
   stack_[stackCount_++] = v;

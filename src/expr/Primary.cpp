@@ -44,7 +44,7 @@ void TEvaluator::Primary(TExpRes& r) {
         L.Take();
         return;
       }
-      Fail(201);
+      Fail(ecSyntax);
       return;
     }
     case I_Char:
@@ -73,10 +73,10 @@ void TEvaluator::Primary(TExpRes& r) {
         ScopeReference(r);
         return;
       }
-      Fail(201);
+      Fail(ecSyntax);
       return;
     default:
-      Fail(201);
+      Fail(ecSyntax);
       return;
   }
 }
@@ -89,7 +89,7 @@ void TEvaluator::Parenthesised(TExpRes& r) {
     if (IsOp(')'))
       L.Take();
     else
-      Fail(201);
+      Fail(ecSyntax);
   }
   --parenDepth_;
 }
@@ -100,7 +100,7 @@ bool TEvaluator::ReadNameParts(std::string& name) {
     L.Take();
     Peek();
     if (L.Item != I_Ident && L.Item != I_TokenN) {
-      Fail(201);
+      Fail(ecSyntax);
       return false;
     }
     name += '.';
@@ -114,7 +114,7 @@ bool TEvaluator::ReadNameParts(std::string& name) {
 void TEvaluator::SymbolReference(TExpRes& r, bool atForm) {
   Peek();
   if (L.Item != I_Ident) {
-    Fail(201);
+    Fail(ecSyntax);
     return;
   }
   nameBuf_.clear();
@@ -146,7 +146,7 @@ void TEvaluator::GlobalReference(TExpRes& r) {
     return;
   }
   if (L.Item != I_Ident) {
-    Fail(201);
+    Fail(ecSyntax);
     return;
   }
   std::string name = L.ITxt;
@@ -171,7 +171,7 @@ void TEvaluator::ScopeReference(TExpRes& r) {
   CountScopeMarks(n);
   const int32_t entry = scopes_->ProcDepth() + 1 - n;
   if (entry < 0) {
-    Fail(219);
+    Fail(ecNesting);
     return;
   }
   Peek();
@@ -180,7 +180,7 @@ void TEvaluator::ScopeReference(TExpRes& r) {
     return;
   }
   if (L.Item != I_Ident) {
-    Fail(201);
+    Fail(ecSyntax);
     return;
   }
   std::string name(scopes_->PreviousPrefix(entry));
@@ -194,7 +194,7 @@ void TEvaluator::ScopeReference(TExpRes& r) {
 bool TEvaluator::ReadComputedName(std::string& name) {
   L.Take();
   if (!OpenArgs()) {
-    Fail(201);
+    Fail(ecSyntax);
     return false;
   }
   name = NestedString();
@@ -232,7 +232,7 @@ void TEvaluator::YieldSymbol(TExpRes& r, pTRec p, std::string_view name, bool pl
     case T_FixedVal: r = p->Val; return;
     case T_Function: {
       if (!plainForm) {
-        Fail(201);
+        Fail(ecSyntax);
         return;
       }
       // The body runs statements of its own: its lines are not inside our parentheses.
@@ -242,7 +242,7 @@ void TEvaluator::YieldSymbol(TExpRes& r, pTRec p, std::string_view name, bool pl
       parenDepth_ = parens;
       return;
     }
-    default: Fail(201); return;
+    default: Fail(ecSyntax); return;
   }
 }
 
@@ -260,7 +260,7 @@ void TEvaluator::Undefined(std::string_view name, bool suggest) {
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (L.Keywords.Find(upper, kMaskBoth)) suffix += " - did you mean \"" + upper + "\" or \"" + lower + "\"?";
   }
-  ctx_.Msg.ErrorWithText(222, suffix, false);
+  ctx_.Msg.ErrorWithText(ecLabelNotFound, suffix, false);
 }
 
 // "[" ("::" name | n x "^^" name | name) "]" in front of an operand.
@@ -276,7 +276,7 @@ bool TEvaluator::ReadSMCPrefix() {
     CountScopeMarks(n);
     const int32_t entry = scopes_->ProcDepth() - n;
     if (entry < 0) {
-      Fail(219);
+      Fail(ecNesting);
       return false;
     }
     name = scopes_->PreviousPrefix(entry);
@@ -285,13 +285,13 @@ bool TEvaluator::ReadSMCPrefix() {
     name = L.ProcPrefix;
   }
   if (L.Item != I_Ident) {
-    Fail(201);
+    Fail(ecSyntax);
     return false;
   }
   name += L.ITxt;
   L.Take();
   if (!IsOp(']')) {
-    Fail(201);
+    Fail(ecSyntax);
     return false;
   }
   L.Take();
@@ -313,7 +313,7 @@ bool TEvaluator::CloseArgs() {
       L.Take();
       ok = true;
     } else {
-      Fail(201);
+      Fail(ecSyntax);
     }
   }
   --parenDepth_;

@@ -55,7 +55,7 @@ void TUserFunctions::Definition() {
   TLexer& L = ctx_.Lexer;
   L.Peek();
   if (L.Item != I_Ident) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   pTRec fn = ctx_.Symbols.Declare(L.ITxt);
@@ -68,20 +68,20 @@ void TUserFunctions::Definition() {
   fn->StartLex.Reset();  // until the header has been read without fault
   ctx_.Symbols.ReleaseParams(fn);
   if (!L.IsChar('(')) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   L.Take();
   if (!ReadParameters(fn)) return;
   if (!L.IsChar(')')) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   L.Take();
   TLexPos start;
   L.SavePos(start);
   if (!L.IsBegin()) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   fn->StartLex = start;
@@ -103,12 +103,12 @@ bool TUserFunctions::ReadParameters(pTRec fn) {
       L.Peek();
     }
     if (L.Item != I_Ident) {
-      ctx_.Msg.Error(211);
+      ctx_.Msg.Error(ecNotImplemented);
       return false;
     }
     for (TpMacroParam p = fn->pMacroParams; p; p = p->pNext) {
       if (p->Name == L.ITxt) {
-        ctx_.Msg.Error(223);
+        ctx_.Msg.Error(ecParameterDuplicated);
         return false;
       }
     }
@@ -139,7 +139,7 @@ bool TUserFunctions::SkipBody(pTRec fn) {
     if (L.Item == I_Null) {
       L.RestoreFull(fn->StartLex.Get(), false);
       ctx_.Pass.StatementLine = fn->StartLex->ILine;
-      ctx_.Msg.Fatal(255);
+      ctx_.Msg.Fatal(ecMissingClose);
       return false;
     }
     L.Take();
@@ -155,7 +155,7 @@ bool TUserFunctions::SkipBody(pTRec fn) {
 TExpRes TUserFunctions::Call(pTRec fn) {
   TLexer& L = ctx_.Lexer;
   if (top_ >= kFrameCount - 1) {
-    ctx_.Msg.Error(212);
+    ctx_.Msg.Error(ecOutOfResources);
     return TExpRes{};
   }
   TCallFrame& frame = frames_[++top_];
@@ -164,7 +164,7 @@ TExpRes TUserFunctions::Call(pTRec fn) {
   if (!L.IsChar('(') || !ReadArguments(fn, frame)) {
     frame.Nodes.clear();
     --top_;
-    ctx_.Msg.Error(212);
+    ctx_.Msg.Error(ecOutOfResources);
     return TExpRes{};
   }
   const int32_t caller = current_;
@@ -187,7 +187,7 @@ bool TUserFunctions::ReadArguments(pTRec fn, TCallFrame& frame) {
   for (TpMacroParam p = fn->pMacroParams; p; p = p->pNext) {
     if (p != fn->pMacroParams) {
       if (!L.IsComma()) {
-        ctx_.Msg.Error(201);
+        ctx_.Msg.Error(ecSyntax);
         return false;
       }
       L.Take();
@@ -195,7 +195,7 @@ bool TUserFunctions::ReadArguments(pTRec fn, TCallFrame& frame) {
     if (p->bIsVar) {
       TExpRes* ref = ReadReference();
       if (!ref) {
-        ctx_.Msg.Error(201);
+        ctx_.Msg.Error(ecSyntax);
         return false;
       }
       TFunctEvalParam& node = frame.Nodes.emplace_back();
@@ -206,7 +206,7 @@ bool TUserFunctions::ReadArguments(pTRec fn, TCallFrame& frame) {
     }
   }
   if (!L.IsChar(')')) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return false;
   }
   L.Take();
@@ -313,7 +313,7 @@ bool TUserFunctions::Condition(bool run, bool& value) {
   if (!Running()) return false;
   if (!run) return true;
   if (v.Sort != erInteger) {
-    Fail(202);
+    Fail(ecIntegerExpected);
     return false;
   }
   value = v.Int != 0;
@@ -324,14 +324,14 @@ bool TUserFunctions::CountIteration(int32_t& n) {
   ctx_.Watch.Count(ctx_.Watch.LoopIterations);
   if (ctx_.Watch.StopRequested()) return false;  // the statement loop ends the run
   if (++n < LoopLimit) return true;
-  Fail(212);
+  Fail(ecOutOfResources);
   return false;
 }
 
 void TUserFunctions::Statement(bool run) {
   if (!Running()) return;
   if (depth_ >= kMaxStatementDepth) {
-    Fail(212);
+    Fail(ecOutOfResources);
     return;
   }
   TDepthGuard guard(depth_);
@@ -361,7 +361,7 @@ void TUserFunctions::Statement(bool run) {
       break;
     default: break;
   }
-  Fail(201);  // ELSE, ELIF or UNTIL out of place, or anything else
+  Fail(ecSyntax);  // ELSE, ELIF or UNTIL out of place, or anything else
 }
 
 // "{" statements "}" or BEGIN statements END.
@@ -386,7 +386,7 @@ void TUserFunctions::Assignment(bool run) {
   const std::string name = L.ITxt;
   L.Take();
   if (!L.IsAssignment()) {
-    Fail(201);
+    Fail(ecSyntax);
     return;
   }
   L.Take();
@@ -500,7 +500,7 @@ void TUserFunctions::Static(bool run) {
   for (;;) {
     L.Peek();
     if (L.Item != I_Ident) {
-      Fail(201);
+      Fail(ecSyntax);
       return;
     }
     const std::string name = L.ITxt;

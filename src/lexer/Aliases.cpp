@@ -21,7 +21,7 @@ bool TLexer::ExpandAlias(const TLexPos& text) {
     return false;
   }
   if (AliasDepth >= kAliasStackSize) {
-    ctx_.Msg.Fatal(212);
+    ctx_.Msg.Fatal(ecOutOfResources);
     Item = I_Null;
     ITxt.clear();
     return false;
@@ -70,11 +70,11 @@ void TLexer::StoreAliasText(const std::string& name) {
 
 void TLexer::AliasStatement(const std::string& label) {
   if (!ProcPrefix.empty()) {
-    ctx_.Msg.Error(219);
+    ctx_.Msg.Error(ecNesting);
     return;
   }
   if (label.empty()) {
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   bAliasDefining = true;
@@ -87,7 +87,7 @@ void TLexer::HashDefineStatement(bool hasLabel) {
   if (!hasLabel) Peek();
   if (hasLabel || Item != I_Ident || Symbols().IsOtherKind(ITxt)) {
     // Nothing is stored; the rest of the line is skipped without expansions.
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     bAliasDefining = false;
     return;
   }
@@ -111,7 +111,7 @@ bool TLexer::TrySubstituteArgument() {
   for (const TMacroParam& prm : Macros().InvocationParams(pActiveMacro)) {
     if (prm.Name != ITxt) continue;
     if (pParserParamStack >= kParamStackSize) {
-      ctx_.Msg.Fatal(212);
+      ctx_.Msg.Fatal(ecOutOfResources);
       Item = I_Null;
       ITxt.clear();
       return false;
@@ -205,7 +205,7 @@ void TLexer::KeywordPaste() {
   SpillMark();
   ++LPos;  // the "\"
   if (pasteDepth_ >= kPasteNestingLimit) {
-    ctx_.Msg.Fatal(212);
+    ctx_.Msg.Fatal(ecOutOfResources);
     Item = I_Null;
     ITxt.clear();
     return;
@@ -221,7 +221,7 @@ void TLexer::KeywordPaste() {
   if (t == tNil) {
     Item = I_Null;
     ITxt.clear();
-    ctx_.Msg.Error(201);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   Item = I_TokenN;

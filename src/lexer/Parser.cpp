@@ -64,14 +64,14 @@ bool TLexer::IsChars(char c1, char c2) {
 bool TLexer::Expect(char c) {
   Take();
   if (Item == I_Char && ITxt.size() == 1 && ITxt[0] == c) return true;
-  ctx_.Msg.Error(201);
+  ctx_.Msg.Error(ecSyntax);
   return false;
 }
 
 bool TLexer::ExpectRange() {
   Take();
   if (Item == I_Char && ITxt == "..") return true;
-  ctx_.Msg.Error(201);
+  ctx_.Msg.Error(ecSyntax);
   return false;
 }
 

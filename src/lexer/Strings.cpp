@@ -10,7 +10,7 @@ using namespace lexchar;
 
 void TLexer::IllegalString() {
   const int32_t before = ctx_.Pass.ErrorCount;
-  ctx_.Msg.ErrorWithText(203, std::string(), false);
+  ctx_.Msg.ErrorWithText(ecIllegalString, std::string(), false);
   // The statement is skipped once this item is complete.
   if (ctx_.Pass.ErrorCount != before) pendingSkip_ = true;
 }

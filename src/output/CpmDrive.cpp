@@ -130,7 +130,9 @@ void TCpmDisks::AfterRun(bool success) {
   if (!success) return;
   IDriverSymbols& syms = ctx_.DriverSymbols();
   std::string drives;
-  if (syms.FindString(kCpmDrivesSymbol, drives)) drives_ = ctx_.Files.ResolveDataFileName(drives);
+  // A name with a NUL byte would reach the host cut short: no drive then.
+  if (syms.FindString(kCpmDrivesSymbol, drives) && drives.find('\0') == std::string::npos)
+    drives_ = ctx_.Files.ResolveDataFileName(drives);
   const TCpmSettings defaults;
   for (int i = 0; i < kCpmSettingCount - 1; ++i) {  // the user comes with each entry
     const auto field = kCpmSettingSymbols[i].Field;

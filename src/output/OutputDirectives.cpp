@@ -37,24 +37,24 @@ std::string TOutputDirectives::ResolveOutputName(const std::string& name) const 
 
 int32_t TOutputDirectives::EvalNonNegative(int32_t value, const char* what) {
   if (value >= 0) return value;
-  ctx_.Msg.ErrorWithText(206, std::string(": ") + what + " (was " + ValueText(value) + ")", false);
+  ctx_.Msg.ErrorWithText(ecRange, std::string(": ") + what + " (was " + ValueText(value) + ")", false);
   return 0;
 }
 
 bool TOutputDirectives::CheckTapeRange(int32_t base, int32_t length) {
   if (int64_t{base} + int64_t{length} <= int64_t{kAddressSpaceSize}) return true;
-  ctx_.Msg.ErrorWithText(206, "", false);
+  ctx_.Msg.ErrorWithText(ecRange, "", false);
   return false;
 }
 
 void TOutputDirectives::CheckAutoMode(int32_t mode) {
-  if (mode > 3) ctx_.Msg.ErrorWithText(206, kAutoModeText, false);
+  if (mode > 3) ctx_.Msg.ErrorWithText(ecRange, kAutoModeText, false);
 }
 
 int32_t TOutputDirectives::CheckCWidth(int32_t width) {
   if (width == 1 || width == 2 || width == 4) return width;
   // A negative width has been reported by EvalNonNegative already (and is 0 now).
-  ctx_.Msg.ErrorWithText(206, std::string(": ") + nn::kCWidth + " (was " + ValueText(width) + ")", false);
+  ctx_.Msg.ErrorWithText(ecRange, std::string(": ") + nn::kCWidth + " (was " + ValueText(width) + ")", false);
   return 1;
 }
 
@@ -68,7 +68,7 @@ bool TOutputDirectives::AppendTextValue(const TExpRes& value, std::string& text)
 
 TFILE_Def* TOutputDirectives::Take(int32_t index) {
   if (index < 1) {
-    ctx_.Msg.ErrorWithText(212, "", false);
+    ctx_.Msg.ErrorWithText(ecOutOfResources, "", false);
     return nullptr;
   }
   return &table_[index];
@@ -157,13 +157,13 @@ void TOutputDirectives::OutputTapeBlock(const std::string& name, const std::vect
   const int32_t i = table_.FindOutputEntry(ResolveOutputName(name));
   TFILE_Def* e = i >= 1 ? &table_[i] : nullptr;
   if (!e || (e->Sort != ftTAP && e->Sort != ftTZX) || (e->Param3 != 3 && e->Param3 != 4)) {
-    ctx_.Msg.ErrorWithText(201, "", false);
+    ctx_.Msg.ErrorWithText(ecSyntax, "", false);
     return;
   }
   for (const TBLOCK_DEFN& b : pairs) {
     if (e->BlockCnt >= kBlockListSize) {
       // The list holds 512 blocks; the pairs beyond are dropped.
-      ctx_.Msg.ErrorWithText(206, "", false);
+      ctx_.Msg.ErrorWithText(ecRange, "", false);
       return;
     }
     e->BlockList[e->BlockCnt++] = b;
@@ -326,6 +326,6 @@ void TOutputDirectives::TevoDeleteFile(const std::string& name) {
   Record(ftFileDelete, ResolveOutputName(name), true);
 }
 
-void TOutputDirectives::OutputConBlock() { ctx_.Msg.Error(201); }
+void TOutputDirectives::OutputConBlock() { ctx_.Msg.Error(ecSyntax); }
 
 }  // namespace tevo

@@ -70,6 +70,7 @@ void WriteOutputFile(const TAssembler& ctx, const std::string& name, const std::
 void InsertIntoOutputFile(const TAssembler& ctx, const std::string& name, uint64_t offset,
                           const std::string& bytes) {
   platform::TInterruptGuard whole;
+  if (name.find('\0') != std::string::npos) throw THostIoError(name, std::strerror(EINVAL));
   const int fd = open(OutputPath(ctx, name).c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) throw THostIoError(name, std::strerror(errno));
   bool ok = WriteAll(fd, bytes, static_cast<off_t>(offset));

@@ -11,6 +11,7 @@
 #include "output/TapeStreams.h"
 #include "output/WriterEnv.h"
 #include "driver/Hooks.h"
+#include "driver/Messages.h"
 
 namespace tevo {
 
@@ -42,7 +43,7 @@ class TTapeWriters {
   }
   TStreamReport Report() const {
     return {[this](const std::string& s) { env_.ReportFailure(s); },
-            [this](const std::string& s) { env_.Error(246, s); }};
+            [this](const std::string& s) { env_.Error(ecTapeGeneration, s); }};
   }
   int32_t Setting(const char* name, int32_t def) const { return env_.Symbols().ValueOrDefault(name, def); }
 
@@ -79,7 +80,7 @@ void TTapeWriters::Write(const TFILE_Def& e, bool bTzx) {
     tape.Texts(env_.TimeString());
     if (name.empty()) name = kDefaultTapeName;
   }
-  auto tooLong = [&] { env_.Error(246, bTzx ? kTooLongTzx : kTooLongTap); };
+  auto tooLong = [&] { env_.Error(ecTapeGeneration, bTzx ? kTooLongTzx : kTooLongTap); };
   auto standard = [&](const std::string& block, uint16_t pause) {
     if (!tape.Standard(block, pause)) tooLong();
   };
@@ -115,7 +116,7 @@ void TTapeWriters::Write(const TFILE_Def& e, bool bTzx) {
       warnHighPages();
       const TScreenStream s = BuildScreenStream(image, start, length, exec);
       if (s.HighestEnd > (bInterrupts ? kScreenLoaderFloorEI : kScreenLoaderFloorDI))
-        env_.Error(246, " TZX cannot be generated! There's not enough free room for the loader.");
+        env_.Error(ecTapeGeneration, " TZX cannot be generated! There's not enough free room for the loader.");
       basicLoader(PrepareScreenLoader(s.N, static_cast<uint16_t>(start), border, bInterrupts));
       if (!tape.Stream(s.Bytes, 0)) tooLong();
       break;

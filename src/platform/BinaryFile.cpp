@@ -23,10 +23,18 @@ bool CloseKeeping(int fd, bool ok, std::string& reason) {
   return ok;
 }
 
+// A NUL byte would cut the name the host sees: such a name is refused.
+bool NulInName(const std::string& path, std::string& reason) {
+  if (path.find('\0') == std::string::npos) return false;
+  reason = std::strerror(EINVAL);
+  return true;
+}
+
 }  // namespace
 
 bool ReadFileAt(const std::string& path, uint64_t offset, size_t size, std::string& bytes, std::string& reason) {
   bytes.clear();
+  if (NulInName(path, reason)) return false;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     reason = std::strerror(errno);
@@ -51,6 +59,7 @@ bool ReadFileAt(const std::string& path, uint64_t offset, size_t size, std::stri
 }
 
 bool WriteFileAt(const std::string& path, uint64_t offset, const std::string& bytes, std::string& reason) {
+  if (NulInName(path, reason)) return false;
   TInterruptGuard whole;
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
@@ -78,6 +87,7 @@ bool WriteFileAt(const std::string& path, uint64_t offset, const std::string& by
 }
 
 bool CreateSizedFile(const std::string& path, uint64_t size, std::string& reason) {
+  if (NulInName(path, reason)) return false;
   TInterruptGuard whole;
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {

@@ -44,9 +44,15 @@ bool CopyContents(int in, int out) {
   }
 }
 
+// A NUL byte would cut a name the host sees: such names are refused.
+bool HostNames(const std::string& a, const std::string& b = std::string()) {
+  return a.find('\0') == std::string::npos && b.find('\0') == std::string::npos;
+}
+
 }  // namespace
 
 bool CopyFileNoOverwrite(const std::string& from, const std::string& to) {
+  if (!HostNames(from, to)) return false;
   TInterruptGuard whole;
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
@@ -68,6 +74,7 @@ bool CopyFileNoOverwrite(const std::string& from, const std::string& to) {
 }
 
 bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+  if (!HostNames(from, to)) return false;
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EINVAL || errno == ENOSYS) {
     // No RENAME_NOREPLACE here: a hard link fails on an existing destination.
@@ -84,6 +91,7 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to) {
 }
 
 bool DeleteFile(const std::string& path) {
+  if (!HostNames(path)) return false;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   return unlink(path.c_str()) == 0;

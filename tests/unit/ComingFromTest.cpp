@@ -35,6 +35,8 @@ TEST(ComingFromAnotherAssembler, ReadmeExamples) {
       {"or: nop\n", "main.asm:    3  : error: Syntax Error\n", ""},
       {"sin: nop\n", "main.asm:    3  : error: Syntax Error\n", ""},
       {"Sin: jr Sin\n", "", "18 FE"},
+      {"m: nop\n", "main.asm:    3  : error: Syntax Error\n", ""},
+      {"v: nop\n", "main.asm:    3  : error: Syntax Error\n", ""},
       {"neg: nop\n", "", "ED 44 00"},
       {" DEFW int\n DEFW abs\n", "", "00 00 00 00"},
       {" jp hl\n ld ixh,1\n sll a\n out (c),0\n", "", "E9 DD 26 01 CB 37 ED 71"},
