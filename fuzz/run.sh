@@ -42,6 +42,12 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   chown -R nobody "$run_dir"
   chmod -R a+rX "$run_dir/seeds"
   run=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  # A checkout below a folder that nobody may not enter (a 0700 home or
+  # temporary folder) cannot be fuzzed as nobody: fuzz as we are then.
+  if ! "${run[@]}" sh -c 'cd "$1" && test -x ../tevo_fuzz && test -w scratch' _ "$run_dir" 2>/dev/null; then
+    echo "fuzz: $run_dir is out of nobody's reach; fuzzing as $(id -un)"
+    run=()
+  fi
 fi
 
 # Each worker gets the whole time; -timeout is the last resort behind the
@@ -58,7 +64,7 @@ status=0
 
 for log in "$run_dir"/fuzz-*.log; do
   [ -f "$log" ] || continue
-  grep -hE "^(stat::|Done )|DONE|INITED" "$log" | tail -4 | sed "s|^|$(basename "$log"): |"
+  grep -hE "^(stat::|Done )|DONE|INITED" "$log" | tail -4 | sed "s|^|$(basename "$log"): |" || true
 done
 found=$(find "$run_dir/artifacts" -type f | wc -l)
 if [ "$found" -ne 0 ] || [ "$status" -ne 0 ]; then
