@@ -18,6 +18,7 @@
 #include "asm/Macros.h"
 #include "asm/MiscDirectives.h"
 #include "asm/NexDirectives.h"
+#include "asm/Replay.h"
 #include "asm/Structures.h"
 #include "asm/VerOzu.h"
 #include "asm/Z80_Common.h"
@@ -110,6 +111,7 @@ class TAssembler {
   TCompression Compression{*this};  // TEVOCOMPRESS and the in-image compressor
   TUserFunctions Functions{*this};
   VerOzu Statements{*this};         // the statement loop and the labels
+  TStatementReplay Replay{*this};   // lines done again from what an earlier pass recorded
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
   TNexDirectives Nex{*this};        // OUTPUT_NEX_SCREEN/_PALETTE/_DATA
