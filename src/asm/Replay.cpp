@@ -1,6 +1,7 @@
 // Statement replay: see Replay.h.
 #include "asm/Replay.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,9 +23,10 @@ bool TStatementReplay::TSettings::operator==(const TSettings& o) const {
 
 void TStatementReplay::BeginRun() {
   sources_.clear();
-  lastSource_ = 0;
-  arena_.clear();
-  arena_.push_back(0);  // offset 0 means "no record"
+  current_ = nullptr;
+  arena_.reset();
+  arenaCap_ = 0;
+  arenaSize_ = 1;  // offset 0 means "no record"
   settings_.clear();
   recording_ = false;
   bSettingsKnown_ = false;
@@ -133,21 +135,41 @@ uint8_t TStatementReplay::CurrentSettings() {
 }
 
 TStatementReplay::TSourceRecords& TStatementReplay::RecordsFor(const TSourceLines* lines) {
-  if (lastSource_ < sources_.size() && sources_[lastSource_].Lines == lines) return sources_[lastSource_];
-  for (size_t i = 0; i < sources_.size(); ++i) {
-    if (sources_[i].Lines == lines) {
-      lastSource_ = i;
-      return sources_[i];
+  if (current_ && current_->Lines == lines) return *current_;
+  for (auto& r : sources_) {
+    if (r->Lines == lines) {
+      current_ = r.get();
+      return *current_;
     }
   }
-  sources_.push_back(TSourceRecords{lines, std::vector<TLineRecord>(lines->size() + 1)});
-  lastSource_ = sources_.size() - 1;
-  return sources_.back();
+  sources_.push_back(std::make_unique<TSourceRecords>());
+  current_ = sources_.back().get();
+  current_->Lines = lines;
+  current_->Records.resize(lines->size() + 1);
+  // About what a typical line's record takes, reserved at once: pages never
+  // written cost nothing, and the arena is not copied while it fills.
+  ArenaReserve(arenaSize_ + lines->size() * kTypicalLineData);
+  return *current_;
+}
+
+void TStatementReplay::ArenaReserve(size_t cap) {
+  if (cap <= arenaCap_) return;
+  std::unique_ptr<uint8_t[]> bigger(new uint8_t[cap]);
+  if (arena_) std::memcpy(bigger.get(), arena_.get(), arenaSize_);
+  arena_ = std::move(bigger);
+  arenaCap_ = cap;
+}
+
+size_t TStatementReplay::ArenaAppend(size_t n) {
+  if (arenaSize_ + n > arenaCap_) ArenaReserve(std::max({arenaCap_ + arenaCap_ / 2, arenaSize_ + n, size_t{1} << 16}));
+  const size_t at = arenaSize_;
+  arenaSize_ += n;
+  return at;
 }
 
 size_t TStatementReplay::DataSize(const TLineRecord& r) const {
-  return ((r.Flags & kHasLabel) ? sizeof(TRec*) + sizeof(int32_t) : 0) + r.NReads * (sizeof(TRec*) + sizeof(int32_t)) +
-         r.NBytes;
+  const bool sep = (arena_[r.Data] & kHasSep) != 0;
+  return 1 + (sep ? 2 : 0) + ((r.Flags & kHasLabel) ? kPointerAndValue : 0) + r.NReads * kPointerAndValue + r.NBytes;
 }
 
 // ---- The loop's hook.
@@ -169,7 +191,7 @@ bool TStatementReplay::AtStatementStart() {
   TLineRecord& r = src.Records[static_cast<size_t>(line_)];
   if (r.Data != 0) {
     if (Replay(r)) return true;
-    if (r.Misses < kMissLimit) r.Misses = static_cast<uint8_t>(r.Misses + 1);
+    if (r.Misses < kMissLimit) r.Misses = static_cast<uint8_t>(r.Misses + 1) & 0xF;
   }
   if (r.Misses >= kMissLimit) {
     bSettingsKnown_ = false;
@@ -229,7 +251,7 @@ bool TStatementReplay::FinishRecording() {
   // Nothing happened that the record does not hold.
   if (Events() != events_ || c.Pass.bStop || c.Pass.bAbort) return false;
   const int32_t statements = c.Pass.StatementCount - statements_;
-  if (statements <= 0 || statements > 255) return false;
+  if (statements <= 0 || statements > kMaxStatements) return false;
   if (label_ && !bLabelDefined_) return false;
   const uint64_t expectedLookups = static_cast<uint64_t>(nReads_) + (label_ ? 1 : 0);
   if (c.Symbols.LookupCount() - lookups_ != expectedLookups) return false;
@@ -247,42 +269,41 @@ bool TStatementReplay::FinishRecording() {
   }
 
   TLineRecord& r = RecordsFor(recLines_).Records[static_cast<size_t>(recLine_)];
-  TLineRecord n;
-  n.StartPC = recPC_;
-  n.LastLPos = static_cast<uint16_t>(L.LastLPos);
-  n.SepPos = static_cast<uint16_t>(sepPos);
-  n.NextDelta = static_cast<uint16_t>(line_ - recLine_);
-  n.NBytes = static_cast<uint8_t>(nBytes_);
-  n.NReads = static_cast<uint8_t>(nReads_);
-  n.NStatements = static_cast<uint8_t>(statements);
-  n.Settings = recSettings_;
-  n.Misses = r.Misses;
-  n.Flags = static_cast<uint8_t>((label_ ? kHasLabel : 0) | (bSetsMain_ ? kSetsMain : 0) |
-                                 (bReadsPC_ ? kReadsPC : 0) | (bPassSensitive_ ? kPassSensitive : 0) |
-                                 (c.Pass.PassNumber == 1 ? kMadeInPass1 : 0) | (recStartFlows_ ? kStartFlows : 0) |
-                                 (s.SegFlows ? kEndFlows : 0) | (bHaveBytes_ && !bIsCode_ ? kDataBytes : 0));
-  n.Writable = bHaveBytes_ && bWritable_ ? 1 : 0;
-  const size_t size = DataSize(n);
+  const size_t size = 1 + (sepPos ? 2 : 0) + (label_ ? kPointerAndValue : 0) + nReads_ * kPointerAndValue + nBytes_;
   size_t at = r.Data;
   if (at == 0 || DataSize(r) < size) {
-    at = arena_.size();
-    if (at + size > 0xFFFFFFFFu) return false;
-    arena_.resize(at + size);
+    if (arenaSize_ + size > 0xFFFFFFFFu) return false;
+    at = ArenaAppend(size);
   }
-  uint8_t* d = arena_.data() + at;
+  uint8_t* d = arena_.get() + at;
+  *d++ = static_cast<uint8_t>(statements | (bHaveBytes_ && bWritable_ ? kWritable : 0) | (sepPos ? kHasSep : 0));
+  if (sepPos) {
+    const uint16_t v = static_cast<uint16_t>(sepPos);
+    std::memcpy(d, &v, sizeof v);
+    d += sizeof v;
+  }
   if (label_) {
     std::memcpy(d, &label_, sizeof label_);
     std::memcpy(d + sizeof label_, &labelValue_, sizeof labelValue_);
-    d += sizeof label_ + sizeof labelValue_;
+    d += kPointerAndValue;
   }
   for (int i = 0; i < nReads_; ++i) {
     std::memcpy(d, &reads_[i].Rec, sizeof reads_[i].Rec);
     std::memcpy(d + sizeof reads_[i].Rec, &reads_[i].Value, sizeof reads_[i].Value);
-    d += sizeof reads_[i].Rec + sizeof reads_[i].Value;
+    d += kPointerAndValue;
   }
-  std::memcpy(d, bytes_, static_cast<size_t>(nBytes_));
-  n.Data = static_cast<uint32_t>(at);
-  r = n;
+  if (nBytes_ > 0) std::memcpy(d, bytes_, static_cast<size_t>(nBytes_));
+  r.Data = static_cast<uint32_t>(at);
+  r.StartPC = recPC_;
+  r.LastLPos = static_cast<uint16_t>(L.LastLPos);
+  r.NextDelta = static_cast<uint16_t>(line_ - recLine_);
+  r.NBytes = static_cast<uint8_t>(nBytes_);
+  r.NReads = static_cast<uint8_t>(nReads_) & 0xF;
+  r.Settings = recSettings_;
+  r.Flags = static_cast<uint8_t>((label_ ? kHasLabel : 0) | (bSetsMain_ ? kSetsMain : 0) | (bReadsPC_ ? kReadsPC : 0) |
+                                 (bPassSensitive_ ? kPassSensitive : 0) |
+                                 (c.Pass.PassNumber == 1 ? kMadeInPass1 : 0) | (recStartFlows_ ? kStartFlows : 0) |
+                                 (s.SegFlows ? kEndFlows : 0) | (bHaveBytes_ && !bIsCode_ ? kDataBytes : 0));
   return true;
 }
 
@@ -302,7 +323,13 @@ bool TStatementReplay::Replay(TLineRecord& r) {
     if (last < first || !s.Contains(static_cast<int32_t>(first)) || !s.Contains(static_cast<int32_t>(last)))
       return false;
   }
-  const uint8_t* d = arena_.data() + r.Data;
+  const uint8_t* d = arena_.get() + r.Data;
+  const uint8_t meta = *d++;
+  uint16_t sepPos = 0;
+  if (meta & kHasSep) {
+    std::memcpy(&sepPos, d, sizeof sepPos);
+    d += sizeof sepPos;
+  }
   TRec* label = nullptr;
   if (r.Flags & kHasLabel) {
     int32_t value;
@@ -335,14 +362,15 @@ bool TStatementReplay::Replay(TLineRecord& r) {
     L.sLastRawLabel = label->Name;
     if (r.Flags & kSetsMain) L.sLastMainLabel = label->Name;
   }
-  if (n > 0) c.Machine.ReplayEmit(d, n, (r.Flags & kDataBytes) == 0, r.Writable != 0);
+  if (n > 0) c.Machine.ReplayEmit(d, n, (r.Flags & kDataBytes) == 0, (meta & kWritable) != 0);
   s.SegFlows = (r.Flags & kEndFlows) != 0;
   s.SegStmtPC = s.SegPC;
   s.SegItemPC = s.SegPC;
-  c.Pass.StatementCount += r.NStatements;
-  c.Watch.Statements.store(c.Watch.Statements.load(std::memory_order_relaxed) + r.NStatements,
+  const int32_t statements = meta & kStatementMask;
+  c.Pass.StatementCount += statements;
+  c.Watch.Statements.store(c.Watch.Statements.load(std::memory_order_relaxed) + static_cast<uint64_t>(statements),
                            std::memory_order_relaxed);
-  L.ReplayLineEnd(line_ + r.NextDelta, r.LastLPos, r.SepPos, c.Files.cSourceListPos);
+  L.ReplayLineEnd(*lines_, line_ + r.NextDelta, r.LastLPos, sepPos, c.Files.cSourceListPos);
   return true;
 }
 

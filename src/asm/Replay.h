@@ -16,6 +16,7 @@
 // table and the pass confirm at the line's end that nothing else happened.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -93,25 +94,27 @@ class TStatementReplay {
     bool operator==(const TSettings& o) const;
   };
 
-  // One per source line; Data == 0: none.
+  // One per source line; Data == 0: none. The rest of a record is in the
+  // arena at Data: a byte with the statement count and two marks, the
+  // separator column when kHasSep, the label and its value when kHasLabel,
+  // the symbols read with their values, the bytes.
   struct TLineRecord {
-    uint32_t Data = 0;      // offset of the label, reads and bytes in arena_
+    uint32_t Data = 0;
     int32_t StartPC = 0;
-    uint16_t LastLPos = 0;  // the lexer's LastLPos after the line
-    uint16_t SepPos = 0;    // LastSepPos after the line; 0: the line has no "," or ")"
-    uint16_t NextDelta = 0; // lines from this one to the next one read
+    uint16_t LastLPos = 0;   // the lexer's LastLPos after the line
+    uint16_t NextDelta = 0;  // lines from this one to the next one read
     uint8_t NBytes = 0;
-    uint8_t NReads = 0;
-    uint8_t NStatements = 0;
     uint8_t Settings = 0;
     uint8_t Flags = 0;
-    uint8_t Misses : 4 = 0;    // replays refused; at the limit the line is no longer recorded
-    uint8_t Writable : 1 = 0;  // the bytes' writable mark
+    uint8_t NReads : 4 = 0;
+    uint8_t Misses : 4 = 0;  // replays refused; at the limit the line is no longer recorded
   };
   enum : uint8_t {
     kHasLabel = 1, kSetsMain = 2, kReadsPC = 4, kPassSensitive = 8, kMadeInPass1 = 16,
     kStartFlows = 32, kEndFlows = 64, kDataBytes = 128,
   };
+  // The first byte of a record's data: statements (6 bits) and two marks.
+  enum : uint8_t { kStatementMask = 0x3F, kWritable = 0x40, kHasSep = 0x80 };
   struct TSourceRecords {
     const TSourceLines* Lines = nullptr;
     std::vector<TLineRecord> Records;  // by line number (1-based)
@@ -119,8 +122,10 @@ class TStatementReplay {
 
   static constexpr int kMaxReads = 15;
   static constexpr int kMaxBytes = 255;
+  static constexpr int kMaxStatements = kStatementMask;
   static constexpr uint8_t kMissLimit = 12;
   static constexpr uint8_t kNoSettings = 255;
+  static constexpr size_t kPointerAndValue = sizeof(TRec*) + sizeof(int32_t);
 
   // Whether the lexer and the statement state allow a line to be recorded
   // or replayed here; sets lines_ and line_.
@@ -131,12 +136,18 @@ class TStatementReplay {
   void StartRecording();
   bool Replay(TLineRecord& r);
   uint8_t CurrentSettings();
+  // Room for n more bytes at the arena's end; returns its offset.
+  size_t ArenaAppend(size_t n);
+  void ArenaReserve(size_t cap);
+  static constexpr size_t kTypicalLineData = 16;
   size_t DataSize(const TLineRecord& r) const;
 
   TAssembler& ctx_;
-  std::vector<TSourceRecords> sources_;
-  size_t lastSource_ = 0;
-  std::vector<uint8_t> arena_;
+  std::vector<std::unique_ptr<TSourceRecords>> sources_;
+  TSourceRecords* current_ = nullptr;  // the records of the source last looked at
+  std::unique_ptr<uint8_t[]> arena_;
+  size_t arenaSize_ = 0;
+  size_t arenaCap_ = 0;
   std::vector<TSettings> settings_;
   bool bSettingsKnown_ = false;
   uint32_t symbolGeneration_ = 0, fileGeneration_ = 0;

@@ -226,7 +226,7 @@ class TLexer {
   // line nextLine of the current source, after the end-of-line item of the
   // line it stands at now. sepPos: the column after the line's last "," or
   // ")" (0: none on the line).
-  void ReplayLineEnd(int32_t nextLine, int32_t lastLPos, int32_t sepPos, int32_t source);
+  void ReplayLineEnd(const TSourceLines& lines, int32_t nextLine, int32_t lastLPos, int32_t sepPos, int32_t source);
 
   // ---- Statements that store alias text. `label` is the label on the line (may be empty).
   void AliasStatement(const std::string& label);

@@ -79,7 +79,8 @@ TEVO_INLINE_SCAN bool TLexer::ReadNextLine() {
   return LEnd > 0;
 }
 
-void TLexer::ReplayLineEnd(int32_t nextLine, int32_t lastLPos, int32_t sepPos, int32_t source) {
+void TLexer::ReplayLineEnd(const TSourceLines& lines, int32_t nextLine, int32_t lastLPos, int32_t sepPos,
+                           int32_t source) {
   // The end-of-line item's scan began on the current line...
   ILine = Line;
   LastLine = Line;
@@ -97,8 +98,7 @@ void TLexer::ReplayLineEnd(int32_t nextLine, int32_t lastLPos, int32_t sepPos, i
   lastLine_ = line_;
   lastOwned_ = false;
   lastIsLine_ = false;
-  const TSourceLines* lines = CurrentLines();
-  line_ = (*lines)[static_cast<size_t>(nextLine - 1)];
+  line_ = lines[static_cast<size_t>(nextLine - 1)];
   LEnd = static_cast<int32_t>(line_.size());
   LPos = 1;
   Line = nextLine;
