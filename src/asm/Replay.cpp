@@ -29,12 +29,14 @@ void TStatementReplay::BeginRun() {
   arenaSize_ = 1;  // offset 0 means "no record"
   settings_.clear();
   recording_ = false;
+  recRecord_ = nullptr;
   bSettingsKnown_ = false;
   symbolGeneration_ = ctx_.Symbols.Generation();
   fileGeneration_ = ctx_.Files.Generation();
 }
 
 void TStatementReplay::BeginPass() {
+  recRecord_ = nullptr;
   // Records point at symbols and source lines: gone when either was released.
   if (symbolGeneration_ != ctx_.Symbols.Generation() || fileGeneration_ != ctx_.Files.Generation()) BeginRun();
   recording_ = false;
@@ -181,10 +183,16 @@ bool TStatementReplay::AtStatementStart() {
     InsideLine();
     return false;
   }
-  // Only a line recorded to its end leaves the settings as they were.
-  if (recording_) {
+  // Only a line recorded to its end leaves the settings as they were. A line
+  // that could not be recorded counts as a miss, like a refused replay.
+  if (recRecord_) {
+    const bool recorded = recording_ && FinishRecording();
     recording_ = false;
-    if (!FinishRecording()) bSettingsKnown_ = false;
+    if (!recorded) {
+      bSettingsKnown_ = false;
+      if (recRecord_->Misses < kMissLimit) recRecord_->Misses = static_cast<uint8_t>(recRecord_->Misses + 1) & 0xF;
+    }
+    recRecord_ = nullptr;
   }
   if (line_ <= 0 || static_cast<size_t>(line_) > lines_->size()) return false;
   TSourceRecords& src = RecordsFor(lines_);
@@ -198,6 +206,7 @@ bool TStatementReplay::AtStatementStart() {
     return false;
   }
   StartRecording();
+  if (recording_) recRecord_ = &r;
   return false;
 }
 

@@ -55,7 +55,10 @@ class TStatementReplay {
   }
   // The statement loop is left (end of a text, end of the pass): an open
   // recording is dropped.
-  void LeaveLoop() { recording_ = false; }
+  void LeaveLoop() {
+    recording_ = false;
+    recRecord_ = nullptr;
+  }
 
   // ---- Reports from the subsystems while a line is recorded.
   bool Recording() const { return recording_; }
@@ -157,6 +160,7 @@ class TStatementReplay {
   bool recording_ = false;
   const TSourceLines* lines_ = nullptr;  // where the lexer stands (AtPlainLineStart)
   int32_t line_ = 0;
+  TLineRecord* recRecord_ = nullptr;  // the slot of the line being recorded
   const TSourceLines* recLines_ = nullptr;
   int32_t recLine_ = 0;
   std::string_view recText_;
