@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -108,13 +109,14 @@ TRunResult& TRunResult::operator=(TRunResult&& o) noexcept {
   return *this;
 }
 
-TRunResult RunTevo(const TFiles& inputs, const TRunOptions& options) {
+static TRunResult RunOnce(const TFiles& inputs, const TRunOptions& options, bool replayOff) {
   TTempDir dir;
   for (const auto& [name, bytes] : inputs) dir.Write(name, bytes);
   std::ostringstream out, err;
   TRunResult r;
   {
     TAssembler ctx(out, err, dir.Path());
+    if (replayOff) ctx.Replay.bEnabled = false;
     std::string t = options.TimeStr;
     uint32_t s = options.Seed;
     ctx.TimeSource = [t] { return t; };
@@ -131,6 +133,21 @@ TRunResult RunTevo(const TFiles& inputs, const TRunOptions& options) {
   }
   r.Dir = dir.Release();
   return r;
+}
+
+bool ReplayComparisonWanted() {
+  const char* v = std::getenv("TEVO_COMPARE_REPLAY");
+  return v && std::string(v) == "1";
+}
+
+TRunResult RunTevo(const TFiles& inputs, const TRunOptions& options) {
+  if (!options.CompareReplay || !ReplayComparisonWanted()) return RunOnce(inputs, options, false);
+  // The replay-off run first, so that what the caller's Setup captured comes
+  // from the run it gets back.
+  TRunResult off = RunOnce(inputs, options, true);
+  TRunResult on = RunOnce(inputs, options, false);
+  if (auto same = SameRun(off, on); !same) ADD_FAILURE() << "statement replay changes the run: " << same.message();
+  return on;
 }
 
 TRunResult RunSource(const std::string& mainSource, const TRunOptions& options) {
@@ -215,6 +232,83 @@ static std::vector<std::string> Lines(const std::string& s) {
     dump("+ ", actual, at);
   }
   return ::testing::AssertionFailure() << msg.str() << "first difference at offset " << first;
+}
+
+// Text with a run's folder path written as "<dir>".
+static std::string WithoutDir(std::string text, const std::string& dir) {
+  if (dir.empty()) return text;
+  for (size_t at = text.find(dir); at != std::string::npos; at = text.find(dir, at + 5)) text.replace(at, dir.size(), "<dir>");
+  return text;
+}
+
+static size_t CommonPrefix(const std::string& a, const std::string& b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  return at;
+}
+
+// The line of a text that holds offset at, shortened; "(end)" past the end.
+static std::string LineAt(const std::string& s, size_t at) {
+  if (at >= s.size()) return "(end)";
+  const size_t nl = at == 0 ? std::string::npos : s.rfind('\n', at - 1);
+  const size_t from = nl == std::string::npos ? 0 : nl + 1;
+  std::string l = s.substr(from, s.find('\n', from) - from);
+  if (!l.empty() && l.back() == '\r') l.pop_back();
+  if (l.size() > 160) l = l.substr(0, 160) + "...";
+  return "\"" + l + "\"";
+}
+
+static std::string FirstLineDifference(const std::string& off, const std::string& on) {
+  const size_t at = CommonPrefix(off, on);
+  const size_t line = 1 + static_cast<size_t>(std::count(off.begin(), off.begin() + static_cast<ptrdiff_t>(at), '\n'));
+  std::ostringstream msg;
+  msg << "line " << line << " differs:\n  off: " << LineAt(off, at) << "\n  on:  " << LineAt(on, at);
+  return msg.str();
+}
+
+static bool LooksLikeText(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}
+
+// Where two files first differ: the offset and the bytes from there (or the
+// line, for text).
+static std::string FirstByteDifference(const std::string& off, const std::string& on) {
+  if (LooksLikeText(off) && LooksLikeText(on)) return FirstLineDifference(off, on);
+  const size_t at = CommonPrefix(off, on);
+  auto bytesAt = [at](const std::string& s) {
+    if (at >= s.size()) return std::string("(end)");
+    std::string hex;
+    char buf[8];
+    for (size_t i = at; i < s.size() && i < at + 8; ++i) {
+      std::snprintf(buf, sizeof buf, "%s%02X", i == at ? "" : " ", static_cast<unsigned char>(s[i]));
+      hex += buf;
+    }
+    return hex;
+  };
+  std::ostringstream msg;
+  msg << "offset " << at << " differs (sizes " << off.size() << " and " << on.size() << "):\n  off: " << bytesAt(off)
+      << "\n  on:  " << bytesAt(on);
+  return msg.str();
+}
+
+::testing::AssertionResult SameRun(const TRunResult& off, const TRunResult& on) {
+  if (off.ExitCode != on.ExitCode)
+    return ::testing::AssertionFailure() << "exit code: off " << off.ExitCode << ", on " << on.ExitCode;
+  const std::string offOut = WithoutDir(off.Out, off.Dir), onOut = WithoutDir(on.Out, on.Dir);
+  if (offOut != onOut) return ::testing::AssertionFailure() << "standard output, " << FirstLineDifference(offOut, onOut);
+  const std::string offErr = WithoutDir(off.Err, off.Dir), onErr = WithoutDir(on.Err, on.Dir);
+  if (offErr != onErr) return ::testing::AssertionFailure() << "standard error, " << FirstLineDifference(offErr, onErr);
+  for (const auto& [name, bytes] : off.Written)
+    if (on.Written.count(name) == 0) return ::testing::AssertionFailure() << name << " is written only with replay off";
+  for (const auto& [name, bytes] : on.Written) {
+    auto it = off.Written.find(name);
+    if (it == off.Written.end()) return ::testing::AssertionFailure() << name << " is written only with replay on";
+    const std::string a = WithoutDir(it->second, off.Dir), b = WithoutDir(bytes, on.Dir);
+    if (a != b) return ::testing::AssertionFailure() << name << ", " << FirstByteDifference(a, b);
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace tevo::test

@@ -21,6 +21,11 @@ struct TRunOptions {
   std::function<void(TAssembler&)> Setup;
   std::string TimeStr = "09:41 am Tue 3/Dec/2024";
   uint32_t Seed = 12345;
+  // With TEVO_COMPARE_REPLAY=1 in the environment, RunTevo also runs the same
+  // inputs with statement replay off and fails the test if anything differs.
+  // Off only for a test whose run cannot be repeated (it counts its stand-in's
+  // calls, or reaches outside the temporary folder); say why beside it.
+  bool CompareReplay = true;
 };
 
 struct TRunResult {
@@ -50,6 +55,14 @@ class TTempDir {
 };
 
 TRunResult RunTevo(const TFiles& inputs, const TRunOptions& options = {});
+// TEVO_COMPARE_REPLAY=1: every RunTevo compares replay on and off. Tests that
+// run the executable instead also run their inputs through RunTevo then.
+bool ReplayComparisonWanted();
+// The same inputs run twice, replay off then on (see TRunOptions::CompareReplay).
+// The two runs agree when exit code, both streams and the written files (names
+// and bytes) are the same, each run's folder path read as "<dir>"; otherwise
+// names the first difference.
+::testing::AssertionResult SameRun(const TRunResult& off, const TRunResult& on);
 // Shorthand: one main source.
 TRunResult RunSource(const std::string& mainSource, const TRunOptions& options = {});
 

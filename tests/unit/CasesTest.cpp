@@ -46,11 +46,14 @@ TEST_P(FixtureCase, Run) {
   test::TTempDir work;
   const test::TFiles files = test::ReadTree(caseDir);
   std::set<std::string> inputs;
+  test::TFiles inputFiles;
   for (const auto& [f, bytes] : files) {
     if (f.rfind("expected/", 0) == 0) continue;
     work.Write(f, bytes);
     inputs.insert(f);
+    inputFiles[f] = bytes;
   }
+  if (test::ReplayComparisonWanted()) test::RunTevo(inputFiles);  // fails if replay on and off differ
 
   const std::string cmd = "cd '" + work.Path() + "' && '" + TEVO_EXE + "' main.asm > .stdout 2> .stderr";
   const int status = std::system(cmd.c_str());

@@ -144,6 +144,7 @@ struct TScriptRun {
 TScriptRun RunScript(std::function<TPassCounts(int)> script) {
   TScriptRun run;
   TRunOptions o;
+  o.CompareReplay = false;  // the log would hold the passes of both runs
   o.Setup = [&](TAssembler& ctx) { ctx.SetProcessor(std::make_unique<TScriptedProcessor>(ctx, script, &run.Log)); };
   run.Result = RunSource("", o);
   return run;
@@ -222,6 +223,7 @@ TEST(PassDriver, OutputPassFlagAndCompressedPass) {
     }
   };
   TRunOptions o;
+  o.CompareReplay = false;  // the log and the calls would hold both runs
   o.Setup = [&](TAssembler& ctx) {
     auto script = [](int) { TPassCounts c; c.Compress = true; return c; };
     ctx.SetProcessor(std::make_unique<TScriptedProcessor>(ctx, script, &log));
@@ -264,6 +266,7 @@ TEST(PassDriver, LabelsMovedByTheCompressedPassSettle) {
     std::vector<TPassLog> log;
     int calls = 0;
     TRunOptions o;
+    o.CompareReplay = false;  // the log and the calls would hold both runs
     o.Setup = [&](TAssembler& ctx) {
       auto script = [&log, &c](int) {
         TPassCounts k;
@@ -479,6 +482,7 @@ TEST(RunLoop, MultipassRuns) {
       void Dispatch() override { ++*N; }
     };
     TRunOptions o;
+    o.CompareReplay = false;  // the dispatch count would hold both runs
     o.Setup = [&](TAssembler& ctx) {
       ctx.SetProcessor(std::make_unique<TMultipassProcessor>(ctx, c.Count, c.FailRun));
       auto d = std::make_unique<TCount>();

@@ -36,7 +36,13 @@ class Example : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Example, Assembles) {
   test::TTempDir work;
-  for (const auto& [f, bytes] : test::ReadTree(ExamplesDir())) work.Write(f, bytes);
+  const test::TFiles files = test::ReadTree(ExamplesDir());
+  for (const auto& [f, bytes] : files) work.Write(f, bytes);
+  if (test::ReplayComparisonWanted()) {
+    test::TRunOptions o;
+    o.Args = {GetParam()};
+    test::RunTevo(files, o);  // fails if replay on and off differ
+  }
   const std::string cmd = "cd '" + work.Path() + "' && '" + TEVO_EXE + "' '" + GetParam() + "' > .stdout 2> .stderr";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));

@@ -1,0 +1,382 @@
+// Statement replay gives the same result as scanning every line afresh: a
+// table of programs built around what a replayed line could get wrong, each
+// assembled with replay on and off. The two runs must agree in exit code,
+// messages and written files (each program writes its bytes and symbols),
+// and in what no file shows: every cell of the 64K image (value, attributes,
+// the source line it came from) and the pass counters at the end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "driver/Assembler.h"
+#include "harness/Runner.h"
+
+namespace tevo::test {
+namespace {
+
+// Writes down the image and the pass counters before the real writers run.
+class TImageTap final : public IOutputDispatcher {
+ public:
+  TImageTap(TAssembler& ctx, std::unique_ptr<IOutputDispatcher> inner, std::string& text)
+      : ctx_(ctx), inner_(std::move(inner)), text_(text) {}
+  void Dispatch() override {
+    const TPassState& p = ctx_.Pass;
+    text_ += "passes " + std::to_string(p.PassNumber) + ", statements " + std::to_string(p.StatementCount) +
+             ", errors " + std::to_string(p.ErrorCount) + ", undefined " + std::to_string(p.UndefCount) +
+             ", redefined " + std::to_string(p.RedefCount) + "\n";
+    const TMemoryImage& m = ctx_.Machine.Image;
+    for (int32_t a = 0; a < 0x10000; ++a) {
+      const uint32_t i = ctx_.Machine.MapAddress(a);
+      const int attr = (m.CellCode(i) ? 0 : 1) | (m.CellWritable(i) ? 0 : 2) | (m.CellReadable(i) ? 0 : 4) |
+                       (m.CellROM(i) ? 8 : 0) | (m.CellUsed(i) ? 16 : 0);
+      if (attr == 0 && m.CellValue(i) == 0 && m.CellProfile(i) == 0 && m.CellTimer(i) == 0 && m.CellCompare(i) == 0)
+        continue;
+      char row[96];
+      std::snprintf(row, sizeof row, "%04X: %02X attr %02X source %d line %d profile %d timer %d compare %02X\n", a,
+                    m.CellValue(i), attr, m.CellSource(i), m.CellLine(i), m.CellProfile(i), m.CellTimer(i),
+                    m.CellCompare(i));
+      text_ += row;
+    }
+    if (inner_) inner_->Dispatch();
+  }
+
+ private:
+  TAssembler& ctx_;
+  std::unique_ptr<IOutputDispatcher> inner_;
+  std::string& text_;
+};
+
+struct TReplayCase {
+  const char* Name;
+  TFiles Files;        // main.asm and what it includes
+  int ExitCode;        // the program's own result, to show it does what its name says
+  const char* Shows;   // a text its messages contain ("" for none)
+};
+
+// The bytes and symbols of every program.
+const char* const kOutputs = " OUTPUT_BIN \"out.bin\", $8000, $2000\n EXPORT_SYM \"out.sym\", $bc\n";
+
+TFiles Main(const std::string& text) { return {{"main.asm", text + kOutputs}}; }
+
+const TReplayCase kCases[] = {
+    {"ForwardReferencesSettle",
+     Main(" ORG $8000\n"
+          "start: LD HL,table\n"
+          " JP finish\n"
+          " LD DE,(table+2)\n"
+          " CALL routine\n"
+          "table: DW finish, routine, table\n"
+          "routine: LD A,finish-start\n"
+          " RET\n"
+          "finish: DB finish-table\n"),
+     0, ""},
+    {"CodeSizeDependsOnALaterLabel",
+     Main(" ORG $8000\n"
+          "start: DS (later - start) / 4, $AA\n"  // settles over a few passes
+          " IF later > $8010\n"
+          " DS 3, $55\n"
+          " ELSE\n"
+          " DS 1, $66\n"
+          " ENDIF\n"
+          " JP later\n"
+          " DS 9\n"
+          "later: LD HL,start\n"
+          "after: DW later, after\n"),
+     0, ""},
+    {"RelativeJumpsAtTheRangeLimits",
+     Main(" ORG $8000\n"
+          "back: NOP\n"
+          " DS 125\n"
+          " JR back\n"      // -128
+          " DJNZ fwd\n"     // +127
+          " DS 127\n"
+          "fwd: DJNZ fwd\n"
+          " JR NZ,fwd2\n"   // +127, across a label defined later
+          " DS 127\n"
+          "fwd2: JR fwd2\n"),
+     0, ""},
+    {"RelativeJumpOneByteOutOfRange",
+     Main(" ORG $8000\n"
+          "back: DS 127\n"
+          " JR back\n"      // -129
+          " DJNZ fwd\n"     // +128
+          " DS 128\n"
+          "fwd: NOP\n"),
+     1, "Range Error"},
+    {"EquChains",
+     Main("a5 EQU a4+1\n"
+          "a4 EQU a3*2\n"
+          "a3 EQU a2+a1\n"
+          "a2 EQU a1+1\n"
+          "a1 EQU 3\n"
+          " ORG $8000\n"
+          "top EQU fin-1\n"
+          " DB a1,a2,a3,a4,a5\n"
+          " DW top, size\n"
+          "size EQU fin-$8000\n"
+          "fin: DB size\n"),
+     0, ""},
+    {"DollarAndLabelsInExpressions",
+     Main(" ORG $8000\n"
+          "here: DW $, $+2, here-$\n"
+          " LD HL,$+3\n"
+          " JR $\n"
+          " DB $ & $FF, ($-here)*2\n"
+          "there EQU $\n"
+          " DW there-$, fin-$\n"
+          "fin: LD BC,$-here\n"),
+     0, ""},
+    {"DataListsWithStrings",
+     Main(" ORG $8000\n"
+          " DB \"abc\", 0, 'x', \"it's\", 1, \"a;b\", \";\" ; a comment after a string\n"
+          " DB \"\\n\\t\", \"x\"+1, 2\n"
+          " DW \"ab\", 1, \"c\", $\n"
+          " DEFM \"text\"\n"
+          " DB len, \"z\"\n"
+          "len EQU $-$8000\n"),
+     0, ""},
+    {"LoopBodiesOfPlainLines",
+     Main(" ORG $8000\n"
+          "start:\n"
+          " REPT 3\n"
+          " NOP\n"
+          " LD HL,$\n"
+          " DW $-start, fin\n"
+          " ENDM\n"
+          " LOOP 2\n"
+          " JR $+2\n"
+          " LEND\n"
+          "n = 0\n"
+          " WHILE n < 3\n"
+          " DW n, $\n"
+          "n = n + 1\n"
+          " WEND\n"
+          " REPEAT\n"
+          " DB $ & 15\n"
+          " UNTIL $ >= start + 40\n"
+          "fin: DB 0\n"),
+     0, ""},
+    {"LoopVariableInARepeatedLine",
+     Main(" ORG $8000\n"
+          " FOR idx = 1 TO 4\n"
+          " DB idx, idx*2\n"
+          " LD A,idx\n"
+          " NEXT\n"
+          " LOOP 4, k\n"
+          " LD (IX+k),k*3\n"
+          " LOOP 2, j\n"
+          " DW k*16+j, $\n"
+          " LEND\n"
+          " LEND\n"
+          " FOR s = \"\" TO \"abcde\" STEP 2\n"
+          " DB s\n"
+          " NEXT\n"),
+     0, ""},
+    {"FileIncludedTwiceAtDifferentAddresses",
+     {{"main.asm", std::string(" ORG $8000\n"
+                               " INCLUDE \"part.asm\"\n"
+                               " ORG $8100\n"
+                               " INCLUDE \"part.asm\"\n"
+                               " DB $ & $FF\n"
+                               "marker: NOP\n") +
+                       kOutputs},
+      {"part.asm", " LD HL,$\r\n DW $, marker\r\n JR $+2\r\n\r\n DB 7 ; CR LF lines\r\n"}},
+     0, ""},
+    {"OptionsChangeBetweenLines",
+     Main(" ORG $8000\n"
+          " LD IXH,1\n"
+          "zoStrict = 1\n"
+          " LD A,(IX+1)\n"
+          "zoStrict = 0\n"
+          " LD IXL,2\n"
+          "zoSupportNext = 1\n"
+          " MUL D,E\n"
+          " NEXTREG 7,1\n"
+          "zoSupportNext = 0\n"
+          "zoConstData = 0\n"
+          " DB 1, 2\n"
+          "zoConstData = 1\n"
+          " DB 3\n"
+          // Options that differ from one pass to the next: the same line, the
+          // same symbols, another encoding or attribute.
+          "zoConstData = fin > 0\n"
+          " DB 4, 5\n"
+          "zoSupportNext = fin > 0\n"
+          " MUL D,E\n"
+          "zoSupportNext = 0\n"
+          "fin: NOP\n"),
+     0, ""},
+    {"StrictRefusesAnUndocumentedForm",
+     Main(" ORG $8000\n"
+          " LD IXH,1\n"
+          "zoStrict = 1\n"
+          " LD IXH,1\n"),
+     1, "Syntax Error"},
+    {"RadixChanges",
+     Main(" ORG $8000\n"
+          " DB 10\n"
+          " SETRADIX 16\n"
+          " DB 10, 20\n"
+          " SETRADIX 2\n"
+          " DB 101\n"
+          " SETRADIX 10\n"
+          " DB 10\n"
+          " SETRADIX 8 + 2 * (fin > 0)\n"  // octal in the first pass, decimal later
+          " DB 17\n"
+          " SETRADIX 10\n"
+          "fin: NOP\n"),
+     0, ""},
+    {"IfTakesAnotherBranchInALaterPass",
+     Main(" ORG $8000\n"
+          " IF fin > 0\n"
+          " DB 1,2,3\n"
+          " LD HL,fin\n"
+          " ELSE\n"
+          " DB 4\n"
+          " ENDIF\n"
+          " IF fin < $8000\n"
+          " DS 10\n"
+          " ENDIF\n"
+          " IF later - fin = 2\n"
+          " DB $FF\n"
+          " ENDIF\n"
+          "fin: DW fin\n"
+          "later: NOP\n"),
+     0, ""},
+    {"LabelsWithAndWithoutColons",
+     Main(" ORG $8000\n"
+          "colon: NOP\n"
+          "nocolon NOP\n"
+          "colon2:\n"
+          " LD A,1\n"
+          "zoAllowFloatingLabels = 1\n"
+          "floating\n"
+          " DJNZ floating\n"
+          "floating2\n"
+          " DW colon, nocolon, colon2, floating, floating2\n"),
+     0, ""},
+    {"CommentsAndBlankLines",
+     Main(" ORG $8000\n"
+          " LD A,1 ; a comment\n"
+          " LD A,1\n"
+          "\n"
+          "\t\n"
+          "; only a comment\n"
+          "lbl: ; after a label\n"
+          " DB 1;no blank before it\n"
+          "\tLD\tB,2\t\n"
+          " /* a block comment */ NOP\n"
+          " DW lbl\n"),
+     0, ""},
+    {"OrgChanges",
+     Main(" ORG $8000\n"
+          "one: DW $\n"
+          " ORG $9000\n"
+          "two: DW $, one\n"
+          " ORG one + 16\n"
+          "three: DW two, three\n"
+          " ORG spot\n"  // on a symbol defined further down
+          " DB 1, 2\n"
+          "four: DW four\n"
+          " ORG $8100\n"
+          " JR back\n"
+          " DS 4\n"
+          "back: DW three, back\n"
+          "spot EQU $9100\n"),
+     0, ""},
+    {"RedefinedLabel",
+     Main(" ORG $8000\n"
+          "x: NOP\n"
+          " JP x\n"
+          "x: NOP\n"),
+     1, "Label Redefined"},
+    {"LabelNotFoundInTheFinalPass",
+     Main(" ORG $8000\n"
+          " LD HL,nowhere\n"
+          " DW nowhere+1\n"
+          "here: NOP\n"),
+     1, "Label Not Found"},
+    {"WarningsOnlyInTheFinalPass",
+     Main(" ORG $8000\n"
+          " DB 017\n"            // leading zero: octal, with a warning
+          " CALL show\n"
+          " DB \"hi\", 0\n"      // data where code runs on: the flow warning
+          " RET\n"
+          "show: RET\n"
+          "zoWarnLeadingZero = 0\n"
+          " DB 017\n"),
+     0, "warning"},
+    {"ErrorOnlyInTheFinalPass",
+     Main(" ORG $8000\n"
+          " JR $ + 129 + TEVOOUTPUTPASS\n"  // in range until the final pass
+          " DB 1\n"),
+     1, "Range Error"},
+    {"PassAndGeneratorReadsInPlainLines",
+     Main(" ORG $8000\n"
+          " DB TEVOPASS, TEVOOUTPUTPASS\n"
+          " TEVORAND 7\n"
+          " DB TEVORAND & $FF, TEVORAND & $FF\n"
+          " ZPUSH 1, 2\n"
+          " DB ZPOP, ZPOP\n"
+          " DW fin\n"
+          "fin: DB TEVOPASS * 2\n"),
+     0, ""},
+    {"MacroAndDefineAroundPlainLines",
+     Main(" ORG $8000\n"
+          "put MACRO (val)\n"
+          " DB val, $ & $FF\n"
+          " MEND\n"
+          " DB 9\n"
+          " put(1)\n"
+          " DB 9\n"
+          " put(fin)\n"
+          "#define VAL 3\n"
+          " DB VAL\n"
+          "nine ALIAS 9\n"
+          " DB nine, VAL\n"
+          "fin: NOP\n"),
+     0, ""},
+};
+
+void PrintTo(const TReplayCase& c, std::ostream* os) { *os << c.Name; }
+
+class ReplayCase : public ::testing::TestWithParam<TReplayCase> {};
+
+TEST_P(ReplayCase, OnAndOffAgree) {
+  const TReplayCase& c = GetParam();
+  std::string imageOn, imageOff;
+  auto run = [&c](bool replay, std::string& image) {
+    TRunOptions o;
+    o.CompareReplay = false;  // compared here, with the image too
+    o.Setup = [replay, &image](TAssembler& ctx) {
+      ctx.Replay.bEnabled = replay;
+      std::unique_ptr<IOutputDispatcher> inner = ctx.SetOutputs(nullptr);
+      ctx.SetOutputs(std::make_unique<TImageTap>(ctx, std::move(inner), image));
+    };
+    return RunTevo(c.Files, o);
+  };
+  TRunResult off = run(false, imageOff);
+  TRunResult on = run(true, imageOn);
+
+  EXPECT_EQ(c.ExitCode, off.ExitCode) << off.Out << off.Err;
+  const std::string messages = off.Out + off.Err;
+  if (*c.Shows) {
+    EXPECT_NE(std::string::npos, messages.find(c.Shows)) << messages;
+  }
+  if (c.ExitCode == 0) {
+    EXPECT_EQ("", ErrorLines(off));
+    EXPECT_EQ(1u, off.Written.count("out.bin"));
+  }
+  off.Written["(image and pass counters)"] = imageOff;
+  on.Written["(image and pass counters)"] = imageOn;
+  EXPECT_TRUE(SameRun(off, on));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ReplayCase, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<TReplayCase>& i) { return std::string(i.param.Name); });
+
+}  // namespace
+}  // namespace tevo::test
