@@ -85,7 +85,7 @@ void TStatementReplay::NoteEmit(const uint8_t* v, int n, bool isCode, bool writa
     Spoil();
     return;
   }
-  std::memcpy(bytes_ + nBytes_, v, static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) bytes_[nBytes_ + i] = v[i];  // a few bytes: no call
   nBytes_ += n;
 }
 
@@ -136,8 +136,7 @@ uint8_t TStatementReplay::CurrentSettings() {
   return settingsId_;
 }
 
-TStatementReplay::TSourceRecords& TStatementReplay::RecordsFor(const TSourceLines* lines) {
-  if (current_ && current_->Lines == lines) return *current_;
+TStatementReplay::TSourceRecords& TStatementReplay::NewSourceRecords(const TSourceLines* lines) {
   for (auto& r : sources_) {
     if (r->Lines == lines) {
       current_ = r.get();
@@ -288,7 +287,7 @@ bool TStatementReplay::FinishRecording() {
     sepPos = L.LastSepPos;
   }
 
-  TLineRecord& r = RecordsFor(recLines_).Records[static_cast<size_t>(recLine_)];
+  TLineRecord& r = *recRecord_;
   const size_t size = 1 + (sepPos ? 2 : 0) + (label_ ? kPointerAndValue : 0) + nReads_ * kPointerAndValue + nBytes_;
   size_t at = r.Data;
   if (at == 0 || DataSize(r) < size) {

@@ -133,7 +133,10 @@ class TStatementReplay {
   // Whether the lexer and the statement state allow a line to be recorded
   // or replayed here; sets lines_ and line_.
   bool AtPlainLineStart();
-  TSourceRecords& RecordsFor(const TSourceLines* lines);
+  TSourceRecords& RecordsFor(const TSourceLines* lines) {
+    return current_ && current_->Lines == lines ? *current_ : NewSourceRecords(lines);
+  }
+  TSourceRecords& NewSourceRecords(const TSourceLines* lines);
   bool FinishRecording();
   int64_t Events() const;
   void StartRecording();

@@ -129,9 +129,6 @@ void VerOzu::StatementLoop() {
   --loopDepth_;
 }
 
-bool VerOzu::HasLineState() const {
-  return pending_ || bColon_ || bLocal_ || bEndPassNow_ || loopDepth_ != 1;
-}
 
 // The end of an included text: back after its INCLUDE statement.
 bool VerOzu::ReturnFromInclude() {

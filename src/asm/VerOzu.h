@@ -51,7 +51,7 @@ class VerOzu final : public IStatementProcessor {
   void BindPendingLabel();
   // A label waits, a ":" or "@" was read, or the loop runs inside a statement:
   // the next line does not start afresh.
-  bool HasLineState() const;
+  bool HasLineState() const { return pending_ || bColon_ || bLocal_ || bEndPassNow_ || loopDepth_ != 1; }
 
 
  private:
