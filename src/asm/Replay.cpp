@@ -64,6 +64,24 @@ void TStatementReplay::NoteDefine(TRec* p, int32_t value, bool bAtPC) {
   if (bAtPC) bReadsPC_ = true;
 }
 
+void TStatementReplay::NoteRelative(int32_t target, int32_t statementPC) {
+  // One jump per line, starting where the line's bytes so far end.
+  if (bRelative_ || nBytes_ + 1 >= kMaxBytes ||
+      static_cast<uint32_t>(statementPC) != static_cast<uint32_t>(recPC_) + static_cast<uint32_t>(nBytes_)) {
+    Spoil();
+    return;
+  }
+  bRelative_ = true;
+  bReadsPC_ = true;
+  relIndex_ = nBytes_ + 1;
+  relTarget_ = target;
+}
+
+// The distance byte of a relative jump at statementPC, as the encoder gives it in this pass.
+static int32_t RelativeDistance(int32_t target, int32_t statementPC, int32_t pass) {
+  return pass == 1 ? 2 : IntSub(target, IntAdd(statementPC, 2));
+}
+
 void TStatementReplay::NoteRead(TRec* p) {
   if (!p || p->Mode != T_Addr || nReads_ >= kMaxReads) {
     Spoil();
@@ -170,7 +188,8 @@ size_t TStatementReplay::ArenaAppend(size_t n) {
 
 size_t TStatementReplay::DataSize(const TLineRecord& r) const {
   const bool sep = (arena_[r.Data] & kHasSep) != 0;
-  return 1 + (sep ? 2 : 0) + ((r.Flags & kHasLabel) ? kPointerAndValue : 0) + r.NReads * kPointerAndValue + r.NBytes;
+  return 1 + (sep ? 2 : 0) + ((r.Flags & kRelative) ? kRelativeData : 0) + ((r.Flags & kHasLabel) ? kPointerAndValue : 0) +
+         r.NReads * kPointerAndValue + r.NBytes;
 }
 
 // ---- The loop's hook.
@@ -247,7 +266,7 @@ void TStatementReplay::StartRecording() {
   bLabelNew_ = false;
   bSetsMain_ = false;
   bReadsPC_ = false;
-  bPassSensitive_ = false;
+  bRelative_ = false;
   bHaveBytes_ = false;
   nReads_ = 0;
   nBytes_ = 0;
@@ -288,7 +307,12 @@ bool TStatementReplay::FinishRecording() {
   }
 
   TLineRecord& r = *recRecord_;
-  const size_t size = 1 + (sepPos ? 2 : 0) + (label_ ? kPointerAndValue : 0) + nReads_ * kPointerAndValue + nBytes_;
+  if (bRelative_) {
+    const int32_t distance = RelativeDistance(relTarget_, recPC_ + relIndex_ - 1, c.Pass.PassNumber);
+    if (relIndex_ >= nBytes_ || bytes_[relIndex_] != static_cast<uint8_t>(distance)) return false;
+  }
+  const size_t size = 1 + (sepPos ? 2 : 0) + (bRelative_ ? kRelativeData : 0) + (label_ ? kPointerAndValue : 0) +
+                      nReads_ * kPointerAndValue + nBytes_;
   size_t at = r.Data;
   if (at == 0 || DataSize(r) < size) {
     if (arenaSize_ + size > 0xFFFFFFFFu) return false;
@@ -300,6 +324,11 @@ bool TStatementReplay::FinishRecording() {
     const uint16_t v = static_cast<uint16_t>(sepPos);
     std::memcpy(d, &v, sizeof v);
     d += sizeof v;
+  }
+  if (bRelative_) {
+    *d = static_cast<uint8_t>(relIndex_);
+    std::memcpy(d + 1, &relTarget_, sizeof relTarget_);
+    d += kRelativeData;
   }
   if (label_) {
     std::memcpy(d, &label_, sizeof label_);
@@ -320,8 +349,7 @@ bool TStatementReplay::FinishRecording() {
   r.NReads = static_cast<uint8_t>(nReads_) & 0xF;
   r.Settings = recSettings_;
   r.Flags = static_cast<uint8_t>((label_ ? kHasLabel : 0) | (bSetsMain_ ? kSetsMain : 0) | (bReadsPC_ ? kReadsPC : 0) |
-                                 (bPassSensitive_ ? kPassSensitive : 0) |
-                                 (c.Pass.PassNumber == 1 ? kMadeInPass1 : 0) | (recStartFlows_ ? kStartFlows : 0) |
+                                 (bRelative_ ? kRelative : 0) | (recStartFlows_ ? kStartFlows : 0) |
                                  (s.SegFlows ? kEndFlows : 0) | (bHaveBytes_ && !bIsCode_ ? kDataBytes : 0));
   return true;
 }
@@ -334,7 +362,6 @@ bool TStatementReplay::Replay(TLineRecord& r) {
   if (r.Settings != CurrentSettings()) return false;
   if (((r.Flags & kStartFlows) != 0) != s.SegFlows) return false;
   if ((r.Flags & kReadsPC) && s.SegPC != r.StartPC) return false;
-  if ((r.Flags & kPassSensitive) && ((r.Flags & kMadeInPass1) != 0) != (c.Pass.PassNumber == 1)) return false;
   const int n = r.NBytes;
   if (n > 0) {
     const uint32_t first = static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp);
@@ -348,6 +375,18 @@ bool TStatementReplay::Replay(TLineRecord& r) {
   if (meta & kHasSep) {
     std::memcpy(&sepPos, d, sizeof sepPos);
     d += sizeof sepPos;
+  }
+  int32_t relIndex = -1;
+  uint8_t distance = 0;
+  if (r.Flags & kRelative) {
+    // The distance as this pass gives it: out of range is the encoder's error to report.
+    int32_t target;
+    relIndex = *d;
+    std::memcpy(&target, d + 1, sizeof target);
+    d += kRelativeData;
+    const int32_t v = RelativeDistance(target, r.StartPC + relIndex - 1, c.Pass.PassNumber);
+    if (v < -128 || v > 127 || relIndex >= n) return false;
+    distance = static_cast<uint8_t>(v);
   }
   TRec* label = nullptr;
   if (r.Flags & kHasLabel) {
@@ -381,7 +420,14 @@ bool TStatementReplay::Replay(TLineRecord& r) {
     L.sLastRawLabel = label->Name;
     if (r.Flags & kSetsMain) L.sLastMainLabel = label->Name;
   }
-  if (n > 0) c.Machine.ReplayEmit(d, n, (r.Flags & kDataBytes) == 0, (meta & kWritable) != 0);
+  if (relIndex >= 0) {
+    uint8_t bytes[kMaxBytes];
+    std::memcpy(bytes, d, static_cast<size_t>(n));
+    bytes[relIndex] = distance;
+    c.Machine.ReplayEmit(bytes, n, true, (meta & kWritable) != 0);
+  } else if (n > 0) {
+    c.Machine.ReplayEmit(d, n, (r.Flags & kDataBytes) == 0, (meta & kWritable) != 0);
+  }
   s.SegFlows = (r.Flags & kEndFlows) != 0;
   s.SegStmtPC = s.SegPC;
   s.SegItemPC = s.SegPC;

@@ -73,7 +73,9 @@ class TStatementReplay {
   void NoteRead(TRec* p);
   // The address ($, relative distances) or the pass number was read.
   void NoteReadsPC() { bReadsPC_ = true; }
-  void NotePassSensitive() { bPassSensitive_ = true; }
+  // A relative jump to target: its distance byte is the next byte but one
+  // emitted. Pass 1 gives it a fixed value, later passes the distance.
+  void NoteRelative(int32_t target, int32_t statementPC);
   // Bytes went out through the machine's emitters.
   void NoteEmit(const uint8_t* v, int n, bool isCode, bool writable);
   void NoteEmitByte(uint8_t v, bool isCode, bool writable) { NoteEmit(&v, 1, isCode, writable); }
@@ -113,10 +115,12 @@ class TStatementReplay {
     uint8_t Misses : 4 = 0;  // replays refused; at the limit the line is no longer recorded
   };
   enum : uint8_t {
-    kHasLabel = 1, kSetsMain = 2, kReadsPC = 4, kPassSensitive = 8, kMadeInPass1 = 16,
+    kHasLabel = 1, kSetsMain = 2, kReadsPC = 4, kRelative = 8,
     kStartFlows = 32, kEndFlows = 64, kDataBytes = 128,
   };
   // The first byte of a record's data: statements (6 bits) and two marks.
+  // After it: the separator column (kHasSep), the relative jump's byte index
+  // and target (kRelative), the label (kHasLabel), the reads, the bytes.
   enum : uint8_t { kStatementMask = 0x3F, kWritable = 0x40, kHasSep = 0x80 };
   struct TSourceRecords {
     const TSourceLines* Lines = nullptr;
@@ -129,6 +133,7 @@ class TStatementReplay {
   static constexpr uint8_t kMissLimit = 12;
   static constexpr uint8_t kNoSettings = 255;
   static constexpr size_t kPointerAndValue = sizeof(TRec*) + sizeof(int32_t);
+  static constexpr size_t kRelativeData = 1 + sizeof(int32_t);
 
   // Whether the lexer and the statement state allow a line to be recorded
   // or replayed here; sets lines_ and line_.
@@ -182,7 +187,9 @@ class TStatementReplay {
   bool bLabelNew_ = false;
   bool bSetsMain_ = false;
   bool bReadsPC_ = false;
-  bool bPassSensitive_ = false;
+  bool bRelative_ = false;
+  int32_t relIndex_ = 0;   // the distance byte among the line's bytes
+  int32_t relTarget_ = 0;
   bool bHaveBytes_ = false;
   bool bIsCode_ = false;
   bool bWritable_ = false;
