@@ -10,10 +10,11 @@
 # non-zero only when tevo's bytes differ from GNU as's (2 when a tool is
 # missing); the ratios are figures to read, not pass or fail.
 #
-# Usage: bench/run.sh [-t path/to/tevo] [-k] [-n] [LINES ...]
+# Usage: bench/run.sh [-t path/to/tevo] [-k] [-n] [-r] [LINES ...]
 #   -t  the tevo executable (default: build-rel/tevo, else build/tevo)
 #   -k  keep the generated programs and outputs (printed at the end)
 #   -n  leave out the loop and macro program
+#   -r  also time tevo with line replay off (TEVO_REPLAY=off), for comparison
 #   LINES  program sizes to measure (default: 1000000 200000)
 set -u
 
@@ -22,12 +23,14 @@ root=$(dirname "$here")
 tevo=""
 keep=0
 loops=1
-while getopts "t:kn" opt; do
+replayoff=0
+while getopts "t:knr" opt; do
   case $opt in
     t) tevo=$OPTARG ;;
     k) keep=1 ;;
     n) loops=0 ;;
-    *) echo "usage: $0 [-t tevo] [-k] [-n] [LINES ...]" >&2; exit 2 ;;
+    r) replayoff=1 ;;
+    *) echo "usage: $0 [-t tevo] [-k] [-n] [-r] [LINES ...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -140,6 +143,10 @@ for lines in "$@"; do
     measure tevo "$dir" "$tevo" tevo.asm
     t_rc=$rc; t_s=$secs; t_kb=$kb
     printf "%-8s %-10s %9s %12s %10s\n" tevo "exit $rc" "$secs" "$(rate "$lines" "$secs")" "$(mb "$kb")"
+    if [ $replayoff -eq 1 ]; then
+      measure tevo-off "$dir" env TEVO_REPLAY=off "$tevo" tevo.asm
+      printf "%-8s %-10s %9s %12s %10s\n" "(no rep)" "exit $rc" "$secs" "$(rate "$lines" "$secs")" "$(mb "$kb")"
+    fi
   else
     t_rc="missing"; t_s=0
     printf "%-8s %-10s\n" tevo "not found: $tevo"
@@ -171,6 +178,10 @@ if [ $loops -eq 1 ]; then
     measure tevo "$dir" "$tevo" tevo.asm
     t_rc=$rc; t_s=$secs; t_kb=$kb
     printf "%-8s %-10s %9s %10s\n" tevo "exit $rc" "$secs" "$(mb "$kb")"
+    if [ $replayoff -eq 1 ]; then
+      measure tevo-off "$dir" env TEVO_REPLAY=off "$tevo" tevo.asm
+      printf "%-8s %-10s %9s %10s\n" "(no rep)" "exit $rc" "$secs" "$(mb "$kb")"
+    fi
   else
     t_rc="missing"; t_s=0
     printf "%-8s %-10s\n" tevo "not found: $tevo"
