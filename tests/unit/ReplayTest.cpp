@@ -378,5 +378,38 @@ TEST_P(ReplayCase, OnAndOffAgree) {
 INSTANTIATE_TEST_SUITE_P(Programs, ReplayCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TReplayCase>& i) { return std::string(i.param.Name); });
 
+// The comparison itself: each run's folder reads as "<dir>", and the first
+// difference is named.
+TEST(ReplayComparison, FolderPathsAreIgnoredAndTheFirstDifferenceIsNamed) {
+  auto result = [](const std::string& dir, const std::string& bin) {
+    TRunResult r;
+    r.Dir = dir;
+    r.ExitCode = 0;
+    r.Out = "Assembling: main.asm\n" + dir + "/sub: note\n";
+    r.Written = {{"out.bin", bin}, {"out.lst", "at " + dir + "\r\nline 2\r\n"}};
+    return r;
+  };
+  TRunResult off = result("/nonexistent/tevo-test-AAAAAA", std::string("\x01\x02\x03", 3));
+  TRunResult on = result("/nonexistent/tevo-test-BBBBBB", std::string("\x01\x02\x03", 3));
+  EXPECT_TRUE(SameRun(off, on));
+
+  on.Written["out.bin"][2] = '\x04';
+  ::testing::AssertionResult d = SameRun(off, on);
+  EXPECT_FALSE(d);
+  EXPECT_NE(std::string::npos, std::string(d.message()).find("out.bin, offset 2")) << d.message();
+
+  on.Written = off.Written;
+  on.Written["extra.bin"] = "";
+  d = SameRun(off, on);
+  EXPECT_NE(std::string::npos, std::string(d.message()).find("extra.bin is written only with replay on")) << d.message();
+
+  on.Written = off.Written;
+  on.Err = "main.asm:    3  : error: Syntax Error\n";
+  d = SameRun(off, on);
+  EXPECT_NE(std::string::npos, std::string(d.message()).find("standard error, line 1")) << d.message();
+  off.Dir.clear();  // nothing of these folders exists to remove
+  on.Dir.clear();
+}
+
 }  // namespace
 }  // namespace tevo::test
