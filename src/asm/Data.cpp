@@ -240,6 +240,7 @@ void TDataDirectives::Space(int32_t count, uint8_t fill, bool bVoid, bool bState
 
 void TDataDirectives::MarkCell(int32_t a, bool readable, bool used) {
   TMachine& m = ctx_.Machine;
+  if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
   if (!ctx_.Pass.bFinalPass || !m.Segments.Current().Contains(a) || a >= static_cast<int32_t>(kLogicalLimit)) return;
   const uint32_t i = m.MapAddress(a);
   m.Image.SetCellReadable(i, readable);
@@ -248,6 +249,7 @@ void TDataDirectives::MarkCell(int32_t a, bool readable, bool used) {
 
 void TDataDirectives::Patch(int32_t a, uint32_t value, int n, bool writable) {
   TMachine& m = ctx_.Machine;
+  if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
   if (!ctx_.Pass.bFinalPass) return;
   for (int i = 0; i < n; ++i) {
     const int32_t at = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(i));

@@ -151,6 +151,7 @@ void TMachine::EmitByte(uint8_t value, bool isCode, bool flows, bool writable) {
     ctx_.Msg.Error(ecBytesInStruct);
     return;
   }
+  if (ctx_.Replay.Recording()) ctx_.Replay.NoteEmitByte(value, isCode, writable);
   TSegment& s = Segments.Current();
   const int32_t addr = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp));
   if (s.Contains(addr)) {
@@ -175,6 +176,9 @@ void TMachine::EmitRun(const uint8_t* v, int n, bool isCode, bool flows, bool la
     for (int i = 0; i < n; ++i) EmitByte(v[i], isCode, i + 1 < n ? flows : lastFlows, writableAt(i));
     return;
   }
+  if (ctx_.Replay.Recording()) {
+    for (int i = 0; i < n; ++i) ctx_.Replay.NoteEmitByte(v[i], isCode, writableAt(i));
+  }
   if (ctx_.Pass.bFinalPass) {
     const int32_t source = bOriginOverride_ ? originSource_ : ctx_.Files.cSourceListPos;
     const int32_t line = bOriginOverride_ ? originLine_ : ctx_.Pass.StatementLine;
@@ -186,6 +190,21 @@ void TMachine::EmitRun(const uint8_t* v, int n, bool isCode, bool flows, bool la
   }
   s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(n));
   s.SegFlows = lastFlows;
+}
+
+void TMachine::ReplayEmit(const uint8_t* v, int n, bool isCode, bool writable) {
+  TSegment& s = Segments.Current();
+  const uint32_t first = static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp);
+  if (ctx_.Pass.bFinalPass) {
+    const int32_t source = bOriginOverride_ ? originSource_ : ctx_.Files.cSourceListPos;
+    const int32_t line = bOriginOverride_ ? originLine_ : ctx_.Pass.StatementLine;
+    for (int i = 0; i < n; ++i) {
+      const int32_t a = static_cast<int32_t>(first + static_cast<uint32_t>(i));
+      if (a < static_cast<int32_t>(kLogicalLimit))
+        Image.Store(MapAddress(a), v[i], isCode, ProfileFlag, writable, source, line);
+    }
+  }
+  s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(n));
 }
 
 void TMachine::EmitCode(const uint8_t* v, const bool* writable, int n, bool lastFlows) {

@@ -122,6 +122,9 @@ class TMachine final : public IMemoryFunctions {
   void EmitCode(const uint8_t* v, const bool* writable, int n, bool lastFlows);
   // Data bytes, none flowing on.
   void EmitData(const uint8_t* v, int n, bool writable);
+  // A replayed line's bytes, known to lie inside the current segment: stored
+  // as the emitters store them; the flow mark is the replay's to set.
+  void ReplayEmit(const uint8_t* v, int n, bool isCode, bool writable);
 
   // --- Directives and checks ---
   // The data-flow check made before data or space: warns when execution

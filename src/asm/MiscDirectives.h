@@ -50,6 +50,8 @@ class TMiscDirectives final : public IDataFollows {
 
   // --- IDataFollows ---
   bool DataFollows(int32_t address) override;
+  // Any TEVODATAFOLLOWS address listed in this pass or the one before.
+  bool AnyDataFollows() const { return !consulted_.empty() || !collecting_.empty(); }
 
   const std::vector<TBreakpointDefn>& Breakpoints() const { return breakpoints_; }
 

@@ -1,6 +1,7 @@
 // Statement replay: see Replay.h.
 #include "asm/Replay.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,10 +10,377 @@
 namespace tevo {
 
 TStatementReplay::TStatementReplay(TAssembler& ctx) : ctx_(ctx) {
+  BeginRun();
   const char* v = std::getenv("TEVO_REPLAY");
   if (v && std::strcmp(v, "off") == 0) bEnabled = false;
 }
 
 TStatementReplay::~TStatementReplay() = default;
+
+bool TStatementReplay::TSettings::operator==(const TSettings& o) const {
+  return std::memcmp(this, &o, sizeof *this) == 0;
+}
+
+void TStatementReplay::BeginRun() {
+  sources_.clear();
+  current_ = nullptr;
+  arena_.reset();
+  arenaCap_ = 0;
+  arenaSize_ = 1;  // offset 0 means "no record"
+  settings_.clear();
+  recording_ = false;
+  recRecord_ = nullptr;
+  bSettingsKnown_ = false;
+  symbolGeneration_ = ctx_.Symbols.Generation();
+  fileGeneration_ = ctx_.Files.Generation();
+}
+
+void TStatementReplay::BeginPass() {
+  recRecord_ = nullptr;
+  // Records point at symbols and source lines: gone when either was released.
+  if (symbolGeneration_ != ctx_.Symbols.Generation() || fileGeneration_ != ctx_.Files.Generation()) BeginRun();
+  recording_ = false;
+  bSettingsKnown_ = false;
+}
+
+// ---- Reports while recording.
+
+void TStatementReplay::NoteLabel(TRec* p) {
+  if (label_ || !p || (p->Mode != T_Undef && p->Mode != T_Addr)) {
+    Spoil();
+    return;
+  }
+  label_ = p;
+  bLabelNew_ = ctx_.Symbols.SymbolCount() != symbols_;
+}
+
+void TStatementReplay::NoteDefine(TRec* p, int32_t value, bool bAtPC) {
+  if (p != label_ || bLabelDefined_) {
+    Spoil();
+    return;
+  }
+  bLabelDefined_ = true;
+  labelValue_ = value;
+  if (bAtPC) bReadsPC_ = true;
+}
+
+void TStatementReplay::NoteRead(TRec* p) {
+  if (!p || p->Mode != T_Addr || nReads_ >= kMaxReads) {
+    Spoil();
+    return;
+  }
+  reads_[nReads_++] = TRead{p, p->Val.Int};
+}
+
+void TStatementReplay::NoteEmit(const uint8_t* v, int n, bool isCode, bool writable) {
+  if (!bHaveBytes_) {
+    bHaveBytes_ = true;
+    bIsCode_ = isCode;
+    bWritable_ = writable;
+  } else if (isCode != bIsCode_ || writable != bWritable_) {
+    Spoil();
+    return;
+  }
+  if (n > kMaxBytes - nBytes_) {
+    Spoil();
+    return;
+  }
+  std::memcpy(bytes_ + nBytes_, v, static_cast<size_t>(n));
+  nBytes_ += n;
+}
+
+// ---- Where a line may be recorded or replayed.
+
+bool TStatementReplay::AtPlainLineStart() {
+  TAssembler& c = ctx_;
+  if (!c.Lexer.AtPlainLineStart(lines_, line_)) return false;
+  if (!c.Lexer.ProcPrefix.empty() || c.Symbols.HasAliases() || c.Misc.AnyDataFollows() ||
+      c.Machine.Segments.bInStruct || c.Macros.ProcDepth() != 0 || c.Macros.MacroDepth() != 0 ||
+      c.Statements.HasLineState())
+    return false;
+  return true;
+}
+
+uint8_t TStatementReplay::CurrentSettings() {
+  if (bSettingsKnown_) return settingsId_;
+  TAssembler& c = ctx_;
+  TSettings s;
+  std::memset(&s, 0, sizeof s);
+  for (int i = 0; i < kOptionCount && i < 16; ++i) s.Option[i] = c.Options().Value(static_cast<TOptionId>(i));
+  const TMachineOptions& m = c.Machine.Options;
+  s.MachineOption[0] = m.zoCheckORG ? *m.zoCheckORG : 0;
+  s.MachineOption[1] = m.zoWarnFlow ? *m.zoWarnFlow : 0;
+  s.MachineOption[2] = m.zoSupportNext ? *m.zoSupportNext : 0;
+  s.MachineOption[3] = m.zoSpectrumFloats ? *m.zoSpectrumFloats : 0;
+  s.Radix = c.Lexer.Radix;
+  s.RadixMode = c.Lexer.bRadixMode ? 1 : 0;
+  s.Model = c.MachineModel;
+  const TSegment& seg = c.Machine.Segments.Current();
+  s.Segment = c.Machine.Segments.CurrSegment;
+  s.SegBase = seg.SegBase;
+  s.SegSize = seg.SegSize;
+  s.SegDisp = seg.SegDisp;
+  s.Profile = c.Machine.ProfileFlag;
+  bSettingsKnown_ = true;
+  settingsId_ = kNoSettings;
+  for (size_t i = 0; i < settings_.size(); ++i) {
+    if (settings_[i] == s) {
+      settingsId_ = static_cast<uint8_t>(i);
+      return settingsId_;
+    }
+  }
+  if (settings_.size() < kNoSettings) {
+    settings_.push_back(s);
+    settingsId_ = static_cast<uint8_t>(settings_.size() - 1);
+  }
+  return settingsId_;
+}
+
+TStatementReplay::TSourceRecords& TStatementReplay::RecordsFor(const TSourceLines* lines) {
+  if (current_ && current_->Lines == lines) return *current_;
+  for (auto& r : sources_) {
+    if (r->Lines == lines) {
+      current_ = r.get();
+      return *current_;
+    }
+  }
+  sources_.push_back(std::make_unique<TSourceRecords>());
+  current_ = sources_.back().get();
+  current_->Lines = lines;
+  current_->Records.resize(lines->size() + 1);
+  // About what a typical line's record takes, reserved at once: pages never
+  // written cost nothing, and the arena is not copied while it fills.
+  ArenaReserve(arenaSize_ + lines->size() * kTypicalLineData);
+  return *current_;
+}
+
+void TStatementReplay::ArenaReserve(size_t cap) {
+  if (cap <= arenaCap_) return;
+  std::unique_ptr<uint8_t[]> bigger(new uint8_t[cap]);
+  if (arena_) std::memcpy(bigger.get(), arena_.get(), arenaSize_);
+  arena_ = std::move(bigger);
+  arenaCap_ = cap;
+}
+
+size_t TStatementReplay::ArenaAppend(size_t n) {
+  if (arenaSize_ + n > arenaCap_) ArenaReserve(std::max({arenaCap_ + arenaCap_ / 2, arenaSize_ + n, size_t{1} << 16}));
+  const size_t at = arenaSize_;
+  arenaSize_ += n;
+  return at;
+}
+
+size_t TStatementReplay::DataSize(const TLineRecord& r) const {
+  const bool sep = (arena_[r.Data] & kHasSep) != 0;
+  return 1 + (sep ? 2 : 0) + ((r.Flags & kHasLabel) ? kPointerAndValue : 0) + r.NReads * kPointerAndValue + r.NBytes;
+}
+
+// ---- The loop's hook.
+
+
+bool TStatementReplay::AtStatementStart() {
+  if (!bEnabled) return false;
+  if (!AtPlainLineStart()) {  // inside a line: a recording goes on
+    InsideLine();
+    return false;
+  }
+  // Only a line recorded to its end leaves the settings as they were. A line
+  // that could not be recorded counts as a miss, like a refused replay.
+  if (recRecord_) {
+    const bool recorded = recording_ && FinishRecording();
+    recording_ = false;
+    if (!recorded) {
+      bSettingsKnown_ = false;
+      if (recRecord_->Misses < kMissLimit) recRecord_->Misses = static_cast<uint8_t>(recRecord_->Misses + 1) & 0xF;
+    }
+    recRecord_ = nullptr;
+  }
+  if (line_ <= 0 || static_cast<size_t>(line_) > lines_->size()) return false;
+  TSourceRecords& src = RecordsFor(lines_);
+  TLineRecord& r = src.Records[static_cast<size_t>(line_)];
+  if (r.Data != 0) {
+    if (Replay(r)) return true;
+    if (r.Misses < kMissLimit) r.Misses = static_cast<uint8_t>(r.Misses + 1) & 0xF;
+  }
+  if (r.Misses >= kMissLimit) {
+    bSettingsKnown_ = false;
+    return false;
+  }
+  StartRecording();
+  if (recording_) recRecord_ = &r;
+  return false;
+}
+
+void TStatementReplay::StartRecording() {
+  TAssembler& c = ctx_;
+  recSettings_ = CurrentSettings();
+  if (recSettings_ == kNoSettings) {
+    bSettingsKnown_ = false;
+    return;
+  }
+  const TSegment& s = c.Machine.Segments.Current();
+  recording_ = true;
+  recLines_ = lines_;
+  recLine_ = line_;
+  recText_ = c.Lexer.LineText();
+  recPC_ = s.SegPC;
+  recStartFlows_ = s.SegFlows;
+  recSepLine_ = c.Lexer.LastSepLine;
+  recSepPos_ = c.Lexer.LastSepPos;
+  recSepSrc_ = c.Lexer.LastSepSrc;
+  events_ = Events();
+  statements_ = c.Pass.StatementCount;
+  lookups_ = c.Symbols.LookupCount();
+  defines_ = c.Symbols.DefineCount();
+  symbols_ = c.Symbols.SymbolCount();
+  label_ = nullptr;
+  bLabelDefined_ = false;
+  bLabelNew_ = false;
+  bSetsMain_ = false;
+  bReadsPC_ = false;
+  bPassSensitive_ = false;
+  bHaveBytes_ = false;
+  nReads_ = 0;
+  nBytes_ = 0;
+}
+
+// Errors, warnings, undefined symbols and redefinitions: each only grows
+// within a pass, so the sum is unchanged only when none happened.
+int64_t TStatementReplay::Events() const {
+  return static_cast<int64_t>(ctx_.Msg.ReportCount()) + ctx_.Msg.WarningCount() + ctx_.Pass.UndefCount +
+         ctx_.Pass.RedefCount;
+}
+
+bool TStatementReplay::FinishRecording() {
+  TAssembler& c = ctx_;
+  TLexer& L = c.Lexer;
+  const TSegment& s = c.Machine.Segments.Current();
+  // Only a line read to its end, and the line after it read as the next one.
+  if (lines_ != recLines_ || line_ <= recLine_ || line_ - recLine_ > 0xFFFF) return false;
+  if (!L.LastLineIs(recText_) || L.LastLPos <= 0 || L.LastLPos > 0xFFFF) return false;
+  // Nothing happened that the record does not hold.
+  if (Events() != events_ || c.Pass.bStop || c.Pass.bAbort) return false;
+  const int32_t statements = c.Pass.StatementCount - statements_;
+  if (statements <= 0 || statements > kMaxStatements) return false;
+  if (label_ && !bLabelDefined_) return false;
+  const uint64_t expectedLookups = static_cast<uint64_t>(nReads_) + (label_ ? 1 : 0);
+  if (c.Symbols.LookupCount() - lookups_ != expectedLookups) return false;
+  if (c.Symbols.DefineCount() - defines_ != (label_ ? 1u : 0u)) return false;
+  if (c.Symbols.SymbolCount() - symbols_ != (bLabelNew_ ? 1 : 0)) return false;
+  if (c.Machine.Segments.CurrSegment != settings_[recSettings_].Segment) return false;
+  if (static_cast<uint32_t>(s.SegPC) != static_cast<uint32_t>(recPC_) + static_cast<uint32_t>(nBytes_)) return false;
+  if (L.LineNumberOfLastItem() != recLine_ || c.Pass.StatementLine != recLine_) return false;
+  int32_t sepPos = 0;
+  if (L.LastSepLine != recSepLine_ || L.LastSepPos != recSepPos_ || L.LastSepSrc != recSepSrc_) {
+    if (L.LastSepLine != recLine_ || L.LastSepSrc != c.Files.cSourceListPos || L.LastSepPos <= 0 ||
+        L.LastSepPos > 0xFFFF)
+      return false;
+    sepPos = L.LastSepPos;
+  }
+
+  TLineRecord& r = RecordsFor(recLines_).Records[static_cast<size_t>(recLine_)];
+  const size_t size = 1 + (sepPos ? 2 : 0) + (label_ ? kPointerAndValue : 0) + nReads_ * kPointerAndValue + nBytes_;
+  size_t at = r.Data;
+  if (at == 0 || DataSize(r) < size) {
+    if (arenaSize_ + size > 0xFFFFFFFFu) return false;
+    at = ArenaAppend(size);
+  }
+  uint8_t* d = arena_.get() + at;
+  *d++ = static_cast<uint8_t>(statements | (bHaveBytes_ && bWritable_ ? kWritable : 0) | (sepPos ? kHasSep : 0));
+  if (sepPos) {
+    const uint16_t v = static_cast<uint16_t>(sepPos);
+    std::memcpy(d, &v, sizeof v);
+    d += sizeof v;
+  }
+  if (label_) {
+    std::memcpy(d, &label_, sizeof label_);
+    std::memcpy(d + sizeof label_, &labelValue_, sizeof labelValue_);
+    d += kPointerAndValue;
+  }
+  for (int i = 0; i < nReads_; ++i) {
+    std::memcpy(d, &reads_[i].Rec, sizeof reads_[i].Rec);
+    std::memcpy(d + sizeof reads_[i].Rec, &reads_[i].Value, sizeof reads_[i].Value);
+    d += kPointerAndValue;
+  }
+  if (nBytes_ > 0) std::memcpy(d, bytes_, static_cast<size_t>(nBytes_));
+  r.Data = static_cast<uint32_t>(at);
+  r.StartPC = recPC_;
+  r.LastLPos = static_cast<uint16_t>(L.LastLPos);
+  r.NextDelta = static_cast<uint16_t>(line_ - recLine_);
+  r.NBytes = static_cast<uint8_t>(nBytes_);
+  r.NReads = static_cast<uint8_t>(nReads_) & 0xF;
+  r.Settings = recSettings_;
+  r.Flags = static_cast<uint8_t>((label_ ? kHasLabel : 0) | (bSetsMain_ ? kSetsMain : 0) | (bReadsPC_ ? kReadsPC : 0) |
+                                 (bPassSensitive_ ? kPassSensitive : 0) |
+                                 (c.Pass.PassNumber == 1 ? kMadeInPass1 : 0) | (recStartFlows_ ? kStartFlows : 0) |
+                                 (s.SegFlows ? kEndFlows : 0) | (bHaveBytes_ && !bIsCode_ ? kDataBytes : 0));
+  return true;
+}
+
+// ---- Replaying a record.
+
+bool TStatementReplay::Replay(TLineRecord& r) {
+  TAssembler& c = ctx_;
+  TSegment& s = c.Machine.Segments.Current();
+  if (r.Settings != CurrentSettings()) return false;
+  if (((r.Flags & kStartFlows) != 0) != s.SegFlows) return false;
+  if ((r.Flags & kReadsPC) && s.SegPC != r.StartPC) return false;
+  if ((r.Flags & kPassSensitive) && ((r.Flags & kMadeInPass1) != 0) != (c.Pass.PassNumber == 1)) return false;
+  const int n = r.NBytes;
+  if (n > 0) {
+    const uint32_t first = static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp);
+    const uint32_t last = first + static_cast<uint32_t>(n - 1);
+    if (last < first || !s.Contains(static_cast<int32_t>(first)) || !s.Contains(static_cast<int32_t>(last)))
+      return false;
+  }
+  const uint8_t* d = arena_.get() + r.Data;
+  const uint8_t meta = *d++;
+  uint16_t sepPos = 0;
+  if (meta & kHasSep) {
+    std::memcpy(&sepPos, d, sizeof sepPos);
+    d += sizeof sepPos;
+  }
+  TRec* label = nullptr;
+  if (r.Flags & kHasLabel) {
+    int32_t value;
+    std::memcpy(&label, d, sizeof label);
+    std::memcpy(&value, d + sizeof label, sizeof value);
+    d += sizeof label + sizeof value;
+    // Defined before, to this value: defining it again only confirms it.
+    if (label->Mode != T_Addr || label->Val.Int != value) return false;
+  }
+  const uint8_t* reads = d;
+  for (int i = 0; i < r.NReads; ++i) {
+    TRec* p;
+    int32_t value;
+    std::memcpy(&p, d, sizeof p);
+    std::memcpy(&value, d + sizeof p, sizeof value);
+    d += sizeof p + sizeof value;
+    if (p->Mode != T_Addr || p->Val.Int != value) return false;
+  }
+
+  // The same effects, in an order nothing can tell apart from the line's own.
+  TLexer& L = c.Lexer;
+  c.Pass.StatementLine = line_;
+  for (int i = 0; i < r.NReads; ++i) {
+    TRec* p;
+    std::memcpy(&p, reads + i * (sizeof p + sizeof(int32_t)), sizeof p);
+    ++p->RefCount;
+  }
+  if (label) {
+    c.Symbols.ConfirmReplayed(label);
+    L.sLastRawLabel = label->Name;
+    if (r.Flags & kSetsMain) L.sLastMainLabel = label->Name;
+  }
+  if (n > 0) c.Machine.ReplayEmit(d, n, (r.Flags & kDataBytes) == 0, (meta & kWritable) != 0);
+  s.SegFlows = (r.Flags & kEndFlows) != 0;
+  s.SegStmtPC = s.SegPC;
+  s.SegItemPC = s.SegPC;
+  const int32_t statements = meta & kStatementMask;
+  c.Pass.StatementCount += statements;
+  c.Watch.Statements.store(c.Watch.Statements.load(std::memory_order_relaxed) + static_cast<uint64_t>(statements),
+                           std::memory_order_relaxed);
+  L.ReplayLineEnd(*lines_, line_ + r.NextDelta, r.LastLPos, sepPos, c.Files.cSourceListPos);
+  return true;
+}
 
 }  // namespace tevo

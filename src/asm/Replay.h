@@ -2,18 +2,25 @@
 // later pass can do the same again without scanning and parsing the line.
 //
 // A line is recorded only when nothing but its own text, the address it
-// starts at and the symbols it reads can change what it does: labels, EQU,
-// Z80 instructions and the plain data lists, outside macros, aliases,
-// #define, user functions and procedures, and with no message of any kind
-// while it ran. The record keeps the symbols read with their values, the
-// label it defines, the bytes it emitted and where the lexer stood after it.
-// A later pass replays the record only when every one of those inputs is
-// still the same; anything else is assembled afresh (and recorded again).
+// starts at, the settings in force and the symbols it reads can change what
+// it does: labels, EQU, Z80 instructions and the plain data lists, outside
+// macros, aliases, #define, user functions and procedures, and with no
+// message of any kind (also none that a pass keeps quiet) while it ran. The
+// record keeps the symbols read with their values, the label it defines, the
+// bytes it emitted and where the lexer stood after it. A later pass replays
+// the record only when every one of those inputs is still the same; anything
+// else is assembled afresh and recorded again.
+//
+// Every subsystem a recorded line may touch reports to the recorder (Note...)
+// or spoils the recording (Spoil); counters kept by the messages, the symbol
+// table and the pass confirm at the line's end that nothing else happened.
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
+
+#include "driver/Sources.h"
 
 namespace tevo {
 
@@ -31,8 +38,159 @@ class TStatementReplay {
   // Starts on unless the environment variable TEVO_REPLAY is "off".
   bool bEnabled = true;
 
+  // Run start: forgets every record (the sources and symbols are new).
+  void BeginRun();
+  // Pass start.
+  void BeginPass();
+
+  // The statement loop at the top of an iteration: ends the recording of the
+  // line just done, then either replays the line the lexer stands before
+  // (true: the lexer then stands before the line after it) or starts
+  // recording it (false: the loop goes on as usual).
+  bool AtStatementStart();
+  // The statement loop inside a line: unless the line is being recorded,
+  // its statements may change the settings the next line starts with.
+  void InsideLine() {
+    if (!recording_) bSettingsKnown_ = false;
+  }
+  // The statement loop is left (end of a text, end of the pass): an open
+  // recording is dropped.
+  void LeaveLoop() {
+    recording_ = false;
+    recRecord_ = nullptr;
+  }
+
+  // ---- Reports from the subsystems while a line is recorded.
+  bool Recording() const { return recording_; }
+  void Spoil() { recording_ = false; }
+  // A plain label was declared on the line.
+  void NoteLabel(TRec* p);
+  // The label was defined with this value; bAtPC when the value is the address.
+  void NoteDefine(TRec* p, int32_t value, bool bAtPC);
+  // The label became the scope of local labels.
+  void NoteMainLabel() { bSetsMain_ = true; }
+  // A symbol's value was read through a plain reference.
+  void NoteRead(TRec* p);
+  // The address ($, relative distances) or the pass number was read.
+  void NoteReadsPC() { bReadsPC_ = true; }
+  void NotePassSensitive() { bPassSensitive_ = true; }
+  // Bytes went out through the machine's emitters.
+  void NoteEmit(const uint8_t* v, int n, bool isCode, bool writable);
+  void NoteEmitByte(uint8_t v, bool isCode, bool writable) { NoteEmit(&v, 1, isCode, writable); }
+
  private:
+  // Everything a line's effect depends on beyond its text, the address and
+  // the symbols it reads: options, radix, model, segment, displacement.
+  struct TSettings {
+    int32_t Option[16];
+    int32_t LexerOption[2];
+    int32_t MachineOption[4];
+    int32_t Radix;
+    int32_t Model;
+    int32_t Segment;
+    uint32_t SegBase;
+    uint32_t SegSize;
+    int32_t SegDisp;
+    uint8_t RadixMode;
+    uint8_t Profile;
+    uint8_t Pad[2];
+    bool operator==(const TSettings& o) const;
+  };
+
+  // One per source line; Data == 0: none. The rest of a record is in the
+  // arena at Data: a byte with the statement count and two marks, the
+  // separator column when kHasSep, the label and its value when kHasLabel,
+  // the symbols read with their values, the bytes.
+  struct TLineRecord {
+    uint32_t Data = 0;
+    int32_t StartPC = 0;
+    uint16_t LastLPos = 0;   // the lexer's LastLPos after the line
+    uint16_t NextDelta = 0;  // lines from this one to the next one read
+    uint8_t NBytes = 0;
+    uint8_t Settings = 0;
+    uint8_t Flags = 0;
+    uint8_t NReads : 4 = 0;
+    uint8_t Misses : 4 = 0;  // replays refused; at the limit the line is no longer recorded
+  };
+  enum : uint8_t {
+    kHasLabel = 1, kSetsMain = 2, kReadsPC = 4, kPassSensitive = 8, kMadeInPass1 = 16,
+    kStartFlows = 32, kEndFlows = 64, kDataBytes = 128,
+  };
+  // The first byte of a record's data: statements (6 bits) and two marks.
+  enum : uint8_t { kStatementMask = 0x3F, kWritable = 0x40, kHasSep = 0x80 };
+  struct TSourceRecords {
+    const TSourceLines* Lines = nullptr;
+    std::vector<TLineRecord> Records;  // by line number (1-based)
+  };
+
+  static constexpr int kMaxReads = 15;
+  static constexpr int kMaxBytes = 255;
+  static constexpr int kMaxStatements = kStatementMask;
+  static constexpr uint8_t kMissLimit = 12;
+  static constexpr uint8_t kNoSettings = 255;
+  static constexpr size_t kPointerAndValue = sizeof(TRec*) + sizeof(int32_t);
+
+  // Whether the lexer and the statement state allow a line to be recorded
+  // or replayed here; sets lines_ and line_.
+  bool AtPlainLineStart();
+  TSourceRecords& RecordsFor(const TSourceLines* lines);
+  bool FinishRecording();
+  int64_t Events() const;
+  void StartRecording();
+  bool Replay(TLineRecord& r);
+  uint8_t CurrentSettings();
+  // Room for n more bytes at the arena's end; returns its offset.
+  size_t ArenaAppend(size_t n);
+  void ArenaReserve(size_t cap);
+  static constexpr size_t kTypicalLineData = 16;
+  size_t DataSize(const TLineRecord& r) const;
+
   TAssembler& ctx_;
+  std::vector<std::unique_ptr<TSourceRecords>> sources_;
+  TSourceRecords* current_ = nullptr;  // the records of the source last looked at
+  std::unique_ptr<uint8_t[]> arena_;
+  size_t arenaSize_ = 0;
+  size_t arenaCap_ = 0;
+  std::vector<TSettings> settings_;
+  bool bSettingsKnown_ = false;
+  uint32_t symbolGeneration_ = 0, fileGeneration_ = 0;
+  uint8_t settingsId_ = kNoSettings;
+
+  // The line being recorded.
+  bool recording_ = false;
+  const TSourceLines* lines_ = nullptr;  // where the lexer stands (AtPlainLineStart)
+  int32_t line_ = 0;
+  TLineRecord* recRecord_ = nullptr;  // the slot of the line being recorded
+  const TSourceLines* recLines_ = nullptr;
+  int32_t recLine_ = 0;
+  std::string_view recText_;
+  int32_t recPC_ = 0;
+  uint8_t recSettings_ = kNoSettings;
+  bool recStartFlows_ = false;
+  int32_t recSepLine_ = 0, recSepPos_ = 0, recSepSrc_ = 0;
+  // Counters at the line's start.
+  int64_t events_ = 0;
+  int32_t statements_ = 0;
+  uint64_t lookups_ = 0, defines_ = 0;
+  int32_t symbols_ = 0;
+  TRec* label_ = nullptr;
+  int32_t labelValue_ = 0;
+  bool bLabelDefined_ = false;
+  bool bLabelNew_ = false;
+  bool bSetsMain_ = false;
+  bool bReadsPC_ = false;
+  bool bPassSensitive_ = false;
+  bool bHaveBytes_ = false;
+  bool bIsCode_ = false;
+  bool bWritable_ = false;
+  struct TRead {
+    TRec* Rec;
+    int32_t Value;
+  };
+  TRead reads_[kMaxReads];
+  int nReads_ = 0;
+  uint8_t bytes_[kMaxBytes];
+  int nBytes_ = 0;
 };
 
 }  // namespace tevo

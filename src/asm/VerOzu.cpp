@@ -80,12 +80,14 @@ void VerOzu::StartPass(int sourceNumber) {
   c.Eval.BeginPass();
   c.Misc.BeginPass();  // TEVODATAFOLLOWS lists, breakpoints
   c.Random.Seed(c.Pass.RunSeed);
+  c.Replay.BeginPass();
   bColon_ = false;
   bLocal_ = false;
   bEndPassNow_ = false;
 }
 
 void VerOzu::BeforeFirstPass() {
+  ctx_.Replay.BeginRun();
   ctx_.Functions.BeforeFirstPass();
   ctx_.Misc.BeginRun();
   ctx_.Imports.BeginRun();
@@ -108,15 +110,27 @@ void VerOzu::ClearBlockStacks() {
 void VerOzu::StatementLoop() {
   TLexer& L = ctx_.Lexer;
   const TPassState& p = ctx_.Pass;
+  TStatementReplay& replay = ctx_.Replay;
+  ++loopDepth_;
   while (!p.bStop && !p.bAbort) {
     if (ctx_.Watch.StopRequested()) {  // asked from outside: ends the run as a fatal error does
       ctx_.Pass.bAbort = true;
       break;
     }
+    if (!L.MaybeLineStart())
+      replay.InsideLine();
+    else if (replay.AtStatementStart())
+      continue;  // a line done again from its record
     L.Take();
     if (L.Item == I_Null) break;
     Statement();
   }
+  replay.LeaveLoop();
+  --loopDepth_;
+}
+
+bool VerOzu::HasLineState() const {
+  return pending_ || bColon_ || bLocal_ || bEndPassNow_ || loopDepth_ != 1;
 }
 
 // The end of an included text: back after its INCLUDE statement.
@@ -135,6 +149,7 @@ void VerOzu::EndOfPassCheck() {
 
 void VerOzu::BindPendingLabel() {
   if (!pending_) return;
+  if (ctx_.Replay.Recording()) ctx_.Replay.NoteDefine(pending_, ctx_.Machine.Segments.Current().SegPC, true);
   ctx_.Symbols.DefineAddress(pending_, ctx_.Machine.Segments.Current().SegPC);
   pending_ = nullptr;
 }
@@ -160,7 +175,10 @@ void VerOzu::Statement() {
       bColon_ = false;
       break;
     case I_Ident: Identifier(); break;
-    case I_Char: Character(); break;
+    case I_Char:
+      if (ctx_.Replay.Recording() && L.ITxt != ":") ctx_.Replay.Spoil();
+      Character();
+      break;
     case I_TokenN: Keyword(L.ITokVal); break;
     default: ctx_.Msg.Error(ecSyntax); break;
   }
@@ -176,6 +194,7 @@ void VerOzu::Identifier() {
   const bool bLocal = bLocal_;
   bLocal_ = false;
   if (L.IsChar('(')) {
+    if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
     BindPendingLabel();
     ctx_.Macros.Invocation(name_);
     return;
@@ -184,6 +203,7 @@ void VerOzu::Identifier() {
     ctx_.Msg.Error(ecSyntax);  // two labels in one statement
     return;
   }
+  if (ctx_.Replay.Recording() && (bLocal || !L.ProcPrefix.empty())) ctx_.Replay.Spoil();
   if (bLocal) {
     full_.assign(L.sLastMainLabel);
     full_ += '.';
@@ -192,6 +212,7 @@ void VerOzu::Identifier() {
     if (L.ProcPrefix.empty()) {  // the label is the identifier as scanned
       L.sLastRawLabel = name_;
       pending_ = bHashed ? ctx_.Symbols.DeclareWithHash(name_, hash) : ctx_.Symbols.Declare(name_);
+      if (ctx_.Replay.Recording()) ctx_.Replay.NoteLabel(pending_);
       return;
     }
     full_.assign(L.ProcPrefix);
@@ -304,6 +325,7 @@ void VerOzu::ComputedLabel(TToken kind, bool bNoPrefix) {
 
 // EQU (bEqu) or "=", ":=", DEFL: the pending label takes the expression's value.
 void VerOzu::Assignment(bool bEqu) {
+  if (!bEqu && ctx_.Replay.Recording()) ctx_.Replay.Spoil();
   pTRec p = pending_;
   pending_ = nullptr;
   if (!p) {
@@ -312,10 +334,13 @@ void VerOzu::Assignment(bool bEqu) {
   }
   const TExpRes v = ctx_.Eval.EvalExpression();
   if (v.Sort == erError) return;  // already reported
-  if (bEqu && v.Sort == erInteger)
+  if (bEqu && v.Sort == erInteger) {
+    if (ctx_.Replay.Recording()) ctx_.Replay.NoteDefine(p, v.Int, false);
     ctx_.Symbols.DefineAddress(p, v.Int);
-  else
+  } else {
+    if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
     ctx_.Symbols.AssignValue(p, v, bEqu);
+  }
 }
 
 // ---- Characters at statement level.

@@ -127,6 +127,10 @@ void TZ80Encoder::Relative(TToken t) {
   if (!Ok()) return;
   TSegment& s = ctx_.Machine.Segments.Current();
   int32_t offset = 2;
+  if (ctx_.Replay.Recording()) {
+    ctx_.Replay.NoteReadsPC();
+    ctx_.Replay.NotePassSensitive();
+  }
   if (ctx_.Pass.PassNumber != 1) {
     offset = IntSub(target, IntAdd(s.SegStmtPC, 2));
     if (offset < -128 || offset > 127) RangeError();

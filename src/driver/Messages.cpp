@@ -88,6 +88,7 @@ std::string TMessages::Prefix(int line) const {
 }
 
 void TMessages::Warning(int line, const std::string& text) {
+  ++warnings_;
   if (ctx_.Pass.bFinalPass) WriteOut(Prefix(line) + " : warning: " + text);
 }
 

@@ -99,6 +99,8 @@ class TMessages {
   // handler that runs statements of its own (user functions) compares it
   // before and after to learn that something failed.
   int32_t ReportCount() const { return reports_; }
+  // Every warning, also one a pass other than the final one keeps quiet.
+  int32_t WarningCount() const { return warnings_; }
 
   // Skips the rest of the faulty statement; installed by the lexer. Until
   // then there is nothing to skip.
@@ -108,6 +110,7 @@ class TMessages {
   bool CountError();  // one-per-line rule; true when the error counts
   TAssembler& ctx_;
   int32_t reports_ = 0;
+  int32_t warnings_ = 0;
 };
 
 }  // namespace tevo

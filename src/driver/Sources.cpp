@@ -22,6 +22,7 @@ bool IsBare(const std::string& name) {
 }  // namespace
 
 void TSourceFiles::Clear() {
+  ++generation_;
   for (auto& e : table_) {
     e.FileName.clear();
     e.ShortName.clear();

@@ -55,6 +55,8 @@ class TSourceFiles {
 
   // Run set-up and tear-down: every entry empty.
   void Clear();
+  // Advances with every Clear: texts read before may be gone.
+  uint32_t Generation() const { return generation_; }
 
   std::string LoadSource(const std::string& name);
   int FindByFullName(const std::string& fullName) const;
@@ -92,6 +94,7 @@ class TSourceFiles {
   std::string CurrentShortName() const;
 
  private:
+  uint32_t generation_ = 0;
   std::string OpenPath(const std::string& name) const;  // where to read a name from
   TAssembler& ctx_;
   TSource table_[kFileTableSize];

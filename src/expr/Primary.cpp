@@ -34,6 +34,7 @@ void TEvaluator::Primary(TExpRes& r) {
         L.Take();
         return;
       }
+      if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();  // functions and computed names
       if (t == tLABEL || t == tVARIABLE) {
         ComputedReference(r, true);
         return;
@@ -52,24 +53,29 @@ void TEvaluator::Primary(TExpRes& r) {
         switch (L.ITxt[0]) {
           case '(': Parenthesised(r); return;
           case '$':
+            if (ctx_.Replay.Recording()) ctx_.Replay.NoteReadsPC();
             r = TExpRes::Integer(ctx_.Machine.Segments.Current().SegStmtPC);
             L.Take();
             return;
           case '.':
           case '*':
+            if (ctx_.Replay.Recording()) ctx_.Replay.NoteReadsPC();
             r = TExpRes::Integer(ctx_.Machine.Segments.Current().SegItemPC);
             L.Take();
             return;
           case '@':
+            if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();  // scoped by the last main label
             L.Take();
             SymbolReference(r, true);
             return;
           default: break;
         }
       } else if (L.ITxt == "::") {
+        if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
         GlobalReference(r);
         return;
       } else if (L.ITxt == "^^") {
+        if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
         ScopeReference(r);
         return;
       }
@@ -222,6 +228,7 @@ pTRec TEvaluator::LookUp(std::string_view name, std::string_view prefix) {
 }
 
 void TEvaluator::YieldSymbol(TExpRes& r, pTRec p, std::string_view name, bool plainForm) {
+  if (ctx_.Replay.Recording()) ctx_.Replay.NoteRead(p);
   if (!p || p->Mode == T_Undef) {
     Undefined(name, plainForm);
     return;
@@ -265,6 +272,7 @@ void TEvaluator::Undefined(std::string_view name, bool suggest) {
 
 // "[" ("::" name | n x "^^" name | name) "]" in front of an operand.
 bool TEvaluator::ReadSMCPrefix() {
+  if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
   L.Take();
   std::string name;
   Peek();

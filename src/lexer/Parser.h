@@ -202,6 +202,32 @@ class TLexer {
   // The text of the current line (columns 1..LEnd are the part being scanned).
   std::string_view LineText() const { return line_; }
 
+  // ---- Line replay (asm/Replay.h).
+  // True when the lexer stands at the start of a source line read in the
+  // plain way, with nothing pending (no peeked item, substitution, alias,
+  // skipping, mark or function block); gives the line's source and number.
+  bool AtPlainLineStart(const TSourceLines*& lines, int32_t& line) const {
+    if (SValid || LPos != 1 || LEnd <= 0 || Item != I_EOL || lineOwned_ || lastIsLine_ || pendingSkip_ ||
+        pParserParamStack != 0 || AliasDepth != 0 || pActiveMacro != 0 || bSkipping || bAliasDefining ||
+        FunctionBlockLevel != 0 || TokenMask != kMaskAssembler || activeMark_ || pasteDepth_ != 0)
+      return false;
+    lines = CurrentLines();
+    line = Line;
+    return lines != nullptr;
+  }
+  // The quick part of AtPlainLineStart: nothing peeked, at column 1 after an end of line.
+  bool MaybeLineStart() const { return !SValid && LPos == 1 && Item == I_EOL; }
+  // The line the last scan began on is this view of a source line.
+  bool LastLineIs(std::string_view text) const {
+    return !lastOwned_ && !lastIsLine_ && lastLine_.data() == text.data() && lastLine_.size() == text.size();
+  }
+  int32_t LineNumberOfLastItem() const { return ILine; }
+  // Stands where the scan of a whole line leaves the lexer: at the start of
+  // line nextLine of the current source, after the end-of-line item of the
+  // line it stands at now. sepPos: the column after the line's last "," or
+  // ")" (0: none on the line).
+  void ReplayLineEnd(const TSourceLines& lines, int32_t nextLine, int32_t lastLPos, int32_t sepPos, int32_t source);
+
   // ---- Statements that store alias text. `label` is the label on the line (may be empty).
   void AliasStatement(const std::string& label);
   // After the keyword tHASHDEFINE has been taken.

@@ -2,6 +2,7 @@
 #include "platform/TextFile.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -99,6 +100,9 @@ std::vector<std::string_view> SplitLineViews(const std::string& text) {
   std::vector<std::string_view> lines;
   const size_t n = text.size();
   const char* d = text.data();
+  // One line per LF (and one more), so the vector is allocated once; a text
+  // with CR breaks only grows it as it goes.
+  lines.reserve(static_cast<size_t>(std::count(d, d + n, '\n')) + 1);
   // The next CR and the next LF at or after i (n when none), each found with
   // memchr and searched again only once passed: linear for any mix of breaks.
   auto find = [d, n](size_t from, char c) -> size_t {
@@ -129,6 +133,13 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
   bytes.clear();
+  // The whole file in one allocation when its size is known (a large source
+  // grown by appends would need half as much again for a moment).
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
+    std::rewind(f);
+  }
   char buf[1 << 16];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);

@@ -68,6 +68,7 @@ TSymbolTable::~TSymbolTable() { ReleaseAll(); }
 void TSymbolTable::Initialise() { ReleaseAll(); }
 
 void TSymbolTable::ReleaseAll() {
+  ++generation_;
   pTRec p = pAllHead_;
   while (p) {
     pTRec next = p->AllSymbolsNext;
@@ -106,6 +107,7 @@ int32_t TSymbolTable::CurrentPass() const { return ctx_.Pass.PassNumber; }
 pTRec TSymbolTable::FindHashed(uint32_t h, size_t len, std::string_view a, std::string_view b, bool bCount) {
   const int32_t crc = static_cast<int32_t>(h);
   const int32_t ilen = static_cast<int32_t>(len);
+  ++lookups_;
   if (index_.empty()) return nullptr;
   for (size_t i = h & indexMask_;; i = (i + 1) & indexMask_) {
     const TSlot& s = index_[i];
@@ -187,6 +189,7 @@ void TSymbolTable::ChangeInteger(pTRec p, int32_t value, bool same) {
 }
 
 void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
+  ++defines_;
   if (!p) return;
   p->BeenRedefined = false;
   switch (p->Mode) {
@@ -214,6 +217,7 @@ void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
 }
 
 void TSymbolTable::DefinePassVariable(pTRec p, int32_t value) {
+  ++defines_;
   if (!p) return;
   p->BeenRedefined = false;
   switch (p->Mode) {
@@ -235,6 +239,7 @@ void TSymbolTable::DefinePassVariable(pTRec p, int32_t value) {
 }
 
 void TSymbolTable::DefineFloat(pTRec p, long double value) {
+  ++defines_;
   if (!p) return;
   if (p->Mode == T_Undef) p->Mode = T_FixedVal;
   if (p->Mode != T_FixedVal) {
@@ -246,6 +251,7 @@ void TSymbolTable::DefineFloat(pTRec p, long double value) {
 }
 
 void TSymbolTable::DefineString(pTRec p, const std::string& text) {
+  ++defines_;
   if (!p) return;
   if (p->Mode == T_Undef) {
     p->Mode = T_FixedVal;
@@ -259,6 +265,7 @@ void TSymbolTable::DefineString(pTRec p, const std::string& text) {
 }
 
 void TSymbolTable::AssignValue(pTRec p, const TExpRes& value, bool bFixed) {
+  ++defines_;
   if (!p) return;
   switch (p->Mode) {
     case T_Undef:

@@ -144,6 +144,19 @@ class TSymbolTable {
     p->Mode = T_Alias;
   }
   bool HasAliases() const { return aliasCount_ > 0; }
+  // Counters of every lookup (also the one inside a declaration) and of
+  // every defining operation, for the line replay's check that a line did
+  // nothing it did not report.
+  uint64_t LookupCount() const { return lookups_; }
+  // Advances with every ReleaseAll: records found before are gone.
+  uint32_t Generation() const { return generation_; }
+  uint64_t DefineCount() const { return defines_; }
+  // A replayed line's label: declared, and defined again to the value it has.
+  void ConfirmReplayed(pTRec p) {
+    pLastDeclared_ = p;
+    p->BeenRedefined = false;
+    p->LastPass = CurrentPass();
+  }
   // Called after every ReleaseAll, for whoever keeps pointers into records.
   void SetReleaseObserver(std::function<void()> fn) { releaseObserver_ = std::move(fn); }
 
@@ -171,6 +184,9 @@ class TSymbolTable {
   void IndexInsert(pTRec p);
   void IndexPlace(const TSlot& slot);
   int32_t aliasCount_ = 0;
+  uint64_t lookups_ = 0;
+  uint32_t generation_ = 0;
+  uint64_t defines_ = 0;
   pTRec pAllHead_ = nullptr;
   pTRec pAllTail_ = nullptr;
   pTRec pLastDeclared_ = nullptr;
