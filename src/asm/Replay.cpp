@@ -196,17 +196,28 @@ bool TStatementReplay::AtStatementStart() {
   }
   if (line_ <= 0 || static_cast<size_t>(line_) > lines_->size()) return false;
   TSourceRecords& src = RecordsFor(lines_);
-  TLineRecord& r = src.Records[static_cast<size_t>(line_)];
-  if (r.Data != 0) {
-    if (Replay(r)) return true;
-    if (r.Misses < kMissLimit) r.Misses = static_cast<uint8_t>(r.Misses + 1) & 0xF;
+  TLineRecord* r = &src.Records[static_cast<size_t>(line_)];
+  if (r->Data != 0) {
+    if (Replay(*r)) {
+      // A replayed line leaves the lexer at the next line's start and changes
+      // nothing the checks above look at: the lines after it go on from here
+      // while they replay, and the first one that does not is taken as usual.
+      if (ctx_.Watch.StopRequested() || ctx_.Pass.bStop || ctx_.Pass.bAbort) return true;
+      r = &src.Records[static_cast<size_t>(line_)];
+      while (r->Data != 0 && Replay(*r)) {
+        if (ctx_.Watch.StopRequested()) return true;
+        r = &src.Records[static_cast<size_t>(line_)];
+      }
+      if (r->Data == 0) return true;
+    }
+    if (r->Misses < kMissLimit) r->Misses = static_cast<uint8_t>(r->Misses + 1) & 0xF;
   }
-  if (r.Misses >= kMissLimit) {
+  if (r->Misses >= kMissLimit) {
     bSettingsKnown_ = false;
     return false;
   }
   StartRecording();
-  if (recording_) recRecord_ = &r;
+  if (recording_) recRecord_ = r;
   return false;
 }
 
@@ -379,7 +390,8 @@ bool TStatementReplay::Replay(TLineRecord& r) {
   c.Pass.StatementCount += statements;
   c.Watch.Statements.store(c.Watch.Statements.load(std::memory_order_relaxed) + static_cast<uint64_t>(statements),
                            std::memory_order_relaxed);
-  L.ReplayLineEnd(*lines_, line_ + r.NextDelta, r.LastLPos, sepPos, c.Files.cSourceListPos);
+  line_ += r.NextDelta;
+  L.ReplayLineEnd(*lines_, line_, r.LastLPos, sepPos, c.Files.cSourceListPos);
   return true;
 }
 

@@ -2,7 +2,6 @@
 #include "platform/TextFile.h"
 
 #include <cstdint>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -100,9 +99,10 @@ std::vector<std::string_view> SplitLineViews(const std::string& text) {
   std::vector<std::string_view> lines;
   const size_t n = text.size();
   const char* d = text.data();
-  // One line per LF (and one more), so the vector is allocated once; a text
-  // with CR breaks only grows it as it goes.
-  lines.reserve(static_cast<size_t>(std::count(d, d + n, '\n')) + 1);
+  // Room for lines of 16 characters on average, so a source of ordinary
+  // lines is split without copying the table as it grows (room not used is
+  // never touched).
+  lines.reserve(n / 16 + 16);
   // The next CR and the next LF at or after i (n when none), each found with
   // memchr and searched again only once passed: linear for any mix of breaks.
   auto find = [d, n](size_t from, char c) -> size_t {
