@@ -15,19 +15,28 @@
 // more statements with nothing repeating, the run is stuck somewhere the
 // source did not ask for: the target aborts, which libFuzzer reports as a
 // crash and saves the input (see TWatchdog).
+//
+// Statement replay: each input runs twice, with replay on and off, and the
+// two runs must agree in exit code, console text and every file written
+// (names and bytes); a difference aborts, naming it. A run that was asked to
+// stop is not compared (it stops wherever the watch caught it).
+// TEVO_FUZZ_COMPARE_REPLAY=0 runs each input once, replay on.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +123,106 @@ void RestoreFixtures() {
     struct stat st;
     if (stat((g_dir + "/" + f.first).c_str(), &st) != 0 || !SameStamp(st, g_stamps[f.first])) WriteFixture(f.first);
   }
+}
+
+// ---- Replay on and off compared.
+
+// Console text of a run, kept as its length, a hash of all of it and its
+// first kKeep bytes (to show where two runs part); a loop printing for
+// seconds must not fill the memory.
+class TConsoleDigest final : public std::streambuf {
+ public:
+  static constexpr size_t kKeep = 64 * 1024;
+  uint64_t Hash = 1469598103934665603ull;  // FNV-1a
+  uint64_t Size = 0;
+  std::string Head;
+  bool operator==(const TConsoleDigest& o) const { return Size == o.Size && Hash == o.Hash && Head == o.Head; }
+
+ protected:
+  int overflow(int c) override {
+    if (c != traits_type::eof()) {
+      const char ch = static_cast<char>(c);
+      xsputn(&ch, 1);
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* p, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) Hash = (Hash ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    Size += static_cast<uint64_t>(n);
+    if (Head.size() < kKeep) Head.append(p, std::min(static_cast<size_t>(n), kKeep - Head.size()));
+    return n;
+  }
+};
+
+struct TOutcome {
+  int ExitCode = 0;
+  bool Stopped = false;  // the watch asked the run to stop
+  TConsoleDigest Out, Err;
+  std::map<std::string, std::string> Written;  // files made or changed, by name below the scratch folder
+};
+
+// The files the run made or changed: anything not a fixture, a fixture whose
+// stat or bytes changed, and main.asm when it no longer holds the input.
+void CollectWritten(const std::string& rel, const std::string& input, TOutcome& o) {
+  const std::string dir = rel.empty() ? g_dir : g_dir + "/" + rel;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(rel.empty() ? n : rel + "/" + n);
+  }
+  closedir(d);
+  for (const std::string& n : names) {
+    const std::string path = g_dir + "/" + n;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      o.Written[n + "/"] = "";  // a folder the run made (or kept) counts by its name
+      CollectWritten(n, input, o);
+      continue;
+    }
+    auto fixture = g_files.find(n);
+    if (fixture != g_files.end() && SameStamp(st, g_stamps[n])) continue;
+    std::ifstream f(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (fixture != g_files.end() && fixture->second == bytes) continue;
+    if (n == "main.asm" && bytes == input) continue;
+    o.Written[n] = std::move(bytes);
+  }
+}
+
+// The first line at which two console texts part (within what both kept).
+std::string FirstLineApart(const std::string& a, const std::string& b) {
+  size_t at = 0, line = 1;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) line += a[at++] == '\n';
+  auto lineAt = [at](const std::string& s) {
+    if (at >= s.size()) return std::string("(end)");
+    const size_t nl = at == 0 ? std::string::npos : s.rfind('\n', at - 1);
+    const size_t from = nl == std::string::npos ? 0 : nl + 1;
+    return "\"" + s.substr(from, std::min<size_t>(s.find('\n', from) - from, 160)) + "\"";
+  };
+  return "line " + std::to_string(line) + ": on " + lineAt(a) + ", off " + lineAt(b);
+}
+
+// "" when the runs agree, else the first difference.
+std::string Difference(const TOutcome& on, const TOutcome& off) {
+  if (on.ExitCode != off.ExitCode)
+    return "exit code " + std::to_string(on.ExitCode) + " on, " + std::to_string(off.ExitCode) + " off";
+  if (!(on.Out == off.Out)) return "standard output, " + FirstLineApart(on.Out.Head, off.Out.Head);
+  if (!(on.Err == off.Err)) return "standard error, " + FirstLineApart(on.Err.Head, off.Err.Head);
+  for (const auto& [name, bytes] : on.Written) {
+    auto it = off.Written.find(name);
+    if (it == off.Written.end()) return name + " is written only with replay on";
+    if (it->second == bytes) continue;
+    size_t at = 0;
+    while (at < bytes.size() && at < it->second.size() && bytes[at] == it->second[at]) ++at;
+    return name + " differs from offset " + std::to_string(at) + " (" + std::to_string(bytes.size()) + " bytes on, " +
+           std::to_string(it->second.size()) + " off)";
+  }
+  for (const auto& [name, bytes] : off.Written)
+    if (on.Written.count(name) == 0) return name + " is written only with replay off";
+  return "";
 }
 
 // A name the run may use: relative, or absolute inside the scratch folder
@@ -239,6 +348,7 @@ struct TWatchdog {
 };
 
 TWatchdog* g_watchdog = nullptr;
+bool g_compareReplay = true;
 
 }  // namespace
 
@@ -256,27 +366,50 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   MakeFixtures();
   g_watchdog = new TWatchdog;
   if (const char* ms = std::getenv("TEVO_FUZZ_BUDGET_MS")) g_watchdog->budget = std::chrono::milliseconds(std::atol(ms));
+  if (const char* c = std::getenv("TEVO_FUZZ_COMPARE_REPLAY")) g_compareReplay = std::strcmp(c, "0") != 0;
   std::thread([] { g_watchdog->Loop(); }).detach();
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// One run of the input in the scratch folder, which is put back afterwards.
+void RunInput(const std::string& input, bool replay, TOutcome& o) {
   {
     std::ofstream f(g_dir + "/main.asm", std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    f.write(input.data(), static_cast<std::streamsize>(input.size()));
   }
-  std::ostream null(nullptr);  // the console is not looked at
+  std::ostream out(&o.Out), err(&o.Err);
   {
-    TAssembler ctx(null, null, g_dir);
+    TAssembler ctx(out, err, g_dir);
+    if (!replay) ctx.Replay.bEnabled = false;
     ctx.TimeSource = [] { return std::string("09:41 am Tue 3/Dec/2024"); };
     ctx.SeedSource = [] { return 12345u; };
     ctx.Misc.Sleep = [](int32_t) {};  // TEVOSLEEP: no time spent waiting
     std::unique_ptr<IOutputDispatcher> inner = ctx.SetOutputs(nullptr);
     ctx.SetOutputs(std::make_unique<TSandboxOutputs>(ctx, std::move(inner)));
     g_watchdog->Begin(ctx);
-    ProgramEntry(ctx, {"main.asm"});
+    o.ExitCode = ProgramEntry(ctx, {"main.asm"});
     g_watchdog->End();
+    o.Stopped = ctx.Watch.StopRequested();
   }
+  if (g_compareReplay) CollectWritten("", input, o);
   RestoreFixtures();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  TOutcome on;
+  RunInput(input, true, on);
+  if (!g_compareReplay || on.Stopped) return 0;
+  TOutcome off;
+  RunInput(input, false, off);
+  if (off.Stopped) return 0;
+  if (const std::string d = Difference(on, off); !d.empty()) {
+    std::fprintf(stderr, "\n==tevo-fuzz== statement replay on and off differ: %s\n", d.c_str());
+    std::abort();
+  }
   return 0;
 }

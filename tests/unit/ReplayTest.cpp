@@ -183,7 +183,8 @@ const TReplayCase kCases[] = {
                                " DB $ & $FF\n"
                                "marker: NOP\n") +
                        kOutputs},
-      {"part.asm", " LD HL,$\r\n DW $, marker\r\n JR $+2\r\n\r\n DB 7 ; CR LF lines\r\n"}},
+      {"part.asm", " LD HL,$\r\n DW $, marker\r\n INCLUDE \"cr.asm\"\r\n JR $+2\r\n\r\n DB 7 ; CR LF lines\r\n"},
+      {"cr.asm", " DW $\r DB $ & $FF ; CR lines\r"}},
      0, ""},
     {"OptionsChangeBetweenLines",
      Main(" ORG $8000\n"
@@ -324,6 +325,74 @@ const TReplayCase kCases[] = {
           " DW fin\n"
           "fin: DB TEVOPASS * 2\n"),
      0, ""},
+    {"SegmentsAndDisplacement",
+     Main(" SEGMENT code = $8000, $1000\n"
+          " SEGMENT data = $9000, $100\n"
+          " SEGMENT code\n"
+          "code1: LD HL,item\n"
+          " SEGMENT data\n"
+          "item: DW $, code1\n"
+          " SEGMENT code\n"
+          "code2: LD DE,item2\n"
+          " SEGMENT data\n"
+          "item2: DB 1, 2\n"
+          " SEGMENT code\n"
+          " ORG $8100, $100\n"  // planted $100 higher than it runs
+          "moved: JR moved\n"
+          " DW $, moved\n"
+          " ORG $8300, 0\n"
+          " DW $\n"),
+     0, ""},
+    {"LocalLabelsFollowTheMainLabel",
+     Main(" ORG $8000\n"
+          "first: LD B,3\n"
+          "@again: DJNZ @again\n"
+          " JR @done\n"
+          "@done: NOP\n"
+          "second: LD B,4\n"
+          "@again: DJNZ @again\n"
+          " JR @done\n"
+          " NOP\n"
+          "@done: DW first.again, second.again, @done\n"),
+     0, ""},
+    {"VariablesReadByPlainLines",
+     Main(" ORG $8000\n"
+          "cnt = 1\n"
+          " DB cnt\n"
+          "cnt = 2\n"
+          " DB cnt\n"
+          "cnt = fin & $FF\n"  // another value in every pass until fin settles
+          " DB cnt\n"
+          "fin: DB cnt\n"),
+     0, ""},
+    {"LinesPastTheRecordLimits",
+     Main(" ORG $8000\n"
+          "s1 EQU 1\ns2 EQU 2\ns3 EQU 3\ns4 EQU 4\ns5 EQU 5\ns6 EQU 6\ns7 EQU 7\ns8 EQU 8\n"
+          " DB s1,s2,s3,s4,s5,s6,s7,s8,s1,s2,s3,s4,s5,s6,s7,s8,fin\n"  // seventeen symbols read
+          " DB s1,s2,s3,s4,s5,s6,s7,fin\n"
+          " DS 254, $11\n"  // 254, 255 and 256 bytes from one line
+          " DS 255, $22\n"
+          " DS 256, $33\n"
+          " DB \"" + std::string(300, 'x') + "\", fin\n"
+          "fin: NOP\n"),
+     0, ""},
+    {"ProfileMarks",
+     Main(" ORG $8000\n"
+          " NOP\n"
+          " PROFILE = 1\n"
+          " LD A,fin & $FF\n"
+          " PROFILE = 0\n"
+          " LD A,fin & $FF\n"
+          " PROFILE $8000, 2\n"
+          "fin: NOP\n"),
+     0, ""},
+    {"MultipassRuns",
+     Main(" MULTIPASS 2\n"
+          " ORG $8000\n"
+          " DB MULTIPASS, fin & $FF\n"
+          " DS MULTIPASS * 3\n"
+          "fin: DW fin\n"),
+     0, ""},
     {"MacroAndDefineAroundPlainLines",
      Main(" ORG $8000\n"
           "put MACRO (val)\n"
@@ -377,6 +446,39 @@ TEST_P(ReplayCase, OnAndOffAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ReplayCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TReplayCase>& i) { return std::string(i.param.Name); });
+
+// The comparison itself: each run's folder reads as "<dir>", and the first
+// difference is named.
+TEST(ReplayComparison, FolderPathsAreIgnoredAndTheFirstDifferenceIsNamed) {
+  auto result = [](const std::string& dir, const std::string& bin) {
+    TRunResult r;
+    r.Dir = dir;
+    r.ExitCode = 0;
+    r.Out = "Assembling: main.asm\n" + dir + "/sub: note\n";
+    r.Written = {{"out.bin", bin}, {"out.lst", "at " + dir + "\r\nline 2\r\n"}};
+    return r;
+  };
+  TRunResult off = result("/nonexistent/tevo-test-AAAAAA", std::string("\x01\x02\x03", 3));
+  TRunResult on = result("/nonexistent/tevo-test-BBBBBB", std::string("\x01\x02\x03", 3));
+  EXPECT_TRUE(SameRun(off, on));
+
+  on.Written["out.bin"][2] = '\x04';
+  ::testing::AssertionResult d = SameRun(off, on);
+  EXPECT_FALSE(d);
+  EXPECT_NE(std::string::npos, std::string(d.message()).find("out.bin, offset 2")) << d.message();
+
+  on.Written = off.Written;
+  on.Written["extra.bin"] = "";
+  d = SameRun(off, on);
+  EXPECT_NE(std::string::npos, std::string(d.message()).find("extra.bin is written only with replay on")) << d.message();
+
+  on.Written = off.Written;
+  on.Err = "main.asm:    3  : error: Syntax Error\n";
+  d = SameRun(off, on);
+  EXPECT_NE(std::string::npos, std::string(d.message()).find("standard error, line 1")) << d.message();
+  off.Dir.clear();  // nothing of these folders exists to remove
+  on.Dir.clear();
+}
 
 }  // namespace
 }  // namespace tevo::test
