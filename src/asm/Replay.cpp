@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "driver/Assembler.h"
 
@@ -22,6 +23,7 @@ bool TStatementReplay::TSettings::operator==(const TSettings& o) const {
 }
 
 void TStatementReplay::BeginRun() {
+  bOutOfMemory_ = false;
   sources_.clear();
   current_ = nullptr;
   arena_.reset();
@@ -124,7 +126,8 @@ uint8_t TStatementReplay::CurrentSettings() {
   TAssembler& c = ctx_;
   TSettings s;
   std::memset(&s, 0, sizeof s);
-  for (int i = 0; i < kOptionCount && i < 16; ++i) s.Option[i] = c.Options().Value(static_cast<TOptionId>(i));
+  static_assert(kOptionCount <= sizeof s.Option / sizeof s.Option[0]);
+  for (int i = 0; i < kOptionCount; ++i) s.Option[i] = c.Options().Value(static_cast<TOptionId>(i));
   const TMachineOptions& m = c.Machine.Options;
   s.MachineOption[0] = m.zoCheckORG ? *m.zoCheckORG : 0;
   s.MachineOption[1] = m.zoWarnFlow ? *m.zoWarnFlow : 0;
@@ -196,7 +199,19 @@ size_t TStatementReplay::DataSize(const TLineRecord& r) const {
 
 
 bool TStatementReplay::AtStatementStart() {
-  if (!bEnabled) return false;
+  if (!bEnabled || bOutOfMemory_) return false;
+  // The records are an aid: when there is no memory for them, the run goes
+  // on without (they are only ever allocated before a line's effects).
+  try {
+    return LineStart();
+  } catch (const std::bad_alloc&) {
+    BeginRun();
+    bOutOfMemory_ = true;
+    return false;
+  }
+}
+
+bool TStatementReplay::LineStart() {
   if (!AtPlainLineStart()) {  // inside a line: a recording goes on
     InsideLine();
     return false;

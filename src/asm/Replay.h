@@ -84,9 +84,8 @@ class TStatementReplay {
   // Everything a line's effect depends on beyond its text, the address and
   // the symbols it reads: options, radix, model, segment, displacement.
   struct TSettings {
-    int32_t Option[16];
-    int32_t LexerOption[2];
-    int32_t MachineOption[4];
+    int32_t Option[16];         // the zo... options
+    int32_t MachineOption[4];   // the option cells the machine reads
     int32_t Radix;
     int32_t Model;
     int32_t Segment;
@@ -138,6 +137,7 @@ class TStatementReplay {
   // Whether the lexer and the statement state allow a line to be recorded
   // or replayed here; sets lines_ and line_.
   bool AtPlainLineStart();
+  bool LineStart();
   TSourceRecords& RecordsFor(const TSourceLines* lines) {
     return current_ && current_->Lines == lines ? *current_ : NewSourceRecords(lines);
   }
@@ -161,6 +161,7 @@ class TStatementReplay {
   size_t arenaCap_ = 0;
   std::vector<TSettings> settings_;
   bool bSettingsKnown_ = false;
+  bool bOutOfMemory_ = false;  // no memory for records: none kept for the rest of the run
   uint32_t symbolGeneration_ = 0, fileGeneration_ = 0;
   uint8_t settingsId_ = kNoSettings;
 
