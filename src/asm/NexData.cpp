@@ -41,8 +41,11 @@ bool TNexDirectives::SpaceItem() {
     ctx_.Lexer.Take();
     fill = ctx_.Eval.EvalByte();
   }
-  // Beyond the buffer every byte is dropped; stop counting there.
-  for (int32_t i = 0; i < count && buffer_.size() <= kBufferSize; ++i) Put(static_cast<uint8_t>(fill));
+  // Beyond the buffer every byte is dropped: the first one is reported, and
+  // the count stops there (a huge count would otherwise report each byte).
+  int32_t i = 0;
+  for (; i < count && buffer_.size() < kBufferSize; ++i) Put(static_cast<uint8_t>(fill));
+  if (i < count) Put(static_cast<uint8_t>(fill));
   return true;
 }
 

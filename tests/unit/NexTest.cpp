@@ -499,6 +499,10 @@ TEST(NexData, TheBufferHoldsThreeMegabytes) {
   TRunResult over = RunSource(head + " OUTPUT_NEX_DATA \"game.nex\", DS 3145728:1, DB 2\n");
   EXPECT_EQ(over.ExitCode, 1);
   EXPECT_NE(over.Err.find("error: Ran out of resources - endless loop?"), std::string::npos) << over.Err;
+  // A count far beyond the buffer stops at its end: one error, not one per byte.
+  TRunResult huge = RunSource(head + " OUTPUT_NEX_DATA \"game.nex\", DS 2000000000:1, DB 2\n");
+  EXPECT_EQ(huge.ExitCode, 1);
+  EXPECT_NE(huge.Err.find("error: Ran out of resources - endless loop?"), std::string::npos) << huge.Err;
 }
 
 TEST(NexData, SizeFunctionCountsWhatIsAttachedSoFarInEveryPass) {
