@@ -16,8 +16,8 @@ enum TExpSort : uint8_t { erError = 0, erInteger = 1, erString = 2, erFloat = 3 
 // result every primary starts from: integer 0, empty string, zero float.
 struct TExpRes {
   TExpSort Sort = erInteger;
+  int32_t Int = 0;  // next to Sort: an integer value is read without touching the rest
   std::string Str;
-  int32_t Int = 0;
   long double Float = 0.0L;
 
   static TExpRes Integer(int32_t v) {

@@ -61,6 +61,8 @@ class TLexPosRef {
 struct TRec;
 using pTRec = TRec*;
 
+// The fields are in an order that leaves no padding, with the ones every
+// reference and definition touches (value, pass, kind, count) close together.
 struct TRec {
   std::string Name;
   int32_t Len = 0;
@@ -69,17 +71,17 @@ struct TRec {
   int32_t SourceID = 0;
   pTRec AllSymbolsNext = nullptr;
   pTRec ListNext = nullptr;
-  int32_t LastPass = 0;
   TExpRes Val;
-  VarType Mode = T_Undef;
-  int32_t cIndex_Defn = 0;  // reserved
-  TLexPosRef StartLex;  // only aliases, macros and functions carry a text position
-  TpMacroParam pMacroParams = nullptr;  // owned by the record
-  bool bInternal = false;
+  int32_t LastPass = 0;
   int32_t RefCount = 0;
+  VarType Mode = T_Undef;
+  bool bInternal = false;
   bool BeenRedefined = false;
+  int32_t cIndex_Defn = 0;  // reserved
   int32_t RedefinedLine = 0;
   int32_t RedefinedSrcListPos = 0;
+  TLexPosRef StartLex;  // only aliases, macros and functions carry a text position
+  TpMacroParam pMacroParams = nullptr;  // owned by the record
 
   TRec() = default;
   TRec(const TRec&) = delete;
