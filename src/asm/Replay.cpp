@@ -121,8 +121,7 @@ bool TStatementReplay::AtPlainLineStart() {
   return true;
 }
 
-uint8_t TStatementReplay::CurrentSettings() {
-  if (bSettingsKnown_) return settingsId_;
+uint8_t TStatementReplay::ComputeSettings() {
   TAssembler& c = ctx_;
   TSettings s;
   std::memset(&s, 0, sizeof s);
@@ -450,6 +449,7 @@ bool TStatementReplay::Replay(TLineRecord& r) {
   c.Pass.StatementCount += statements;
   c.Watch.Statements.store(c.Watch.Statements.load(std::memory_order_relaxed) + static_cast<uint64_t>(statements),
                            std::memory_order_relaxed);
+  ++replayed_;
   line_ += r.NextDelta;
   L.ReplayLineEnd(*lines_, line_, r.LastLPos, sepPos, c.Files.cSourceListPos);
   return true;

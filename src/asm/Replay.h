@@ -38,6 +38,9 @@ class TStatementReplay {
   // Starts on unless the environment variable TEVO_REPLAY is "off".
   bool bEnabled = true;
 
+  // Lines replayed since the context was made (for tests and figures).
+  uint64_t ReplayedLines() const { return replayed_; }
+
   // Run start: forgets every record (the sources and symbols are new).
   void BeginRun();
   // Pass start.
@@ -146,7 +149,8 @@ class TStatementReplay {
   int64_t Events() const;
   void StartRecording();
   bool Replay(TLineRecord& r);
-  uint8_t CurrentSettings();
+  uint8_t CurrentSettings() { return bSettingsKnown_ ? settingsId_ : ComputeSettings(); }
+  uint8_t ComputeSettings();
   // Room for n more bytes at the arena's end; returns its offset.
   size_t ArenaAppend(size_t n);
   void ArenaReserve(size_t cap);
@@ -161,7 +165,8 @@ class TStatementReplay {
   size_t arenaCap_ = 0;
   std::vector<TSettings> settings_;
   bool bSettingsKnown_ = false;
-  bool bOutOfMemory_ = false;  // no memory for records: none kept for the rest of the run
+  bool bOutOfMemory_ = false;
+  uint64_t replayed_ = 0;  // no memory for records: none kept for the rest of the run
   uint32_t symbolGeneration_ = 0, fileGeneration_ = 0;
   uint8_t settingsId_ = kNoSettings;
 

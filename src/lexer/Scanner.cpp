@@ -79,31 +79,6 @@ TEVO_INLINE_SCAN bool TLexer::ReadNextLine() {
   return LEnd > 0;
 }
 
-void TLexer::ReplayLineEnd(const TSourceLines& lines, int32_t nextLine, int32_t lastLPos, int32_t sepPos,
-                           int32_t source) {
-  // The end-of-line item's scan began on the current line...
-  ILine = Line;
-  LastLine = Line;
-  LastLPos = lastLPos;
-  if (sepPos > 0) {
-    LastSepLine = Line;
-    LastSepPos = sepPos;
-    LastSepSrc = source;
-  }
-  ITxt.clear();
-  identHashValid_ = false;
-  Item = I_EOL;
-  SValid = false;
-  // ... and read the next line, which keeps this one as the last line.
-  lastLine_ = line_;
-  lastOwned_ = false;
-  lastIsLine_ = false;
-  line_ = lines[static_cast<size_t>(nextLine - 1)];
-  LEnd = static_cast<int32_t>(line_.size());
-  LPos = 1;
-  Line = nextLine;
-}
-
 // At the end of a line or at a comment inside an argument text: an argument
 // never reaches past the line that holds its terminator.
 bool TLexer::ScanEndOfLine() {

@@ -20,9 +20,10 @@ namespace {
 // Writes down the image and the pass counters before the real writers run.
 class TImageTap final : public IOutputDispatcher {
  public:
-  TImageTap(TAssembler& ctx, std::unique_ptr<IOutputDispatcher> inner, std::string& text)
-      : ctx_(ctx), inner_(std::move(inner)), text_(text) {}
+  TImageTap(TAssembler& ctx, std::unique_ptr<IOutputDispatcher> inner, std::string& text, uint64_t& replayed)
+      : ctx_(ctx), inner_(std::move(inner)), text_(text), replayed_(replayed) {}
   void Dispatch() override {
+    replayed_ = ctx_.Replay.ReplayedLines();
     const TPassState& p = ctx_.Pass;
     text_ += "passes " + std::to_string(p.PassNumber) + ", statements " + std::to_string(p.StatementCount) +
              ", errors " + std::to_string(p.ErrorCount) + ", undefined " + std::to_string(p.UndefCount) +
@@ -47,6 +48,7 @@ class TImageTap final : public IOutputDispatcher {
   TAssembler& ctx_;
   std::unique_ptr<IOutputDispatcher> inner_;
   std::string& text_;
+  uint64_t& replayed_;
 };
 
 struct TReplayCase {
@@ -54,6 +56,7 @@ struct TReplayCase {
   TFiles Files;        // main.asm and what it includes
   int ExitCode;        // the program's own result, to show it does what its name says
   const char* Shows;   // a text its messages contain ("" for none)
+  bool Replays = true; // some of its lines are replayed (else each is assembled afresh)
 };
 
 // The bytes and symbols of every program.
@@ -174,7 +177,7 @@ const TReplayCase kCases[] = {
           " FOR s = \"\" TO \"abcde\" STEP 2\n"
           " DB s\n"
           " NEXT\n"),
-     0, ""},
+     0, "", false},
     {"FileIncludedTwiceAtDifferentAddresses",
      {{"main.asm", std::string(" ORG $8000\n"
                                " INCLUDE \"part.asm\"\n"
@@ -364,7 +367,7 @@ const TReplayCase kCases[] = {
           "cnt = fin & $FF\n"  // another value in every pass until fin settles
           " DB cnt\n"
           "fin: DB cnt\n"),
-     0, ""},
+     0, "", false},
     {"LinesPastTheRecordLimits",
      Main(" ORG $8000\n"
           "s1 EQU 1\ns2 EQU 2\ns3 EQU 3\ns4 EQU 4\ns5 EQU 5\ns6 EQU 6\ns7 EQU 7\ns8 EQU 8\n"
@@ -407,7 +410,7 @@ const TReplayCase kCases[] = {
           "nine ALIAS 9\n"
           " DB nine, VAL\n"
           "fin: NOP\n"),
-     0, ""},
+     0, "", false},
 };
 
 void PrintTo(const TReplayCase& c, std::ostream* os) { *os << c.Name; }
@@ -417,18 +420,24 @@ class ReplayCase : public ::testing::TestWithParam<TReplayCase> {};
 TEST_P(ReplayCase, OnAndOffAgree) {
   const TReplayCase& c = GetParam();
   std::string imageOn, imageOff;
-  auto run = [&c](bool replay, std::string& image) {
+  uint64_t replayedOn = 0, replayedOff = 0;
+  auto run = [&c](bool replay, std::string& image, uint64_t& replayed) {
     TRunOptions o;
     o.CompareReplay = false;  // compared here, with the image too
-    o.Setup = [replay, &image](TAssembler& ctx) {
+    o.Setup = [replay, &image, &replayed](TAssembler& ctx) {
       ctx.Replay.bEnabled = replay;
       std::unique_ptr<IOutputDispatcher> inner = ctx.SetOutputs(nullptr);
-      ctx.SetOutputs(std::make_unique<TImageTap>(ctx, std::move(inner), image));
+      ctx.SetOutputs(std::make_unique<TImageTap>(ctx, std::move(inner), image, replayed));
     };
     return RunTevo(c.Files, o);
   };
-  TRunResult off = run(false, imageOff);
-  TRunResult on = run(true, imageOn);
+  TRunResult off = run(false, imageOff, replayedOff);
+  TRunResult on = run(true, imageOn, replayedOn);
+  EXPECT_EQ(0u, replayedOff);
+  if (c.Replays)
+    EXPECT_LT(0u, replayedOn) << "no line was replayed";
+  else
+    EXPECT_EQ(0u, replayedOn);
 
   EXPECT_EQ(c.ExitCode, off.ExitCode) << off.Out << off.Err;
   const std::string messages = off.Out + off.Err;
