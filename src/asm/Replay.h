@@ -74,7 +74,7 @@ class TStatementReplay {
   void NoteMainLabel() { bSetsMain_ = true; }
   // A symbol's value was read through a plain reference.
   void NoteRead(TRec* p);
-  // The address ($, relative distances) or the pass number was read.
+  // The address was read ($, . or *).
   void NoteReadsPC() { bReadsPC_ = true; }
   // A relative jump to target: its distance byte is the next byte but one
   // emitted. Pass 1 gives it a fixed value, later passes the distance.
