@@ -179,6 +179,13 @@ void TMachine::EmitRun(const uint8_t* v, int n, bool isCode, bool flows, bool la
   if (ctx_.Replay.Recording()) {
     for (int i = 0; i < n; ++i) ctx_.Replay.NoteEmitByte(v[i], isCode, writableAt(i));
   }
+  StoreRun(first, v, n, isCode, writableAt);
+  s.SegFlows = lastFlows;
+}
+
+template <class W>
+void TMachine::StoreRun(uint32_t first, const uint8_t* v, int n, bool isCode, W writableAt) {
+  TSegment& s = Segments.Current();
   if (ctx_.Pass.bFinalPass) {
     const int32_t source = bOriginOverride_ ? originSource_ : ctx_.Files.cSourceListPos;
     const int32_t line = bOriginOverride_ ? originLine_ : ctx_.Pass.StatementLine;
@@ -189,22 +196,12 @@ void TMachine::EmitRun(const uint8_t* v, int n, bool isCode, bool flows, bool la
     }
   }
   s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(n));
-  s.SegFlows = lastFlows;
 }
 
 void TMachine::ReplayEmit(const uint8_t* v, int n, bool isCode, bool writable) {
-  TSegment& s = Segments.Current();
-  const uint32_t first = static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp);
-  if (ctx_.Pass.bFinalPass) {
-    const int32_t source = bOriginOverride_ ? originSource_ : ctx_.Files.cSourceListPos;
-    const int32_t line = bOriginOverride_ ? originLine_ : ctx_.Pass.StatementLine;
-    for (int i = 0; i < n; ++i) {
-      const int32_t a = static_cast<int32_t>(first + static_cast<uint32_t>(i));
-      if (a < static_cast<int32_t>(kLogicalLimit))
-        Image.Store(MapAddress(a), v[i], isCode, ProfileFlag, writable, source, line);
-    }
-  }
-  s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(n));
+  const TSegment& s = Segments.Current();
+  StoreRun(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp), v, n, isCode,
+           [writable](int) { return writable; });
 }
 
 void TMachine::EmitCode(const uint8_t* v, const bool* writable, int n, bool lastFlows) {

@@ -161,6 +161,10 @@ class TMachine final : public IMemoryFunctions {
   // when it lies wholly inside the segment, else byte by byte.
   template <class W>
   void EmitRun(const uint8_t* v, int n, bool isCode, bool flows, bool lastFlows, W writableAt);
+  // The bytes of a run known to lie inside the segment, from store address
+  // first: stored in a final pass, and the counter moved past them.
+  template <class W>
+  void StoreRun(uint32_t first, const uint8_t* v, int n, bool isCode, W writableAt);
   // Addresses repeat with this period on the paged Spectrums (0 elsewhere).
   uint32_t AddressPeriod() const;
   // Calls f(byte, times) so that every byte of the n addresses from a is

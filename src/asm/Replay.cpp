@@ -188,10 +188,14 @@ size_t TStatementReplay::ArenaAppend(size_t n) {
   return at;
 }
 
+size_t TStatementReplay::DataSize(bool sep, bool relative, bool label, int reads, int bytes) {
+  return 1 + (sep ? sizeof(uint16_t) : 0) + (relative ? kRelativeData : 0) + (label ? kPointerAndValue : 0) +
+         static_cast<size_t>(reads) * kPointerAndValue + static_cast<size_t>(bytes);
+}
+
 size_t TStatementReplay::DataSize(const TLineRecord& r) const {
-  const bool sep = (arena_[r.Data] & kHasSep) != 0;
-  return 1 + (sep ? 2 : 0) + ((r.Flags & kRelative) ? kRelativeData : 0) + ((r.Flags & kHasLabel) ? kPointerAndValue : 0) +
-         r.NReads * kPointerAndValue + r.NBytes;
+  return DataSize((arena_[r.Data] & kHasSep) != 0, (r.Flags & kRelative) != 0, (r.Flags & kHasLabel) != 0, r.NReads,
+                  r.NBytes);
 }
 
 // ---- The loop's hook.
@@ -325,8 +329,7 @@ bool TStatementReplay::FinishRecording() {
     const int32_t distance = RelativeDistance(relTarget_, recPC_ + relIndex_ - 1, c.Pass.PassNumber);
     if (relIndex_ >= nBytes_ || bytes_[relIndex_] != static_cast<uint8_t>(distance)) return false;
   }
-  const size_t size = 1 + (sepPos ? 2 : 0) + (bRelative_ ? kRelativeData : 0) + (label_ ? kPointerAndValue : 0) +
-                      nReads_ * kPointerAndValue + nBytes_;
+  const size_t size = DataSize(sepPos != 0, bRelative_, label_ != nullptr, nReads_, nBytes_);
   size_t at = r.Data;
   if (at == 0 || DataSize(r) < size) {
     if (arenaSize_ + size > 0xFFFFFFFFu) return false;

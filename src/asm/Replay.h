@@ -156,6 +156,7 @@ class TStatementReplay {
   void ArenaReserve(size_t cap);
   static constexpr size_t kTypicalLineData = 16;
   size_t DataSize(const TLineRecord& r) const;
+  static size_t DataSize(bool sep, bool relative, bool label, int reads, int bytes);
 
   TAssembler& ctx_;
   std::vector<std::unique_ptr<TSourceRecords>> sources_;

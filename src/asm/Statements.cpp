@@ -6,9 +6,10 @@
 
 namespace tevo {
 
-// The keywords whose lines the replay may record: the Z80 instructions, the
-// plain data lists and EQU.
-static bool Replayable(TToken t) {
+// The keywords the encoder assembles: the Z80 instructions, the
+// pseudo-instruction LM, the Z80N instructions and the emulator break and
+// exit codes.
+static bool IsInstruction(TToken t) {
   switch (t) {
     case tADC: case tADD: case tAND: case tBIT: case tCALL: case tCCF: case tCP: case tCPD:
     case tCPDR: case tCPI: case tCPIR: case tCPL: case tDAA: case tDEC: case tDI: case tDJNZ:
@@ -22,11 +23,19 @@ static bool Replayable(TToken t) {
     case tBRLC: case tBSLA: case tBSRA: case tBSRF: case tBSRL: case tLDDRX: case tLDDX:
     case tLDIRSCALE: case tLDIRX: case tLDIX: case tLDPIRX: case tLDWS: case tMIRROR: case tMUL:
     case tNEXTREG: case tOUTINB: case tPIXELAD: case tPIXELDN: case tSETAE: case tSWAPNIB: case tTEST:
-    case tDB: case tDEFB: case tDEFM: case tDW: case tDEFW:
-    case tEQU:
+    case tDBGBREAK: case tDBGEXIT:
       return true;
     default:
       return false;
+  }
+}
+
+// The keywords whose lines the replay may record: the instructions, the
+// plain data lists and EQU.
+static bool Replayable(TToken t) {
+  switch (t) {
+    case tDB: case tDEFB: case tDEFM: case tDW: case tDEFW: case tEQU: return true;
+    default: return IsInstruction(t);
   }
 }
 
@@ -76,25 +85,11 @@ bool VerOzu::LabelKeyword(TToken t) {
 }
 
 void VerOzu::Dispatch(TToken t) {
+  if (IsInstruction(t)) {
+    ctx_.Z80.AssembleInstruction(t);
+    return;
+  }
   switch (t) {
-    // Z80 instructions, the pseudo-instruction LM, the Z80N instructions and
-    // the emulator break and exit codes.
-    case tADC: case tADD: case tAND: case tBIT: case tCALL: case tCCF: case tCP: case tCPD:
-    case tCPDR: case tCPI: case tCPIR: case tCPL: case tDAA: case tDEC: case tDI: case tDJNZ:
-    case tEI: case tEOR: case tEX: case tEXX: case tHALT: case tIM: case tIN: case tINC:
-    case tIND: case tINDR: case tINI: case tINIR: case tJP: case tJR: case tLD: case tLDD:
-    case tLDDR: case tLDI: case tLDIR: case tNEG: case tNOP: case tOR: case tOTDR: case tOTIR:
-    case tOUT: case tOUTD: case tOUTI: case tPOP: case tPUSH: case tRES: case tRET: case tRETI:
-    case tRETN: case tRL: case tRLA: case tRLC: case tRLCA: case tRLD: case tRR: case tRRA:
-    case tRRC: case tRRCA: case tRRD: case tRST: case tSBC: case tSCF: case tSET: case tSLA:
-    case tSLI: case tSLL: case tSL1: case tSRA: case tSRL: case tSUB: case tXOR: case tLM:
-    case tBRLC: case tBSLA: case tBSRA: case tBSRF: case tBSRL: case tLDDRX: case tLDDX:
-    case tLDIRSCALE: case tLDIRX: case tLDIX: case tLDPIRX: case tLDWS: case tMIRROR: case tMUL:
-    case tNEXTREG: case tOUTINB: case tPIXELAD: case tPIXELDN: case tSETAE: case tSWAPNIB: case tTEST:
-    case tDBGBREAK: case tDBGEXIT:
-      ctx_.Z80.AssembleInstruction(t);
-      return;
-
     // Data.
     case tDB: case tDEFB: case tDEFM: case tDW: case tDEFW: case tDEFWBE: case tDL: case tDEFLBE:
     case tDF: case tDG: case tDH: case tDS: case tDEFS: case tDEFV: case tDBL: case tDBLL:
