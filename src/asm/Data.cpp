@@ -68,6 +68,25 @@ bool TDataDirectives::DataWritable() const { return !ctx_.Options().On(zoConstDa
 
 // ---- Emission.
 
+// The bytes of an integer item are its value, whatever the value: a replay
+// of the line may put in another value of the item's expression.
+void TDataDirectives::MarkValue(TDataKind kind) {
+  TStatementReplay& replay = ctx_.Replay;
+  const int8_t slot = replay.LastSlot();
+  if (slot < 0 || bScramble_) return;
+  int n = 0;
+  bool bigEndian = false;
+  switch (kind) {
+    case dkByte: n = 1; break;
+    case dkWord: n = 2; break;
+    case dkWordBE: n = 2, bigEndian = true; break;
+    case dkLong: n = 4; break;
+    case dkLongBE: n = 4, bigEndian = true; break;
+    default: return;  // floats: the value stays as it was
+  }
+  for (int i = 0; i < n; ++i) replay.NoteValueByte(i, slot, bigEndian ? n - 1 - i : i);
+}
+
 void TDataDirectives::Put(uint8_t v, bool writable) { PutBytes(&v, 1, writable); }
 
 void TDataDirectives::PutBytes(uint8_t* v, int n, bool writable) {
@@ -161,7 +180,10 @@ bool TDataDirectives::ListItem(TDataKind kind, bool bTopBit) {
   if (!Operand(r)) return false;
   const bool writable = DefineSMCLabel(s.SegPC) || DataWritable();
   switch (r.Sort) {
-    case erInteger: EmitInteger(kind, r.Int, writable); break;
+    case erInteger:
+      MarkValue(kind);
+      EmitInteger(kind, r.Int, writable);
+      break;
     case erFloat:
       if (kind == dkFloat)
         EmitFloat(r, writable);

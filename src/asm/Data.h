@@ -82,6 +82,9 @@ class TDataDirectives {
   void MarkCell(int32_t a, bool readable, bool used);
   uint8_t DHTransValue();
 
+  // Marks an integer item's bytes for the line replay.
+  void MarkValue(TDataKind kind);
+
   TAssembler& ctx_;
   bool bScramble_ = false;  // a DBX or DBXTB list is being read
   std::string text_;        // DG's joined item texts (kept to avoid allocation)

@@ -84,12 +84,126 @@ static int32_t RelativeDistance(int32_t target, int32_t statementPC, int32_t pas
   return pass == 1 ? 2 : IntSub(target, IntAdd(statementPC, 2));
 }
 
+// A label, an EQU constant or a variable holding an integer: what the
+// evaluator reads from either is the same integer.
+static bool HoldsInteger(const TRec* p) {
+  return p->Mode == T_Addr || (p->Mode == T_VarVal && p->Val.Sort == erInteger);
+}
+
 void TStatementReplay::NoteRead(TRec* p) {
-  if (!p || p->Mode != T_Addr || nReads_ >= kMaxReads) {
+  if (!p || !HoldsInteger(p) || nReads_ >= kMaxReads) {
     Spoil();
     return;
   }
   reads_[nReads_++] = TRead{p, p->Val.Int};
+  if (progOpen_) {
+    ProgramAppend(TIntOp::Symbol, &p, sizeof p);
+    ++progSymbols_;
+  }
+}
+
+// ---- Programs.
+
+void TStatementReplay::BeginProgram() {
+  progOpen_ = true;
+  progValid_ = nSlots_ < kMaxSlots;
+  progSymbols_ = 0;
+  progOps_ = 0;
+  progBegin_ = progSize_;
+  progReadsBegin_ = static_cast<uint8_t>(nReads_);
+  lastSlot_ = -1;
+}
+
+void TStatementReplay::ProgramAppend(TIntOp op, const void* payload, size_t n) {
+  if (!progOpen_ || !progValid_) return;
+  if (progOps_ >= kMaxProgramOps || progSize_ + 1 + n > sizeof progSpace_) {
+    progValid_ = false;
+    return;
+  }
+  progSpace_[progSize_] = static_cast<uint8_t>(op);
+  if (n) std::memcpy(progSpace_ + progSize_ + 1, payload, n);
+  progSize_ = static_cast<uint16_t>(progSize_ + 1 + n);
+  ++progOps_;
+}
+
+void TStatementReplay::ProgramConst(int32_t v) { ProgramAppend(TIntOp::Const, &v, sizeof v); }
+
+void TStatementReplay::ProgramOp(TIntOp op) { ProgramAppend(op, nullptr, 0); }
+
+void TStatementReplay::EndProgram(const TExpRes& r, bool failed) {
+  progOpen_ = false;
+  lastSlot_ = -1;
+  // Kept only when it reads a symbol (otherwise the value is fixed) and
+  // gives, run here, exactly the value the evaluator found.
+  bool keep = progValid_ && !failed && r.Sort == erInteger && progSymbols_ > 0;
+  if (keep) {
+    const uint8_t* p = progSpace_ + progBegin_;
+    int32_t v = 0;
+    TRec* syms[kMaxProgramOps];
+    int nSyms = 0;
+    keep = RunProgram(p, progOps_, v, syms, nSyms) && v == r.Int && p == progSpace_ + progSize_;
+  }
+  if (!keep) {
+    progSize_ = progBegin_;  // its symbols stay among the reads, each pinned to its value
+    return;
+  }
+  TSlot& t = slots_[nSlots_];
+  t = TSlot{};
+  t.Begin = progBegin_;
+  t.End = progSize_;
+  t.NOps = static_cast<uint8_t>(progOps_);
+  t.ReadsBegin = progReadsBegin_;
+  t.ReadsEnd = static_cast<uint8_t>(nReads_);
+  t.Value = r.Int;
+  lastSlot_ = static_cast<int8_t>(nSlots_++);
+}
+
+void TStatementReplay::NoteRange(int8_t slot, int32_t lo, int32_t hi) {
+  if (slot < 0 || slot >= nSlots_) return;
+  TSlot& t = slots_[slot];
+  if (lo > t.Lo) t.Lo = lo;
+  if (hi < t.Hi) t.Hi = hi;
+}
+
+void TStatementReplay::NoteValueByte(int offset, int8_t slot, int part) {
+  if (slot < 0 || slot >= nSlots_) return;  // a value fixed by what it read
+  TSlot& t = slots_[slot];
+  const int at = nBytes_ + offset;
+  if (t.NMarked >= kMaxSlotBytes || at < 0 || at >= kMaxBytes || part < 0 || part > 3) {
+    Spoil();
+    return;
+  }
+  t.MarkIndex[t.NMarked] = static_cast<uint8_t>(at);
+  t.MarkPart[t.NMarked] = static_cast<uint8_t>(part);
+  ++t.NMarked;
+}
+
+bool TStatementReplay::RunProgram(const uint8_t*& p, int n, int32_t& out, TRec** syms, int& nSyms) {
+  int32_t stack[kMaxProgramOps];
+  int sp = 0;
+  for (int i = 0; i < n; ++i) {
+    const TIntOp op = static_cast<TIntOp>(*p++);
+    if (op == TIntOp::Const) {
+      std::memcpy(&stack[sp++], p, sizeof(int32_t));
+      p += sizeof(int32_t);
+    } else if (op == TIntOp::Symbol) {
+      TRec* s;
+      std::memcpy(&s, p, sizeof s);
+      p += sizeof s;
+      if (!HoldsInteger(s)) return false;
+      syms[nSyms++] = s;
+      stack[sp++] = s->Val.Int;
+    } else if (IsUnaryIntOp(op)) {
+      if (sp < 1) return false;
+      stack[sp - 1] = ApplyIntUnary(op, stack[sp - 1]);
+    } else {
+      if (sp < 2 || !ApplyIntBinary(op, stack[sp - 2], stack[sp - 1], stack[sp - 2])) return false;
+      --sp;
+    }
+  }
+  if (sp != 1) return false;
+  out = stack[0];
+  return true;
 }
 
 void TStatementReplay::NoteEmit(const uint8_t* v, int n, bool isCode, bool writable) {
@@ -194,8 +308,12 @@ size_t TStatementReplay::DataSize(bool sep, bool relative, bool label, int reads
 }
 
 size_t TStatementReplay::DataSize(const TLineRecord& r) const {
-  return DataSize((arena_[r.Data] & kHasSep) != 0, (r.Flags & kRelative) != 0, (r.Flags & kHasLabel) != 0, r.NReads,
-                  r.NBytes);
+  const size_t fixed = DataSize((arena_[r.Data] & kHasSep) != 0, (r.Flags & kRelative) != 0,
+                                (r.Flags & kHasLabel) != 0, r.NReads, r.NBytes);
+  if (!(r.Flags & kHasSlots)) return fixed;
+  uint16_t programs;
+  std::memcpy(&programs, arena_.get() + r.Data + fixed, sizeof programs);
+  return fixed + sizeof programs + programs;
 }
 
 // ---- The loop's hook.
@@ -288,6 +406,10 @@ void TStatementReplay::StartRecording() {
   bHaveBytes_ = false;
   nReads_ = 0;
   nBytes_ = 0;
+  nSlots_ = 0;
+  lastSlot_ = -1;
+  progOpen_ = false;
+  progSize_ = 0;
 }
 
 // Errors, warnings, undefined symbols and redefinitions: each only grows
@@ -329,7 +451,30 @@ bool TStatementReplay::FinishRecording() {
     const int32_t distance = RelativeDistance(relTarget_, recPC_ + relIndex_ - 1, c.Pass.PassNumber);
     if (relIndex_ >= nBytes_ || bytes_[relIndex_] != static_cast<uint8_t>(distance)) return false;
   }
-  const size_t size = DataSize(sepPos != 0, bRelative_, label_ != nullptr, nReads_, nBytes_);
+  // The programs whose value went into marked bytes are kept; the symbols
+  // they read are then no longer pinned. Every other read is.
+  bool inSlot[kMaxReads] = {};
+  size_t programs = 0;
+  int nKept = 0;
+  for (int i = 0; i < nSlots_; ++i) {
+    const TSlot& t = slots_[i];
+    if (t.NMarked == 0) continue;
+    if (t.Lo > t.Hi) return false;
+    for (int k = 0; k < t.NMarked; ++k) {
+      const int at = t.MarkIndex[k];
+      if (at >= nBytes_ || (bRelative_ && at == relIndex_)) return false;
+      if (bytes_[at] != static_cast<uint8_t>(static_cast<uint32_t>(t.Value) >> (8 * t.MarkPart[k]))) return false;
+    }
+    for (int k = t.ReadsBegin; k < t.ReadsEnd; ++k) inSlot[k] = true;
+    programs += kSlotHeader + 2u * t.NMarked + (t.End - t.Begin);
+    ++nKept;
+  }
+  int nPins = 0;
+  for (int i = 0; i < nReads_; ++i) nPins += inSlot[i] ? 0 : 1;
+  if (nKept > 0) programs += 1;
+  if (programs > 0xFFFF) return false;
+  const size_t size = DataSize(sepPos != 0, bRelative_, label_ != nullptr, nPins, nBytes_) +
+                      (nKept > 0 ? sizeof(uint16_t) + programs : 0);
   size_t at = r.Data;
   if (at == 0 || DataSize(r) < size) {
     if (arenaSize_ + size > 0xFFFFFFFFu) return false;
@@ -353,21 +498,45 @@ bool TStatementReplay::FinishRecording() {
     d += kPointerAndValue;
   }
   for (int i = 0; i < nReads_; ++i) {
+    if (inSlot[i]) continue;
     std::memcpy(d, &reads_[i].Rec, sizeof reads_[i].Rec);
     std::memcpy(d + sizeof reads_[i].Rec, &reads_[i].Value, sizeof reads_[i].Value);
     d += kPointerAndValue;
   }
   if (nBytes_ > 0) std::memcpy(d, bytes_, static_cast<size_t>(nBytes_));
+  d += nBytes_;
+  if (nKept > 0) {
+    const uint16_t total = static_cast<uint16_t>(programs);
+    std::memcpy(d, &total, sizeof total);
+    d += sizeof total;
+    *d++ = static_cast<uint8_t>(nKept);
+    for (int i = 0; i < nSlots_; ++i) {
+      const TSlot& t = slots_[i];
+      if (t.NMarked == 0) continue;
+      *d++ = t.NOps;
+      *d++ = t.NMarked;
+      std::memcpy(d, &t.Lo, sizeof t.Lo);
+      std::memcpy(d + sizeof t.Lo, &t.Hi, sizeof t.Hi);
+      d += 2 * sizeof(int32_t);
+      for (int k = 0; k < t.NMarked; ++k) {
+        *d++ = t.MarkIndex[k];
+        *d++ = t.MarkPart[k];
+      }
+      std::memcpy(d, progSpace_ + t.Begin, static_cast<size_t>(t.End - t.Begin));
+      d += t.End - t.Begin;
+    }
+  }
   r.Data = static_cast<uint32_t>(at);
   r.StartPC = recPC_;
   r.LastLPos = static_cast<uint16_t>(L.LastLPos);
   r.NextDelta = static_cast<uint16_t>(line_ - recLine_);
   r.NBytes = static_cast<uint8_t>(nBytes_);
-  r.NReads = static_cast<uint8_t>(nReads_) & 0xF;
+  r.NReads = static_cast<uint8_t>(nPins) & 0xF;
   r.Settings = recSettings_;
   r.Flags = static_cast<uint8_t>((label_ ? kHasLabel : 0) | (bSetsMain_ ? kSetsMain : 0) | (bReadsPC_ ? kReadsPC : 0) |
                                  (bRelative_ ? kRelative : 0) | (recStartFlows_ ? kStartFlows : 0) |
-                                 (s.SegFlows ? kEndFlows : 0) | (bHaveBytes_ && !bIsCode_ ? kDataBytes : 0));
+                                 (s.SegFlows ? kEndFlows : 0) | (bHaveBytes_ && !bIsCode_ ? kDataBytes : 0) |
+                                 (nKept > 0 ? kHasSlots : 0));
   return true;
 }
 
@@ -421,7 +590,29 @@ bool TStatementReplay::Replay(TLineRecord& r) {
     std::memcpy(&p, d, sizeof p);
     std::memcpy(&value, d + sizeof p, sizeof value);
     d += sizeof p + sizeof value;
-    if (p->Mode != T_Addr || p->Val.Int != value) return false;
+    if (!HoldsInteger(p) || p->Val.Int != value) return false;
+  }
+  // The programs: each value computed again, inside its ranges, into its bytes.
+  uint8_t bytes[kMaxBytes];
+  const uint8_t* out = d;
+  TRec* syms[kMaxSlots * kMaxProgramOps];
+  int nSyms = 0;
+  if (r.Flags & kHasSlots) {
+    std::memcpy(bytes, d, static_cast<size_t>(n));
+    out = bytes;
+    const uint8_t* q = d + n + sizeof(uint16_t);
+    const int nSlots = *q++;
+    for (int i = 0; i < nSlots; ++i) {
+      const int nOps = q[0], nMarked = q[1];
+      int32_t lo, hi, v;
+      std::memcpy(&lo, q + 2, sizeof lo);
+      std::memcpy(&hi, q + 2 + sizeof lo, sizeof hi);
+      const uint8_t* marks = q + kSlotHeader;
+      q = marks + 2 * nMarked;
+      if (!RunProgram(q, nOps, v, syms, nSyms) || v < lo || v > hi) return false;
+      for (int k = 0; k < nMarked; ++k)
+        bytes[marks[2 * k]] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * marks[2 * k + 1]));
+    }
   }
 
   // The same effects, in an order nothing can tell apart from the line's own.
@@ -437,13 +628,13 @@ bool TStatementReplay::Replay(TLineRecord& r) {
     L.sLastRawLabel = label->Name;
     if (r.Flags & kSetsMain) L.sLastMainLabel = label->Name;
   }
+  for (int i = 0; i < nSyms; ++i) ++syms[i]->RefCount;
   if (relIndex >= 0) {
-    uint8_t bytes[kMaxBytes];
-    std::memcpy(bytes, d, static_cast<size_t>(n));
+    if (out != bytes) std::memcpy(bytes, d, static_cast<size_t>(n));
     bytes[relIndex] = distance;
     c.Machine.ReplayEmit(bytes, n, true, (meta & kWritable) != 0);
   } else if (n > 0) {
-    c.Machine.ReplayEmit(d, n, (r.Flags & kDataBytes) == 0, (meta & kWritable) != 0);
+    c.Machine.ReplayEmit(out, n, (r.Flags & kDataBytes) == 0, (meta & kWritable) != 0);
   }
   s.SegFlows = (r.Flags & kEndFlows) != 0;
   s.SegStmtPC = s.SegPC;

@@ -14,6 +14,15 @@
 // Every subsystem a recorded line may touch reports to the recorder (Note...)
 // or spoils the recording (Spoil); counters kept by the messages, the symbol
 // table and the pass confirm at the line's end that nothing else happened.
+//
+// An operand's expression made of numbers, symbols holding integers and the
+// integer operators is also kept as a small postfix program. Where the
+// encoder or a data list put such a value straight into bytes, after a range
+// check that passed, it marks those bytes (NoteValueByte, NoteRange): a later
+// replay computes the value again, and when it is inside every range checked
+// puts it into the marked bytes. Such a line replays whatever the values of
+// the symbols in the program (a loop body line reading its loop variable, a
+// forward reference that moved); every other value read must be unchanged.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -21,6 +30,7 @@
 #include <vector>
 
 #include "driver/Sources.h"
+#include "expr/IntOps.h"
 
 namespace tevo {
 
@@ -83,6 +93,21 @@ class TStatementReplay {
   void NoteEmit(const uint8_t* v, int n, bool isCode, bool writable);
   void NoteEmitByte(uint8_t v, bool isCode, bool writable) { NoteEmit(&v, 1, isCode, writable); }
 
+  // ---- The program of the outermost expression being evaluated.
+  void BeginProgram();
+  void EndProgram(const TExpRes& r, bool failed);
+  void ProgramConst(int32_t v);
+  void ProgramOp(TIntOp op);
+  void ProgramInvalid() { progValid_ = false; }
+  // The program of the expression evaluated last on the line, or -1: none
+  // kept (its value is fixed by what it read) or the line is not recorded.
+  int8_t LastSlot() const { return recording_ ? lastSlot_ : -1; }
+  // The value of slot is within lo..hi here, or the bytes would differ.
+  void NoteRange(int8_t slot, int32_t lo, int32_t hi);
+  // The byte at offset from the start of the next bytes emitted is byte part
+  // (0 the lowest) of slot's value.
+  void NoteValueByte(int offset, int8_t slot, int part);
+
  private:
   // Everything a line's effect depends on beyond its text, the address and
   // the symbols it reads: options, radix, model, segment, displacement.
@@ -117,12 +142,16 @@ class TStatementReplay {
     uint8_t Misses : 4 = 0;  // replays refused; at the limit the line is no longer recorded
   };
   enum : uint8_t {
-    kHasLabel = 1, kSetsMain = 2, kReadsPC = 4, kRelative = 8,
+    kHasLabel = 1, kSetsMain = 2, kReadsPC = 4, kRelative = 8, kHasSlots = 16,
     kStartFlows = 32, kEndFlows = 64, kDataBytes = 128,
   };
   // The first byte of a record's data: statements (6 bits) and two marks.
   // After it: the separator column (kHasSep), the relative jump's byte index
-  // and target (kRelative), the label (kHasLabel), the reads, the bytes.
+  // and target (kRelative), the label (kHasLabel), the reads, the bytes, and
+  // with kHasSlots the programs: their total size (16 bits), their number,
+  // then each: operation count, marked byte count, the range (two int32),
+  // the marked bytes (index, part), the operations (a code; a Const with its
+  // int32, a Symbol with its record).
   enum : uint8_t { kStatementMask = 0x3F, kWritable = 0x40, kHasSep = 0x80 };
   struct TSourceRecords {
     const TSourceLines* Lines = nullptr;
@@ -130,6 +159,11 @@ class TStatementReplay {
   };
 
   static constexpr int kMaxReads = 15;
+  static constexpr int kMaxSlots = 8;
+  static constexpr int kMaxSlotBytes = 4;      // marked bytes of one program
+  static constexpr int kMaxProgramOps = 32;    // also the depth of its stack
+  static constexpr int kProgramSpace = 512;    // the programs of one line
+  static constexpr size_t kSlotHeader = 2 + 2 * sizeof(int32_t);
   static constexpr int kMaxBytes = 255;
   static constexpr int kMaxStatements = kStatementMask;
   static constexpr uint8_t kMissLimit = 12;
@@ -157,6 +191,9 @@ class TStatementReplay {
   static constexpr size_t kTypicalLineData = 16;
   size_t DataSize(const TLineRecord& r) const;
   static size_t DataSize(bool sep, bool relative, bool label, int reads, int bytes);
+  // Runs n operations at p; false when a symbol no longer holds an integer
+  // or a division by zero. p ends after the program; syms gets each symbol.
+  static bool RunProgram(const uint8_t*& p, int n, int32_t& out, TRec** syms, int& nSyms);
 
   TAssembler& ctx_;
   std::vector<std::unique_ptr<TSourceRecords>> sources_;
@@ -208,6 +245,30 @@ class TStatementReplay {
   int nReads_ = 0;
   uint8_t bytes_[kMaxBytes];
   int nBytes_ = 0;
+
+  // Programs of the line: kept ones are slots, in the order evaluated.
+  struct TSlot {
+    uint16_t Begin = 0, End = 0;  // its operations in progSpace_
+    uint8_t ReadsBegin = 0, ReadsEnd = 0;  // its symbols among reads_
+    uint8_t NOps = 0;
+    uint8_t NMarked = 0;
+    int32_t Lo = INT32_MIN, Hi = INT32_MAX;
+    int32_t Value = 0;  // what it gave on this line
+    uint8_t MarkIndex[kMaxSlotBytes] = {};
+    uint8_t MarkPart[kMaxSlotBytes] = {};
+  };
+  TSlot slots_[kMaxSlots];
+  int nSlots_ = 0;
+  int8_t lastSlot_ = -1;
+  bool progOpen_ = false;
+  bool progValid_ = false;
+  int progSymbols_ = 0;
+  int progOps_ = 0;
+  uint16_t progBegin_ = 0;
+  uint8_t progReadsBegin_ = 0;
+  uint16_t progSize_ = 0;  // bytes used in progSpace_
+  uint8_t progSpace_[kProgramSpace];
+  void ProgramAppend(TIntOp op, const void* payload, size_t n);
 };
 
 }  // namespace tevo

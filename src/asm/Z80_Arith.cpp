@@ -43,11 +43,13 @@ bool TZ80Encoder::Alu8Operand(const TOperand& op, uint8_t base, uint8_t immCode)
     case okIndex:
       Put(op.Prefix, static_cast<uint8_t>(base + 6));
       PutValue8(op.Value, op.Smc);
+      MarkValue(op, 1, -128, 127);
       return true;
     case okImm:
     case okAbs:  // "(n)": no absolute form here, so the parentheses are the expression's
       Put(immCode);
       PutValue8(CheckByte(op.Value), op.Smc);
+      MarkValue(op, 1, -128, 255);
       return true;
     default:
       break;

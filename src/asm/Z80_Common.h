@@ -66,6 +66,7 @@ class TZ80Encoder {
     uint8_t Prefix = 0;   // 0, 0xDD or 0xFD
     int32_t Value = 0;    // immediate, address or displacement
     int8_t Smc = -1;      // SMC label slot of the value (of the displacement for okIndex)
+    int8_t Slot = -1;     // the line replay's program for Value, when Value is its value as read
   };
 
  private:
@@ -94,6 +95,11 @@ class TZ80Encoder {
   void PutValue8(int32_t v, int8_t smc);
   void PutValue16(int32_t v, int8_t smc);
   void PutValue16BE(int32_t v, int8_t smc);
+  // The last `bytes` bytes put are the operand's value, low byte first, and
+  // the encoding is the same for any value in lo..hi: a replay of the line
+  // may put another value of the operand's expression there.
+  void MarkValue(const TOperand& op, int bytes, int32_t lo, int32_t hi) { MarkValue(op.Slot, bytes, lo, hi); }
+  void MarkValue(int8_t slot, int bytes, int32_t lo, int32_t hi);
   // Emits the buffer; the last byte ends the flow when `final` is set.
   void Flush(bool final = false);
   void DefineSmcLabel(int8_t slot, int32_t address);
@@ -105,7 +111,7 @@ class TZ80Encoder {
   // Reads one operand; `dest` selects the rule after an absolute form's ")".
   TOperand ReadOperand(bool dest);
   void ReadIndirect(TOperand& op);
-  int32_t ReadDisplacement(int8_t& smc);
+  int32_t ReadDisplacement(int8_t& smc, int8_t& slot);
   void ReadZeroOffset();
   int8_t TakeSmc();
   int32_t CheckByte(int32_t v);       // -128..255
@@ -153,6 +159,13 @@ class TZ80Encoder {
   int8_t smcAt_[kMaxCode] = {};  // slot of an SMC label defined at this byte
   bool writable_[kMaxCode] = {};
   int n_ = 0;
+  // Bytes marked by MarkValue: index in the buffer, program, byte of the value.
+  struct TValueByte {
+    uint8_t At, Part;
+    int8_t Slot;
+  };
+  TValueByte marked_[kMaxCode] = {};
+  int nMarked_ = 0;
 
   // SMC label names taken from the evaluator, one slot per labelled operand.
   static constexpr int kSmcSlots = 4;

@@ -56,10 +56,12 @@ void TZ80Encoder::Jp() {
     }
   }
   const int32_t target = ctx_.Eval.EvalInteger();
+  const int8_t slot = ctx_.Replay.LastSlot();
   const int8_t smc = TakeSmc();
   if (!Ok()) return;
   Put(cc < 0 ? 0xC3 : static_cast<uint8_t>(0xC2 + 8 * cc));
   PutValue16(target, smc);
+  MarkValue(slot, 2, INT32_MIN, INT32_MAX);
   Flush(cc < 0);
 }
 
@@ -67,10 +69,14 @@ void TZ80Encoder::Call() {
   const int cc = ReadConditionComma();
   if (!Ok()) return;
   const int32_t target = ctx_.Eval.EvalInteger();
+  const int8_t slot = ctx_.Replay.LastSlot();
   const int8_t smc = TakeSmc();
   if (!Ok()) return;
   Put(cc < 0 ? 0xCD : static_cast<uint8_t>(0xC4 + 8 * cc));
   PutValue16(target, smc);
+  // A recorded line runs with no TEVODATAFOLLOWS address listed (the flow
+  // goes on whatever the target), so the target may be any value.
+  MarkValue(slot, 2, INT32_MIN, INT32_MAX);
   Flush(dataFollows_->DataFollows(target));
 }
 

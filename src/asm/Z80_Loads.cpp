@@ -46,6 +46,7 @@ void TZ80Encoder::Ld() {
       if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();  // the bytes already emitted are taken back
       s.SegPC = IntSub(s.SegPC, prev.Length);
       n_ = 0;
+      nMarked_ = 0;
       PutPrefix(dst.Prefix);
       Put(static_cast<uint8_t>(0x01 + 16 * prev.Pair));
       PutValue16(hi * 256 + lo, -1);
@@ -99,11 +100,13 @@ bool TZ80Encoder::LdPair(const TOperand& dst, const TOperand& src) {
           if (dstHalf) return false;
           Put(src.Prefix, static_cast<uint8_t>(0x46 + 8 * r));
           PutValue8(src.Value, src.Smc);
+          MarkValue(src, 1, -128, 127);
           return true;
         case okAbs:
           if (r == 7 && !dstHalf) {
             Put(0x3A);
             PutValue16(CheckWord(src.Value), src.Smc);
+            MarkValue(src, 2, -32768, 65535);
             return true;
           }
           [[fallthrough]];  // no absolute form: the parentheses are the expression's
@@ -111,6 +114,7 @@ bool TZ80Encoder::LdPair(const TOperand& dst, const TOperand& src) {
           PutPrefix(dst.Prefix);
           Put(static_cast<uint8_t>(0x06 + 8 * r));
           PutValue8(CheckByte(src.Value), src.Smc);
+          MarkValue(src, 1, -128, 255);
           return true;
         default:
           return false;
@@ -133,12 +137,14 @@ bool TZ80Encoder::LdPair(const TOperand& dst, const TOperand& src) {
           PutPrefix(dst.Prefix);
           Put(static_cast<uint8_t>(0x01 + 16 * dst.Reg));
           PutValue16(CheckWord(src.Value), src.Smc);
+          MarkValue(src, 2, -32768, 65535);
           return true;
         case okAbs:
           PutPrefix(dst.Prefix);
           if (dst.Reg == 2) Put(0x2A);
           else Put(0xED, kFromAbs[dst.Reg]);
           PutValue16(CheckWord(src.Value), src.Smc);
+          MarkValue(src, 2, -32768, 65535);
           return true;
         case okReg16:
           if (dst.Tok == tSP) {
@@ -181,6 +187,7 @@ bool TZ80Encoder::LdPair(const TOperand& dst, const TOperand& src) {
         if (src.Kind == okImm || src.Kind == okAbs) {
           Put(0x36);
           PutValue8(CheckByte(src.Value), src.Smc);
+          MarkValue(src, 1, -128, 255);
           return true;
         }
         return false;
@@ -194,12 +201,15 @@ bool TZ80Encoder::LdPair(const TOperand& dst, const TOperand& src) {
       if (src.Kind == okReg8 && !src.Prefix) {
         Put(dst.Prefix, static_cast<uint8_t>(0x70 + src.Reg));
         PutValue8(dst.Value, dst.Smc);
+        MarkValue(dst, 1, -128, 127);
         return true;
       }
       if (src.Kind == okImm || src.Kind == okAbs) {
         Put(dst.Prefix, 0x36);
         PutValue8(dst.Value, dst.Smc);
+        MarkValue(dst, 1, -128, 127);
         PutValue8(CheckByte(src.Value), src.Smc);
+        MarkValue(src, 1, -128, 255);
         return true;
       }
       if (ext && src.Kind == okReg16 && !src.Prefix && src.Tok != tSP) return LdPseudoIndex(dst, src);
@@ -216,6 +226,7 @@ bool TZ80Encoder::LdPair(const TOperand& dst, const TOperand& src) {
         return false;
       }
       PutValue16(CheckWord(dst.Value), dst.Smc);
+      MarkValue(dst, 2, -32768, 65535);
       return true;
     }
     default:

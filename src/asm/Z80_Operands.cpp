@@ -128,20 +128,23 @@ int TZ80Encoder::ReadConditionComma() {
 }
 
 // The displacement after IX or IY, up to (not including) the ")".
-int32_t TZ80Encoder::ReadDisplacement(int8_t& smc) {
+int32_t TZ80Encoder::ReadDisplacement(int8_t& smc, int8_t& slot) {
   TLexer& L = ctx_.Lexer;
   smc = -1;
+  slot = -1;
   const bool plus = L.IsChar('+');
   const bool minus = !plus && L.IsChar('-');
   if (!plus && !minus) return 0;
   int32_t d;
   if (ctx_.Options().Value(zoSimpleDisplacementCalc) != 0) {
     d = ctx_.Eval.EvalInteger();
+    slot = ctx_.Replay.LastSlot();  // the value as read is the displacement
     smc = TakeSmc();
     if (d < -128 || d > 127) d = 128;  // marks the range error below
   } else {
     L.Take();
     d = ctx_.Eval.EvalInteger();
+    if (!minus) slot = ctx_.Replay.LastSlot();
     smc = TakeSmc();
     if (minus) d = (d >= -127 && d <= 128) ? -d : 128;
     else if (d < -128 || d > 127) d = 128;
@@ -174,7 +177,7 @@ void TZ80Encoder::ReadIndirect(TOperand& op) {
   switch (op.Tok) {
     case tIX: case tIY:
       op.Kind = okIndex;
-      op.Value = ReadDisplacement(op.Smc);
+      op.Value = ReadDisplacement(op.Smc, op.Slot);
       break;
     case tBC: case tDE: case tHL:
       op.Kind = okInd;
@@ -232,12 +235,14 @@ TZ80Encoder::TOperand TZ80Encoder::ReadOperand(bool dest) {
     // the parentheses belong to an immediate expression.
     op = TOperand{};
     const int32_t v = ctx_.Eval.EvalInteger();
+    const int8_t slot = ctx_.Replay.LastSlot();
     if (!Ok()) return TOperand{};
     if (L.IsChar(')')) {
       L.Take();
       if (L.IsComma() || (!dest && L.IsEndOfStatement())) {
         op.Kind = okAbs;
         op.Value = v;
+        op.Slot = slot;
         op.Smc = TakeSmc();
         return op;
       }
@@ -247,6 +252,7 @@ TZ80Encoder::TOperand TZ80Encoder::ReadOperand(bool dest) {
   }
   op.Kind = okImm;
   op.Value = ctx_.Eval.EvalInteger();
+  op.Slot = ctx_.Replay.LastSlot();
   op.Smc = TakeSmc();
   if (!Ok()) return TOperand{};
   return op;

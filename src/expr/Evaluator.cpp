@@ -118,6 +118,21 @@ bool TEvaluator::Enter() {
 
 bool TEvaluator::HighPriority() const { return ctx_.Options().Value(zoLogicOperatorsHighPri) != 0; }
 
+// While a line is recorded for replay, the integer operators applied are
+// kept as the operand's program; anything else makes the value one the
+// replay can only take as it was.
+void TEvaluator::Emit(TIntOp op) {
+  if (ctx_.Replay.Recording()) ctx_.Replay.ProgramOp(op);
+}
+
+void TEvaluator::EmitConst(int32_t v) {
+  if (ctx_.Replay.Recording()) ctx_.Replay.ProgramConst(v);
+}
+
+void TEvaluator::NoProgram() {
+  if (ctx_.Replay.Recording()) ctx_.Replay.ProgramInvalid();
+}
+
 // ---- Levels.
 
 // Level 1: c ? a : b, both branches always evaluated.
@@ -146,6 +161,7 @@ void TEvaluator::Expression(TExpRes& r) {
   ByteJoin(r);
   if (!bFailed_ && IsOp('?')) {
     L.Take();
+    NoProgram();
     if (r.Sort != erInteger) {
       Fail(ecSyntax);
     } else {
@@ -176,6 +192,7 @@ void TEvaluator::ByteJoin(TExpRes& r) {
     if (bFailed_) return;
     if (b.Sort == erInteger) {
       r.Int = IntAdd(Shl8(r.Int), b.Int);
+      Emit(TIntOp::Join);
     } else if (b.IsChar()) {
       r.Int = IntAdd(Shl8(r.Int), b.CharCode());
     } else if (b.Sort == erFloat) {
@@ -235,6 +252,8 @@ void TEvaluator::Comparisons(TExpRes& r, TLevelFn next) {
       return;
     } else if (r.Sort == erInteger && b.Sort == erInteger) {
       c = Order(r.Int, b.Int);
+      static constexpr TIntOp kOps[] = {TIntOp::Eq, TIntOp::Ne, TIntOp::Gt, TIntOp::Lt, TIntOp::Ge, TIntOp::Le};
+      Emit(kOps[op]);
     } else if (r.Sort == erInteger) {
       c = Order<int64_t>(r.Int, RoundToInt64(b.Float));
     } else if (b.Sort == erInteger) {
@@ -285,6 +304,7 @@ void TEvaluator::Bitwise(TExpRes& r, TLevelFn next, bool atSymbolIsOr) {
     const uint32_t y = static_cast<uint32_t>(b.Sort == erInteger ? b.Int : b.CharCode());
     const uint32_t v = op == '&' ? (x & y) : op == '|' ? (x | y) : (x ^ y);
     r = TExpRes::Integer(WrapInt(v));
+    Emit(op == '&' ? TIntOp::And : op == '|' ? TIntOp::Or : TIntOp::Xor);
   }
 }
 
@@ -305,6 +325,7 @@ void TEvaluator::Additive(TExpRes& r) {
     if (r.Sort == erInteger && (b.Sort == erInteger || b.IsChar())) {
       const int32_t y = b.Sort == erInteger ? b.Int : b.CharCode();
       r.Int = plus ? IntAdd(r.Int, y) : IntSub(r.Int, y);
+      Emit(plus ? TIntOp::Add : TIntOp::Sub);
     } else if ((r.Sort == erInteger || r.IsChar() || r.Sort == erFloat) && b.Sort == erFloat) {
       const long double x = r.Sort == erFloat ? r.Float : (r.Sort == erInteger ? r.Int : r.CharCode());
       r = TExpRes::FloatValue(plus ? x + b.Float : x - b.Float);
@@ -371,16 +392,12 @@ void TEvaluator::Multiplicative(TExpRes& r) {
     const int32_t yi = b.Sort == erInteger ? b.Int : (b.IsChar() ? b.CharCode() : 0);
     const bool zero = rightFloat ? b.Float == 0.0L : yi == 0;
     if (r.Sort == erInteger && !rightFloat) {
-      if (op == '*') {
-        r.Int = IntMul(r.Int, yi);
-      } else if (zero) {
+      const TIntOp iop = op == '*' ? TIntOp::Mul : op == '/' ? TIntOp::Div : TIntOp::Mod;
+      if (!ApplyIntBinary(iop, r.Int, yi, r.Int)) {
         Fail(ecDivideByZero);
         return;
-      } else if (r.Int == INT32_MIN && yi == -1) {
-        r.Int = op == '/' ? INT32_MIN : 0;  // the quotient wraps
-      } else {
-        r.Int = op == '/' ? r.Int / yi : r.Int % yi;
       }
+      Emit(iop);
       continue;
     }
     if (r.Sort == erInteger && op == '%') {  // by a float
@@ -421,6 +438,7 @@ void TEvaluator::Shift(TExpRes& r) {
     const unsigned n = static_cast<uint32_t>(count) & 31u;
     const uint32_t x = static_cast<uint32_t>(r.Int);
     r.Int = WrapInt(left ? x << n : x >> n);
+    Emit(left ? TIntOp::Shl : TIntOp::Shr);
   }
 }
 
@@ -451,7 +469,10 @@ void TEvaluator::Unary(TExpRes& r) {
     case '-':
     case '+':
       if (r.Sort == erInteger) {
-        if (op == '-') r.Int = IntNeg(r.Int);
+        if (op == '-') {
+          r.Int = IntNeg(r.Int);
+          Emit(TIntOp::Neg);
+        }
       } else if (r.IsChar()) {
         const int32_t c = r.CharCode();
         r = TExpRes::Integer(op == '-' ? -c : c);
@@ -462,13 +483,20 @@ void TEvaluator::Unary(TExpRes& r) {
       }
       break;
     case '!':
-      if (r.Sort == erInteger) r.Int = r.Int == 0 ? 1 : 0;
+      if (r.Sort == erInteger) {
+        r.Int = r.Int == 0 ? 1 : 0;
+        Emit(TIntOp::Not);
+      }
       else if (r.Sort == erFloat) r = TExpRes::Integer(r.Float == 0.0L ? 1 : 0);
       else Fail(ecTypeMismatch);
       break;
     default:  // INV
-      if (r.Sort == erInteger) r.Int = WrapInt(~static_cast<uint32_t>(r.Int));
-      else Fail(ecTypeMismatch);
+      if (r.Sort == erInteger) {
+        r.Int = WrapInt(~static_cast<uint32_t>(r.Int));
+        Emit(TIntOp::Inv);
+      } else {
+        Fail(ecTypeMismatch);
+      }
       break;
   }
 }
@@ -478,6 +506,7 @@ void TEvaluator::Selection(TExpRes& r) {
   Primary(r);
   if (bFailed_ || !IsOp('[')) return;
   L.Take();
+  NoProgram();
   const int32_t i = NestedInteger();
   if (bFailed_) return;
   int32_t j = i;
@@ -524,16 +553,19 @@ void TEvaluator::Selection(TExpRes& r) {
 // ---- Entry points.
 
 TExpRes TEvaluator::EvalExpression() {
-  if (operandDepth_ == 0) {
+  const bool outermost = operandDepth_ == 0;
+  if (outermost) {
     bFailed_ = false;
     depth_ = 0;
     parenDepth_ = 0;
     stackBase_ = static_cast<const char*>(__builtin_frame_address(0));
+    if (ctx_.Replay.Recording()) ctx_.Replay.BeginProgram();
   }
   ++operandDepth_;
   TExpRes r;
   Expression(r);
   --operandDepth_;
+  if (outermost && ctx_.Replay.Recording()) ctx_.Replay.EndProgram(r, bFailed_);
   return r;
 }
 

@@ -9,6 +9,7 @@
 
 #include "expr/ExpRes.h"
 #include "expr/ExprServices.h"
+#include "expr/IntOps.h"
 #include "lexer/Tokens.h"
 #include "symbols/SymbolTable.h"
 
@@ -120,6 +121,11 @@ class TEvaluator {
   void KeyFunction(TExpRes& r, TToken t);
   void BitmapFunction(TExpRes& r, bool inverted);
   void FileLength(TExpRes& r);
+
+  // The operand's program for the line replay (Evaluator.cpp).
+  void Emit(TIntOp op);
+  void EmitConst(int32_t v);
+  void NoProgram();
 
   // Helpers.
   void Peek();

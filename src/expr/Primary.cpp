@@ -14,13 +14,16 @@ void TEvaluator::Primary(TExpRes& r) {
   switch (L.Item) {
     case I_Integer:
       r = TExpRes::Integer(L.INumVal);
+      EmitConst(r.Int);
       L.Take();
       return;
     case I_Float:
+      NoProgram();
       r = TExpRes::FloatValue(L.IFloatVal);
       L.Take();
       return;
     case I_String:
+      NoProgram();
       r = TExpRes::String(L.ITxt);
       L.Take();
       return;
@@ -31,6 +34,7 @@ void TEvaluator::Primary(TExpRes& r) {
       const TToken t = L.ITokVal;
       if (t == tDISP) {
         r = TExpRes::Integer(ctx_.Machine.Segments.Current().SegDisp);
+        EmitConst(r.Int);  // part of the settings a replay checks
         L.Take();
         return;
       }
@@ -55,12 +59,14 @@ void TEvaluator::Primary(TExpRes& r) {
           case '$':
             if (ctx_.Replay.Recording()) ctx_.Replay.NoteReadsPC();
             r = TExpRes::Integer(ctx_.Machine.Segments.Current().SegStmtPC);
+            EmitConst(r.Int);  // a line reading the address replays only at the same one
             L.Take();
             return;
           case '.':
           case '*':
             if (ctx_.Replay.Recording()) ctx_.Replay.NoteReadsPC();
             r = TExpRes::Integer(ctx_.Machine.Segments.Current().SegItemPC);
+            EmitConst(r.Int);
             L.Take();
             return;
           case '@':
@@ -137,6 +143,7 @@ void TEvaluator::SymbolReference(TExpRes& r, bool atForm) {
   L.Take();
   if (!ReadNameParts(nameBuf_)) return;
   if (const TExpRes* local = functions_->FindLocal(nameBuf_)) {
+    NoProgram();
     r = *local;
     return;
   }

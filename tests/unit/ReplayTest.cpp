@@ -177,7 +177,75 @@ const TReplayCase kCases[] = {
           " FOR s = \"\" TO \"abcde\" STEP 2\n"
           " DB s\n"
           " NEXT\n"),
-     0, "", false},
+     0, ""},
+    // Lines whose values come from loop variables are replayed with the
+    // values worked out again: every operator, at the 32-bit limits.
+    {"LoopValuesThroughEveryOperator",
+     Main(" ORG $8000\n"
+          " LOOP 7, k\n"
+          " DB k+1, k-1, k*3, 7/(k+1), 7%(k+1), 7 MOD (k+1), k&5, k|8, k^3, k<<2, k>>1, -k, !k, ~k, k!1\n"
+          " DB k=2, k==3, k<>2, k!=3, k>2, k<2, k>=2, k<=2, k SHL 1, k SHR 1, (k+1)*(k-1) MOD 5\n"
+          " DB k AND 3, k OR 4, k XOR 6, NOT k, INV k, +k, --k, 0-(k-3)*2\n"
+          " DL (k-3)*$7FFFFFFF, $80000000/(k-7), $80000000%(k-7), (k-3) << 31, (k-3) >> 1, 1 << (k*5)\n"
+          " DW k*$3000, (k-3)*$3000\n"
+          " DEFWBE k*$101+1\n"
+          " DEFLBE k*$1010101\n"
+          " LEND\n"),
+     0, ""},
+    {"LoopValuesLeavingTheRange",
+     Main(" ORG $8000\n"
+          " LOOP 12, k\n"
+          " LD A,k*25\n"               // 275 is out of range
+          " LD (IX+k*12),k\n"          // 132 is out of range
+          " LD B,(IY-k*12)\n"
+          " ADD A,(IX+k*12-128)\n"
+          " LD BC,k*6000\n"            // 66000 is out of range
+          " LD (IX+1),k*24-10\n"
+          " CP 100-k*25\n"
+          " LEND\n"),
+     1, "Range Error"},
+    {"LoopValuesDividingByZero",
+     Main(" ORG $8000\n"
+          " LOOP 6, k\n"
+          " DB 60/(k-3)\n"
+          " LD A,60%(4-k)\n"
+          " LEND\n"),
+     1, "Divide"},
+    {"LoopValuesAsAddresses",
+     Main(" ORG $8000\n"
+          "tbl: DS 16\n"
+          " LOOP 8, k\n"
+          " JP tbl+k*3\n"
+          " JP NZ,fin-k\n"
+          " CALL tbl+k\n"
+          " CALL C,fin+k*$2000\n"    // past $FFFF
+          " LD A,(tbl+k)\n"
+          " LD (tbl+k),A\n"
+          " LD HL,(tbl+k*2)\n"
+          " LD (fin+k),DE\n"
+          " LD IX,fin-k\n"
+          " LD (HL),k*30\n"
+          " LD (IY+k),k*30\n"
+          " IM k & 1\n"
+          " RST (k & 7) * 8\n"
+          " JR $+2\n"
+          " LEND\n"
+          "fin: NOP\n"),
+     0, ""},
+    {"VariableChangingKindInALoop",
+     Main(" ORG $8000\n"
+          "val = 1\n"
+          " LOOP 6, k\n"
+          " DB val+k\n"
+          " DW val*k\n"
+          " IF k = 2\n"
+          "val = 2.5\n"
+          " ENDIF\n"
+          " IF k = 4\n"
+          "val = 7\n"
+          " ENDIF\n"
+          " LEND\n"),
+     0, ""},
     {"FileIncludedTwiceAtDifferentAddresses",
      {{"main.asm", std::string(" ORG $8000\n"
                                " INCLUDE \"part.asm\"\n"
@@ -367,7 +435,7 @@ const TReplayCase kCases[] = {
           "cnt = fin & $FF\n"  // another value in every pass until fin settles
           " DB cnt\n"
           "fin: DB cnt\n"),
-     0, "", false},
+     0, ""},
     {"LinesPastTheRecordLimits",
      Main(" ORG $8000\n"
           "s1 EQU 1\ns2 EQU 2\ns3 EQU 3\ns4 EQU 4\ns5 EQU 5\ns6 EQU 6\ns7 EQU 7\ns8 EQU 8\n"
