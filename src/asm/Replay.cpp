@@ -136,7 +136,8 @@ void TStatementReplay::EndProgram(const TExpRes& r, bool failed) {
   // Kept only when it reads a symbol (otherwise the value is fixed) and
   // gives, run here, exactly the value the evaluator found.
   bool keep = progValid_ && !failed && r.Sort == erInteger && progSymbols_ > 0;
-  if (keep) {
+  // A lone symbol gives its own value (the evaluator read it as an integer).
+  if (keep && progOps_ > 1) {
     const uint8_t* p = progSpace_ + progBegin_;
     int32_t v = 0;
     TRec* syms[kMaxProgramOps];
@@ -453,9 +454,11 @@ bool TStatementReplay::FinishRecording() {
   }
   // The programs whose value went into marked bytes are kept; the symbols
   // they read are then no longer pinned. Every other read is.
-  bool inSlot[kMaxReads] = {};
+  bool inSlot[kMaxReads];
   size_t programs = 0;
   int nKept = 0;
+  int nPins = nReads_;
+  for (int i = 0; i < nReads_; ++i) inSlot[i] = false;
   for (int i = 0; i < nSlots_; ++i) {
     const TSlot& t = slots_[i];
     if (t.NMarked == 0) continue;
@@ -466,11 +469,10 @@ bool TStatementReplay::FinishRecording() {
       if (bytes_[at] != static_cast<uint8_t>(static_cast<uint32_t>(t.Value) >> (8 * t.MarkPart[k]))) return false;
     }
     for (int k = t.ReadsBegin; k < t.ReadsEnd; ++k) inSlot[k] = true;
+    nPins -= t.ReadsEnd - t.ReadsBegin;
     programs += kSlotHeader + 2u * t.NMarked + (t.End - t.Begin);
     ++nKept;
   }
-  int nPins = 0;
-  for (int i = 0; i < nReads_; ++i) nPins += inSlot[i] ? 0 : 1;
   if (nKept > 0) programs += 1;
   if (programs > 0xFFFF) return false;
   const size_t size = DataSize(sepPos != 0, bRelative_, label_ != nullptr, nPins, nBytes_) +
