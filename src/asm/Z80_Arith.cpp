@@ -117,6 +117,7 @@ void TZ80Encoder::Arith16(TToken t, const TOperand& dst) {
     if (src.Kind == okImm || src.Kind == okAbs) {
       Put(0xED, static_cast<uint8_t>(0x34 + pairIndex));
       PutValue16(CheckWord(src.Value), src.Smc);
+      MarkValue(src, 2, -32768, 65535);
       Flush();
       return;
     }
@@ -142,6 +143,7 @@ void TZ80Encoder::IncDec(bool inc) {
     case okIndex:
       Put(op.Prefix, inc ? 0x34 : 0x35);
       PutValue8(op.Value, op.Smc);
+      MarkValue(op, 1, -128, 127);
       break;
     case okReg16:
       PutPrefix(op.Prefix);
@@ -174,6 +176,7 @@ void TZ80Encoder::IndexCB(const TOperand& op, uint8_t code, bool allowCopy) {
   }
   Put(op.Prefix, 0xCB);
   PutValue8(op.Value, op.Smc);
+  MarkValue(op, 1, -128, 127);
   Put(last);
   Flush();
 }

@@ -229,6 +229,7 @@ void TZ80Encoder::In() {
   } else if (port.Kind == okAbs && r.Kind == okReg8 && r.Tok == tA) {
     Put(0xDB);
     PutValue8(CheckUByte(port.Value), port.Smc);
+    MarkValue(port, 1, 0, 255);
   } else {
     Syntax();
     return;
@@ -254,6 +255,7 @@ void TZ80Encoder::Out() {
   } else if (port.Kind == okAbs && r.Kind == okReg8 && r.Tok == tA) {
     Put(0xD3);
     PutValue8(CheckUByte(port.Value), port.Smc);
+    MarkValue(port, 1, 0, 255);
   } else {
     Syntax();
     return;

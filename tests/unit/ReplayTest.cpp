@@ -202,6 +202,12 @@ const TReplayCase kCases[] = {
           " LD BC,k*6000\n"            // 66000 is out of range
           " LD (IX+1),k*24-10\n"
           " CP 100-k*25\n"
+          " INC (IX+k*16)\n"           // 128 is out of range
+          " RLC (IY+k-4)\n"
+          " SET 3,(IX+k)\n"
+          " BIT k & 7,(IY-k)\n"
+          " IN A,(k*40)\n"             // 280 is out of range
+          " OUT (k+250),A\n"
           " LEND\n"),
      1, "Range Error"},
     {"LoopValuesDividingByZero",
