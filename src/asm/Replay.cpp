@@ -18,6 +18,8 @@ TStatementReplay::TStatementReplay(TAssembler& ctx) : ctx_(ctx) {
 
 TStatementReplay::~TStatementReplay() = default;
 
+void TStatementReplay::TFree::operator()(void* p) const { std::free(p); }
+
 bool TStatementReplay::TSettings::operator==(const TSettings& o) const {
   return std::memcmp(this, &o, sizeof *this) == 0;
 }
@@ -28,6 +30,7 @@ void TStatementReplay::BeginRun() {
   current_ = nullptr;
   arena_.reset();
   arenaCap_ = 0;
+  arenaAhead_.Reset(nullptr, 0);
   arenaSize_ = 1;  // offset 0 means "no record"
   settings_.clear();
   recording_ = false;
@@ -281,7 +284,10 @@ TStatementReplay::TSourceRecords& TStatementReplay::NewSourceRecords(const TSour
   sources_.push_back(std::make_unique<TSourceRecords>());
   current_ = sources_.back().get();
   current_->Lines = lines;
-  current_->Records.resize(lines->size() + 1);
+  const size_t count = lines->size() + 1;
+  current_->Records.reset(static_cast<TLineRecord*>(std::calloc(count, sizeof(TLineRecord))));
+  if (!current_->Records) throw std::bad_alloc();
+  current_->Ahead.Reset(current_->Records.get(), count * sizeof(TLineRecord));
   // About what a typical line's record takes, reserved at once: pages never
   // written cost nothing, and the arena is not copied while it fills.
   ArenaReserve(arenaSize_ + lines->size() * kTypicalLineData);
@@ -294,12 +300,15 @@ void TStatementReplay::ArenaReserve(size_t cap) {
   if (arena_) std::memcpy(bigger.get(), arena_.get(), arenaSize_);
   arena_ = std::move(bigger);
   arenaCap_ = cap;
+  arenaAhead_.Reset(arena_.get(), arenaCap_);
+  arenaAhead_.At(arenaSize_);
 }
 
 size_t TStatementReplay::ArenaAppend(size_t n) {
   if (arenaSize_ + n > arenaCap_) ArenaReserve(std::max({arenaCap_ + arenaCap_ / 2, arenaSize_ + n, size_t{1} << 16}));
   const size_t at = arenaSize_;
   arenaSize_ += n;
+  arenaAhead_.At(arenaSize_);
   return at;
 }
 
@@ -351,6 +360,7 @@ bool TStatementReplay::LineStart() {
   }
   if (line_ <= 0 || static_cast<size_t>(line_) > lines_->size()) return false;
   TSourceRecords& src = RecordsFor(lines_);
+  src.Ahead.At(static_cast<size_t>(line_) * sizeof(TLineRecord));
   TLineRecord* r = &src.Records[static_cast<size_t>(line_)];
   if (r->Data != 0) {
     if (Replay(*r)) {

@@ -31,6 +31,7 @@
 
 #include "driver/Sources.h"
 #include "expr/IntOps.h"
+#include "platform/Prefault.h"
 
 namespace tevo {
 
@@ -153,9 +154,15 @@ class TStatementReplay {
   // the marked bytes (index, part), the operations (a code; a Const with its
   // int32, a Symbol with its record).
   enum : uint8_t { kStatementMask = 0x3F, kWritable = 0x40, kHasSep = 0x80 };
+  struct TFree {
+    void operator()(void* p) const;
+  };
   struct TSourceRecords {
     const TSourceLines* Lines = nullptr;
-    std::vector<TLineRecord> Records;  // by line number (1-based)
+    // By line number (1-based), zero-filled by the allocation itself: the
+    // pages of lines never reached are never touched.
+    std::unique_ptr<TLineRecord[], TFree> Records;
+    platform::TPrefaultCursor Ahead;  // records are first written in line order
   };
 
   static constexpr int kMaxReads = 15;
@@ -201,6 +208,7 @@ class TStatementReplay {
   std::unique_ptr<uint8_t[]> arena_;
   size_t arenaSize_ = 0;
   size_t arenaCap_ = 0;
+  platform::TPrefaultCursor arenaAhead_;
   std::vector<TSettings> settings_;
   bool bSettingsKnown_ = false;
   bool bOutOfMemory_ = false;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Prefault.h"
+
 namespace tevo::platform {
 
 namespace {
@@ -103,6 +105,8 @@ std::vector<std::string_view> SplitLineViews(const std::string& text) {
   // lines is split without copying the table as it grows (room not used is
   // never touched).
   lines.reserve(n / 16 + 16);
+  TPrefaultCursor ahead;
+  ahead.Reset(lines.data(), lines.capacity() * sizeof(std::string_view));
   // The next CR and the next LF at or after i (n when none), each found with
   // memchr and searched again only once passed: linear for any mix of breaks.
   auto find = [d, n](size_t from, char c) -> size_t {
@@ -116,6 +120,7 @@ std::vector<std::string_view> SplitLineViews(const std::string& text) {
     const size_t k = nextLf < nextCr ? nextLf : nextCr;
     if (k >= n) break;
     lines.emplace_back(d + i, k - i);
+    ahead.At(lines.size() * sizeof(std::string_view));
     i = (d[k] == '\r' && k + 1 < n && d[k + 1] == '\n') ? k + 2 : k + 1;
   }
   if (i < n) lines.emplace_back(d + i, n - i);
@@ -135,14 +140,19 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
   // The whole file in one allocation when its size is known (a large source
   // grown by appends would need half as much again for a moment).
+  TPrefaultCursor ahead;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long size = std::ftell(f);
     if (size > 0) bytes.reserve(static_cast<size_t>(size));
+    ahead.Reset(bytes.data(), bytes.capacity());
     std::rewind(f);
   }
   char buf[1 << 16];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    ahead.At(bytes.size());  // a file grown meanwhile moves the text: the old pages are only mapped
+    bytes.append(buf, n);
+  }
   bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;

@@ -5,8 +5,10 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <new>
 
 #include "driver/Assembler.h"
+#include "platform/Prefault.h"
 
 namespace tevo {
 
@@ -67,14 +69,31 @@ TSymbolTable::~TSymbolTable() { ReleaseAll(); }
 
 void TSymbolTable::Initialise() { ReleaseAll(); }
 
+void TSymbolTable::TBlockFree::operator()(TRec* p) const {
+  ::operator delete(static_cast<void*>(p), std::align_val_t{alignof(TRec)});
+}
+
+pTRec TSymbolTable::NewRecord() {
+  if (blockUsed_ == kBlockRecords) {
+    const size_t bytes = kBlockRecords * sizeof(TRec);
+    void* raw = ::operator new(bytes, std::align_val_t{alignof(TRec)});
+    blocks_.emplace_back(static_cast<TRec*>(raw));
+    platform::PrefaultAsync(raw, bytes);
+    blockUsed_ = 0;
+  }
+  return new (blocks_.back().get() + blockUsed_++) TRec;
+}
+
 void TSymbolTable::ReleaseAll() {
   ++generation_;
   pTRec p = pAllHead_;
   while (p) {
     pTRec next = p->AllSymbolsNext;
-    delete p;  // the record frees its name, position, string value and parameters
+    p->~TRec();  // the record frees its name, position, string value and parameters
     p = next;
   }
+  blocks_.clear();
+  blockUsed_ = kBlockRecords;
   for (auto& b : buckets_) b = nullptr;
   index_.assign(1024, TSlot{0, 0, nullptr});
   indexMask_ = index_.size() - 1;
@@ -139,7 +158,7 @@ pTRec TSymbolTable::DeclareWithHash(std::string_view name, uint32_t h) {
   assert(h == NameHash(name));
   pTRec p = FindHashed(h, name.size(), name, std::string_view(), false);
   if (!p) {
-    p = new TRec;
+    p = NewRecord();
     p->Name.assign(name);
     p->Len = static_cast<int32_t>(name.size());
     p->CRC = static_cast<int32_t>(h);

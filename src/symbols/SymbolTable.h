@@ -193,6 +193,17 @@ class TSymbolTable {
   pTRec pAllTail_ = nullptr;
   pTRec pLastDeclared_ = nullptr;
   int32_t count_ = 0;
+  // Records live in blocks, in the order declared: a record costs no
+  // allocation of its own, records declared together lie together (a later
+  // pass reads them in about that order), and the table is released block
+  // by block. The pages of a new block are mapped ahead on the helper thread.
+  static constexpr size_t kBlockRecords = 2048;
+  struct TBlockFree {
+    void operator()(TRec* p) const;
+  };
+  std::vector<std::unique_ptr<TRec, TBlockFree>> blocks_;
+  size_t blockUsed_ = kBlockRecords;  // records made in the last block
+  pTRec NewRecord();
   const int32_t* pItemLine_;
   std::function<void()> releaseObserver_;
 };
