@@ -32,7 +32,13 @@ class TPrefaulter {
       stop_ = true;
     }
     wake_.notify_one();
+    idle_.notify_all();
     if (thread_.joinable()) thread_.join();
+  }
+
+  void Wait() {
+    std::unique_lock<std::mutex> l(mutex_);
+    idle_.wait(l, [this] { return stop_ || off_.load() || (queue_.empty() && !busy_); });
   }
 
   void Add(uintptr_t begin, uintptr_t end) {
@@ -70,18 +76,26 @@ class TPrefaulter {
         if (stop_) return;
         r = queue_.front();
         queue_.pop_front();
+        busy_ = true;
       }
       // A region freed meanwhile gives ENOMEM or EFAULT and is passed over;
       // a kernel without the call gives EINVAL, and none is asked again.
-      if (madvise(reinterpret_cast<void*>(r.Begin), r.End - r.Begin, kPopulateWrite) != 0 && errno == EINVAL) {
-        off_ = true;
-        return;
+      const bool unsupported =
+          madvise(reinterpret_cast<void*>(r.Begin), r.End - r.Begin, kPopulateWrite) != 0 && errno == EINVAL;
+      {
+        std::lock_guard<std::mutex> g(mutex_);
+        busy_ = false;
+        if (unsupported) off_ = true;
       }
+      idle_.notify_all();
+      if (unsupported) return;
     }
   }
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
+  bool busy_ = false;
   std::deque<TRegion> queue_;
   std::thread thread_;
   bool stop_ = false;
@@ -110,6 +124,10 @@ void PrefaultAsync(const void* p, size_t n) {
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
   if (end > begin) Prefaulter().Add(begin, end);
+}
+
+void WaitForPrefaults() {
+  if (kSupported) Prefaulter().Wait();
 }
 
 void TPrefaultCursor::Request() {

@@ -15,6 +15,8 @@ namespace tevo::platform {
 
 // Maps the pages of [p, p + n) on the helper thread, in the order asked.
 void PrefaultAsync(const void* p, size_t n);
+// Waits until every request made so far is done (for tests).
+void WaitForPrefaults();
 
 // Follows the fill position of one buffer and asks for its pages a few
 // megabytes ahead of it, one step at a time (pages far ahead are never asked
