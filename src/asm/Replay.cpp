@@ -304,12 +304,8 @@ void TStatementReplay::ArenaReserve(size_t cap) {
   arenaAhead_.At(arenaSize_);
 }
 
-size_t TStatementReplay::ArenaAppend(size_t n) {
-  if (arenaSize_ + n > arenaCap_) ArenaReserve(std::max({arenaCap_ + arenaCap_ / 2, arenaSize_ + n, size_t{1} << 16}));
-  const size_t at = arenaSize_;
-  arenaSize_ += n;
-  arenaAhead_.At(arenaSize_);
-  return at;
+void TStatementReplay::ArenaGrow(size_t n) {
+  ArenaReserve(std::max({arenaCap_ + arenaCap_ / 2, arenaSize_ + n, size_t{1} << 16}));
 }
 
 size_t TStatementReplay::DataSize(bool sep, bool relative, bool label, int reads, int bytes) {
@@ -464,11 +460,11 @@ bool TStatementReplay::FinishRecording() {
   }
   // The programs whose value went into marked bytes are kept; the symbols
   // they read are then no longer pinned. Every other read is.
-  bool inSlot[kMaxReads];
+  static_assert(kMaxReads <= 32);
+  uint32_t inSlot = 0;  // bit i: read i is a kept program's
   size_t programs = 0;
   int nKept = 0;
   int nPins = nReads_;
-  for (int i = 0; i < nReads_; ++i) inSlot[i] = false;
   for (int i = 0; i < nSlots_; ++i) {
     const TSlot& t = slots_[i];
     if (t.NMarked == 0) continue;
@@ -478,7 +474,7 @@ bool TStatementReplay::FinishRecording() {
       if (at >= nBytes_ || (bRelative_ && at == relIndex_)) return false;
       if (bytes_[at] != static_cast<uint8_t>(static_cast<uint32_t>(t.Value) >> (8 * t.MarkPart[k]))) return false;
     }
-    for (int k = t.ReadsBegin; k < t.ReadsEnd; ++k) inSlot[k] = true;
+    for (int k = t.ReadsBegin; k < t.ReadsEnd; ++k) inSlot |= uint32_t{1} << k;
     nPins -= t.ReadsEnd - t.ReadsBegin;
     programs += kSlotHeader + 2u * t.NMarked + (t.End - t.Begin);
     ++nKept;
@@ -510,12 +506,18 @@ bool TStatementReplay::FinishRecording() {
     d += kPointerAndValue;
   }
   for (int i = 0; i < nReads_; ++i) {
-    if (inSlot[i]) continue;
+    if (inSlot & (uint32_t{1} << i)) continue;
     std::memcpy(d, &reads_[i].Rec, sizeof reads_[i].Rec);
     std::memcpy(d + sizeof reads_[i].Rec, &reads_[i].Value, sizeof reads_[i].Value);
     d += kPointerAndValue;
   }
-  if (nBytes_ > 0) std::memcpy(d, bytes_, static_cast<size_t>(nBytes_));
+  // Most lines have a few bytes: one fixed copy when the eight bytes stay
+  // inside this record, or run past the arena's last record into free room.
+  const size_t pos = static_cast<size_t>(d - arena_.get()), end = at + size;
+  if (nBytes_ <= 8 && (pos + 8 <= end || (end == arenaSize_ && pos + 8 <= arenaCap_)))
+    std::memcpy(d, bytes_, 8);
+  else if (nBytes_ > 0)
+    std::memcpy(d, bytes_, static_cast<size_t>(nBytes_));
   d += nBytes_;
   if (nKept > 0) {
     const uint16_t total = static_cast<uint16_t>(programs);

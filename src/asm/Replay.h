@@ -193,7 +193,14 @@ class TStatementReplay {
   uint8_t CurrentSettings() { return bSettingsKnown_ ? settingsId_ : ComputeSettings(); }
   uint8_t ComputeSettings();
   // Room for n more bytes at the arena's end; returns its offset.
-  size_t ArenaAppend(size_t n);
+  size_t ArenaAppend(size_t n) {
+    if (arenaSize_ + n > arenaCap_) ArenaGrow(n);
+    const size_t at = arenaSize_;
+    arenaSize_ += n;
+    arenaAhead_.At(arenaSize_);
+    return at;
+  }
+  void ArenaGrow(size_t n);
   void ArenaReserve(size_t cap);
   static constexpr size_t kTypicalLineData = 16;
   size_t DataSize(const TLineRecord& r) const;
