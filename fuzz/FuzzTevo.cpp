@@ -93,18 +93,23 @@ bool SameStamp(const struct stat& a, const struct stat& b) {
          a.st_ino == b.st_ino;
 }
 
-// Removes what a run left (outputs, folders) and puts back changed fixtures.
-void CleanScratch(const std::string& rel) {
+// The entries of a folder below the scratch folder, as names below it.
+std::vector<std::string> ScratchNames(const std::string& rel) {
+  std::vector<std::string> names;
   const std::string dir = rel.empty() ? g_dir : g_dir + "/" + rel;
   DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> names;
+  if (!d) return names;
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
     if (n != "." && n != "..") names.push_back(rel.empty() ? n : rel + "/" + n);
   }
   closedir(d);
-  for (const std::string& n : names) {
+  return names;
+}
+
+// Removes what a run left (outputs, folders) and puts back changed fixtures.
+void CleanScratch(const std::string& rel) {
+  for (const std::string& n : ScratchNames(rel)) {
     const std::string path = g_dir + "/" + n;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) continue;
@@ -164,16 +169,7 @@ struct TOutcome {
 // The files the run made or changed: anything not a fixture, a fixture whose
 // stat or bytes changed, and main.asm when it no longer holds the input.
 void CollectWritten(const std::string& rel, const std::string& input, TOutcome& o) {
-  const std::string dir = rel.empty() ? g_dir : g_dir + "/" + rel;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> names;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(rel.empty() ? n : rel + "/" + n);
-  }
-  closedir(d);
-  for (const std::string& n : names) {
+  for (const std::string& n : ScratchNames(rel)) {
     const std::string path = g_dir + "/" + n;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) continue;

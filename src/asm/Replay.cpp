@@ -623,17 +623,7 @@ bool TStatementReplay::Replay(TLineRecord& r) {
       std::memcpy(&hi, q + 2 + sizeof lo, sizeof hi);
       const uint8_t* marks = q + kSlotHeader;
       q = marks + 2 * nMarked;
-      if (nOps == 1 && static_cast<TIntOp>(*q) == TIntOp::Symbol) {  // most programs: one symbol
-        TRec* sym;
-        std::memcpy(&sym, q + 1, sizeof sym);
-        q += 1 + sizeof sym;
-        if (!HoldsInteger(sym)) return false;
-        syms[nSyms++] = sym;
-        v = sym->Val.Int;
-      } else if (!RunProgram(q, nOps, v, syms, nSyms)) {
-        return false;
-      }
-      if (v < lo || v > hi) return false;
+      if (!RunProgram(q, nOps, v, syms, nSyms) || v < lo || v > hi) return false;
       for (int k = 0; k < nMarked; ++k)
         bytes[marks[2 * k]] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * marks[2 * k + 1]));
     }

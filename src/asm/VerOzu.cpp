@@ -129,7 +129,6 @@ void VerOzu::StatementLoop() {
   --loopDepth_;
 }
 
-
 // The end of an included text: back after its INCLUDE statement.
 bool VerOzu::ReturnFromInclude() {
   TLexPos pos;

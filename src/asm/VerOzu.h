@@ -119,8 +119,8 @@ class VerOzu final : public IStatementProcessor {
   pTRec pending_ = nullptr;
   bool bColon_ = false;
   bool bLocal_ = false;
-  bool bEndPassNow_ = false;
-  int32_t loopDepth_ = 0;  // statement loops running (one, unless a statement runs one of its own)  // "^^" beyond the outermost scope: no end-of-pass check
+  bool bEndPassNow_ = false;  // "^^" beyond the outermost scope: no end-of-pass check
+  int32_t loopDepth_ = 0;     // statement loops running (one, unless a statement runs one of its own)
   std::string name_;          // reused for label names
   std::string full_;          // reused for full label names
   IBlockStack* blocks_[kBlockKindCount] = {};

@@ -118,11 +118,19 @@ bool TEvaluator::Enter() {
 
 bool TEvaluator::HighPriority() const { return ctx_.Options().Value(zoLogicOperatorsHighPri) != 0; }
 
-// While a line is recorded for replay, the integer operators applied are
-// kept as the operand's program; anything else makes the value one the
-// replay can only take as it was.
-void TEvaluator::Emit(TIntOp op) {
+// The integer operators (expr/IntOps.h, shared with the line replay).
+// While a line is recorded for replay, each one applied is kept in the
+// operand's program; anything else makes the value one the replay can only
+// take as it was.
+bool TEvaluator::IntBinary(TIntOp op, int32_t a, int32_t b, int32_t& out) {
+  if (!ApplyIntBinary(op, a, b, out)) return false;
   if (ctx_.Replay.Recording()) ctx_.Replay.ProgramOp(op);
+  return true;
+}
+
+int32_t TEvaluator::IntUnary(TIntOp op, int32_t a) {
+  if (ctx_.Replay.Recording()) ctx_.Replay.ProgramOp(op);
+  return ApplyIntUnary(op, a);
 }
 
 void TEvaluator::EmitConst(int32_t v) {
@@ -191,8 +199,7 @@ void TEvaluator::ByteJoin(TExpRes& r) {
     ComparisonOrBitwise(b);
     if (bFailed_) return;
     if (b.Sort == erInteger) {
-      r.Int = IntAdd(Shl8(r.Int), b.Int);
-      Emit(TIntOp::Join);
+      IntBinary(TIntOp::Join, r.Int, b.Int, r.Int);
     } else if (b.IsChar()) {
       r.Int = IntAdd(Shl8(r.Int), b.CharCode());
     } else if (b.Sort == erFloat) {
@@ -251,9 +258,11 @@ void TEvaluator::Comparisons(TExpRes& r, TLevelFn next) {
       Fail(ecTypeMismatch);
       return;
     } else if (r.Sort == erInteger && b.Sort == erInteger) {
-      c = Order(r.Int, b.Int);
       static constexpr TIntOp kOps[] = {TIntOp::Eq, TIntOp::Ne, TIntOp::Gt, TIntOp::Lt, TIntOp::Ge, TIntOp::Le};
-      Emit(kOps[op]);
+      int32_t v = 0;
+      IntBinary(kOps[op], r.Int, b.Int, v);
+      r = TExpRes::Integer(v);
+      continue;
     } else if (r.Sort == erInteger) {
       c = Order<int64_t>(r.Int, RoundToInt64(b.Float));
     } else if (b.Sort == erInteger) {
@@ -300,11 +309,11 @@ void TEvaluator::Bitwise(TExpRes& r, TLevelFn next, bool atSymbolIsOr) {
       Fail(ecTypeMismatch);
       return;
     }
-    const uint32_t x = static_cast<uint32_t>(r.Sort == erInteger ? r.Int : r.CharCode());
-    const uint32_t y = static_cast<uint32_t>(b.Sort == erInteger ? b.Int : b.CharCode());
-    const uint32_t v = op == '&' ? (x & y) : op == '|' ? (x | y) : (x ^ y);
-    r = TExpRes::Integer(WrapInt(v));
-    Emit(op == '&' ? TIntOp::And : op == '|' ? TIntOp::Or : TIntOp::Xor);
+    const int32_t x = r.Sort == erInteger ? r.Int : r.CharCode();
+    const int32_t y = b.Sort == erInteger ? b.Int : b.CharCode();
+    int32_t v = 0;
+    IntBinary(op == '&' ? TIntOp::And : op == '|' ? TIntOp::Or : TIntOp::Xor, x, y, v);
+    r = TExpRes::Integer(v);
   }
 }
 
@@ -324,8 +333,7 @@ void TEvaluator::Additive(TExpRes& r) {
     if (bFailed_) return;
     if (r.Sort == erInteger && (b.Sort == erInteger || b.IsChar())) {
       const int32_t y = b.Sort == erInteger ? b.Int : b.CharCode();
-      r.Int = plus ? IntAdd(r.Int, y) : IntSub(r.Int, y);
-      Emit(plus ? TIntOp::Add : TIntOp::Sub);
+      IntBinary(plus ? TIntOp::Add : TIntOp::Sub, r.Int, y, r.Int);
     } else if ((r.Sort == erInteger || r.IsChar() || r.Sort == erFloat) && b.Sort == erFloat) {
       const long double x = r.Sort == erFloat ? r.Float : (r.Sort == erInteger ? r.Int : r.CharCode());
       r = TExpRes::FloatValue(plus ? x + b.Float : x - b.Float);
@@ -393,11 +401,10 @@ void TEvaluator::Multiplicative(TExpRes& r) {
     const bool zero = rightFloat ? b.Float == 0.0L : yi == 0;
     if (r.Sort == erInteger && !rightFloat) {
       const TIntOp iop = op == '*' ? TIntOp::Mul : op == '/' ? TIntOp::Div : TIntOp::Mod;
-      if (!ApplyIntBinary(iop, r.Int, yi, r.Int)) {
+      if (!IntBinary(iop, r.Int, yi, r.Int)) {
         Fail(ecDivideByZero);
         return;
       }
-      Emit(iop);
       continue;
     }
     if (r.Sort == erInteger && op == '%') {  // by a float
@@ -435,10 +442,7 @@ void TEvaluator::Shift(TExpRes& r) {
       Fail(ecTypeMismatch);
       return;
     }
-    const unsigned n = static_cast<uint32_t>(count) & 31u;
-    const uint32_t x = static_cast<uint32_t>(r.Int);
-    r.Int = WrapInt(left ? x << n : x >> n);
-    Emit(left ? TIntOp::Shl : TIntOp::Shr);
+    IntBinary(left ? TIntOp::Shl : TIntOp::Shr, r.Int, count, r.Int);
   }
 }
 
@@ -469,10 +473,7 @@ void TEvaluator::Unary(TExpRes& r) {
     case '-':
     case '+':
       if (r.Sort == erInteger) {
-        if (op == '-') {
-          r.Int = IntNeg(r.Int);
-          Emit(TIntOp::Neg);
-        }
+        if (op == '-') r.Int = IntUnary(TIntOp::Neg, r.Int);
       } else if (r.IsChar()) {
         const int32_t c = r.CharCode();
         r = TExpRes::Integer(op == '-' ? -c : c);
@@ -483,20 +484,13 @@ void TEvaluator::Unary(TExpRes& r) {
       }
       break;
     case '!':
-      if (r.Sort == erInteger) {
-        r.Int = r.Int == 0 ? 1 : 0;
-        Emit(TIntOp::Not);
-      }
+      if (r.Sort == erInteger) r.Int = IntUnary(TIntOp::Not, r.Int);
       else if (r.Sort == erFloat) r = TExpRes::Integer(r.Float == 0.0L ? 1 : 0);
       else Fail(ecTypeMismatch);
       break;
     default:  // INV
-      if (r.Sort == erInteger) {
-        r.Int = WrapInt(~static_cast<uint32_t>(r.Int));
-        Emit(TIntOp::Inv);
-      } else {
-        Fail(ecTypeMismatch);
-      }
+      if (r.Sort == erInteger) r.Int = IntUnary(TIntOp::Inv, r.Int);
+      else Fail(ecTypeMismatch);
       break;
   }
 }

@@ -123,7 +123,8 @@ class TEvaluator {
   void FileLength(TExpRes& r);
 
   // The operand's program for the line replay (Evaluator.cpp).
-  void Emit(TIntOp op);
+  bool IntBinary(TIntOp op, int32_t a, int32_t b, int32_t& out);  // false: division by zero
+  int32_t IntUnary(TIntOp op, int32_t a);
   void EmitConst(int32_t v);
   void NoProgram();
 
