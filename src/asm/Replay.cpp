@@ -33,6 +33,12 @@ void TStatementReplay::BeginRun() {
   arenaAhead_.Reset(nullptr, 0);
   arenaSize_ = 1;  // offset 0 means "no record"
   settings_.clear();
+  buckets_.reset();
+  seen_.reset();
+  bucketMask_ = 0;
+  copies_ = 0;
+  hashLines_ = nullptr;
+  for (TAhead& a : ahead_) a = TAhead{};
   recording_ = false;
   recRecord_ = nullptr;
   bSettingsKnown_ = false;
@@ -46,6 +52,7 @@ void TStatementReplay::BeginPass() {
   if (symbolGeneration_ != ctx_.Symbols.Generation() || fileGeneration_ != ctx_.Files.Generation()) BeginRun();
   recording_ = false;
   bSettingsKnown_ = false;
+  hashLines_ = nullptr;
 }
 
 // ---- Reports while recording.
@@ -351,6 +358,8 @@ bool TStatementReplay::LineStart() {
     if (!recorded) {
       bSettingsKnown_ = false;
       if (recRecord_->Misses < kMissLimit) recRecord_->Misses = static_cast<uint8_t>(recRecord_->Misses + 1) & 0xF;
+    } else if (recLines_ == lines_) {
+      KeepText(RecordsFor(recLines_), recLine_, *recRecord_);
     }
     recRecord_ = nullptr;
   }
@@ -358,21 +367,24 @@ bool TStatementReplay::LineStart() {
   TSourceRecords& src = RecordsFor(lines_);
   src.Ahead.At(static_cast<size_t>(line_) * sizeof(TLineRecord));
   TLineRecord* r = &src.Records[static_cast<size_t>(line_)];
-  if (r->Data != 0) {
-    if (Replay(*r)) {
-      // A replayed line leaves the lexer at the next line's start and changes
-      // nothing the checks above look at: the lines after it go on from here
-      // while they replay, and the first one that does not is taken as usual.
-      if (ctx_.Watch.StopRequested() || ctx_.Pass.bStop || ctx_.Pass.bAbort) return true;
+  if (ReplayLine(*r)) {
+    // A replayed line leaves the lexer at the next line's start and changes
+    // nothing the checks above look at: the lines after it go on from here
+    // while they replay, and the first one that does not is taken as usual.
+    if (ctx_.Watch.StopRequested() || ctx_.Pass.bStop || ctx_.Pass.bAbort) return true;
+    const size_t count = lines_->size();
+    r = &src.Records[static_cast<size_t>(line_)];
+    for (;;) {
+      // The data of a line a few lines on: a shared record's is elsewhere in the arena.
+      if (static_cast<size_t>(line_) + kDataAhead <= count)
+        __builtin_prefetch(arena_.get() + src.Records[static_cast<size_t>(line_) + kDataAhead].Data);
+      if (!ReplayLine(*r)) break;
+      if (ctx_.Watch.StopRequested()) return true;
       r = &src.Records[static_cast<size_t>(line_)];
-      while (r->Data != 0 && Replay(*r)) {
-        if (ctx_.Watch.StopRequested()) return true;
-        r = &src.Records[static_cast<size_t>(line_)];
-      }
-      if (r->Data == 0) return true;
     }
-    if (r->Misses < kMissLimit) r->Misses = static_cast<uint8_t>(r->Misses + 1) & 0xF;
+    if (r->Data == 0) return true;
   }
+  if (r->Data != 0 && r->Misses < kMissLimit) r->Misses = static_cast<uint8_t>(r->Misses + 1) & 0xF;
   if (r->Misses >= kMissLimit) {
     bSettingsKnown_ = false;
     return false;
@@ -484,7 +496,7 @@ bool TStatementReplay::FinishRecording() {
   const size_t size = DataSize(sepPos != 0, bRelative_, label_ != nullptr, nPins, nBytes_) +
                       (nKept > 0 ? sizeof(uint16_t) + programs : 0);
   size_t at = r.Data;
-  if (at == 0 || DataSize(r) < size) {
+  if (at == 0 || (arena_[at] & kShared) || DataSize(r) < size) {
     if (arenaSize_ + size > 0xFFFFFFFFu) return false;
     at = ArenaAppend(size);
   }
@@ -552,6 +564,182 @@ bool TStatementReplay::FinishRecording() {
                                  (s.SegFlows ? kEndFlows : 0) | (bHaveBytes_ && !bIsCode_ ? kDataBytes : 0) |
                                  (nKept > 0 ? kHasSlots : 0));
   return true;
+}
+
+// ---- Lines of the same text.
+
+uint32_t TStatementReplay::TextHash(std::string_view text) {
+  // Eight bytes at a time, multiplied in; the last few bytes on their own.
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = text.size() * kMul;
+  const char* p = text.data();
+  size_t n = text.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  if (n > 0) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// Nothing in such a record depends on the line it was made for: no label,
+// no address read (also none for a relative jump), and the line is one
+// statement line followed only by empty lines up to the next line read.
+bool TStatementReplay::Shareable(const TSourceRecords& src, size_t line, const TLineRecord& r) {
+  if (r.Data == 0 || (r.Flags & (kHasLabel | kSetsMain | kReadsPC | kRelative)) != 0 || r.NextDelta == 0) return false;
+  const TSourceLines& lines = *src.Lines;
+  for (size_t k = line + 1; k < line + r.NextDelta; ++k)
+    if (k > lines.size() || !lines[k - 1].empty()) return false;
+  return true;
+}
+
+const uint8_t* TStatementReplay::CopyOf(uint32_t at, uint32_t h, std::string_view text, TTextCopy& c) const {
+  const uint8_t* p = arena_.get() + at;
+  std::memcpy(&c, p, sizeof c);
+  if (c.Hash != h || c.TextSize != text.size() || std::memcmp(p + sizeof c, text.data(), text.size()) != 0)
+    return nullptr;
+  return p;
+}
+
+size_t TStatementReplay::NextLineAfter(size_t line) const {
+  const size_t count = lines_->size();
+  size_t next = line + 1;
+  while (next <= count && (*lines_)[next - 1].empty()) ++next;
+  return next;
+}
+
+TStatementReplay::TAhead TStatementReplay::HashOf(size_t line) {
+  for (TAhead& a : ahead_)
+    if (a.Lines == lines_ && a.Line == line) return a;
+  TAhead a{lines_, line, 0, false};
+  if (line <= lines_->size()) {
+    const std::string_view text = (*lines_)[line - 1];
+    a.May = MayShare(text);
+    if (a.May) a.Hash = TextHash(text);
+  }
+  return a;
+}
+
+bool TStatementReplay::SeenBit(uint32_t h) const {
+  const size_t bit = h & (kSeenBits - 1);
+  return (seen_[bit >> 6] >> (bit & 63) & 1) != 0;
+}
+
+// The lines after this one are looked up a step ahead: the hash of the line
+// after next is worked out and its bucket fetched into the cache, and the
+// copy the next line's bucket leads to is fetched too. Lines replayed from
+// shared records follow each other fast, and each lookup would otherwise wait
+// for memory.
+void TStatementReplay::LookAhead(size_t line) {
+  if (bucketMask_ == 0) return;
+  const size_t n1 = NextLineAfter(line);
+  const size_t n2 = NextLineAfter(n1);
+  const TAhead a1 = HashOf(n1);
+  const TAhead a2 = HashOf(n2);
+  if (a1.May && SeenBit(a1.Hash))
+    if (const uint32_t at = buckets_[a1.Hash & bucketMask_]) __builtin_prefetch(arena_.get() + at);
+  if (a2.May) {
+    __builtin_prefetch(&seen_[(a2.Hash & (kSeenBits - 1)) >> 6]);
+    __builtin_prefetch(&buckets_[a2.Hash & bucketMask_]);
+  }
+  ahead_[0] = a1;
+  ahead_[1] = a2;
+}
+
+bool TStatementReplay::ReplayShared(TLineRecord& r) {
+  if (hashLines_ == lines_ && hashLine_ == line_) {
+    if (bShareMissed_) return false;
+  } else {
+    const TAhead a = HashOf(static_cast<size_t>(line_));
+    LookAhead(static_cast<size_t>(line_));
+    hashLines_ = lines_;
+    hashLine_ = line_;
+    if (!a.May) {
+      hashLines_ = nullptr;
+      return false;
+    }
+    hash_ = a.Hash;
+  }
+  bShareMissed_ = true;
+  if (bucketMask_ == 0 || !SeenBit(hash_)) return false;
+  const std::string_view text = (*lines_)[static_cast<size_t>(line_ - 1)];
+  TTextCopy c;
+  bool found = false;
+  for (uint32_t at = buckets_[hash_ & bucketMask_]; at != 0; at = c.Next) {
+    if (CopyOf(at, hash_, text, c)) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return false;
+  // The next line read from here: the first one that is not empty.
+  const size_t next = NextLineAfter(static_cast<size_t>(line_));
+  if (next > lines_->size() || next - static_cast<size_t>(line_) > 0xFFFF) return false;
+  TLineRecord t = c.Record;
+  t.NextDelta = static_cast<uint16_t>(next - static_cast<size_t>(line_));
+  t.Misses = 0;
+  if (!Replay(t)) return false;
+  ++shared_;
+  bShareMissed_ = false;
+  r = t;
+  return true;
+}
+
+void TStatementReplay::GrowBuckets() {
+  const size_t count = bucketMask_ == 0 ? size_t{1} << 12 : 2 * (bucketMask_ + 1);
+  std::unique_ptr<uint32_t[]> bigger(new uint32_t[count]());
+  for (size_t b = 0; bucketMask_ != 0 && b <= bucketMask_; ++b) {
+    for (uint32_t at = buckets_[b]; at != 0;) {
+      TTextCopy c;
+      std::memcpy(&c, arena_.get() + at, sizeof c);
+      const uint32_t next = c.Next;
+      uint32_t& head = bigger[c.Hash & (count - 1)];
+      c.Next = head;
+      std::memcpy(arena_.get() + at, &c, sizeof c);
+      head = at;
+      at = next;
+    }
+  }
+  buckets_ = std::move(bigger);
+  bucketMask_ = count - 1;
+}
+
+void TStatementReplay::KeepText(TSourceRecords& src, int32_t line, const TLineRecord& r) {
+  if (!Shareable(src, static_cast<size_t>(line), r)) return;
+  const std::string_view text = (*src.Lines)[static_cast<size_t>(line - 1)];
+  if (!MayShare(text)) return;
+  const uint32_t h = hashLines_ == src.Lines && hashLine_ == line ? hash_ : TextHash(text);
+  // Most texts are written once: a copy is made when a text comes again.
+  const size_t bit = h & (kSeenBits - 1);
+  if (!seen_) seen_.reset(new uint64_t[kSeenBits / 64]());
+  if ((seen_[bit >> 6] >> (bit & 63) & 1) == 0) {
+    seen_[bit >> 6] |= uint64_t{1} << (bit & 63);
+    return;
+  }
+  TTextCopy c;
+  for (uint32_t at = bucketMask_ != 0 ? buckets_[h & bucketMask_] : 0; at != 0; at = c.Next)
+    if (CopyOf(at, h, text, c)) return;  // an earlier line stands for it
+  const size_t dataSize = DataSize(r);
+  const size_t size = sizeof c + text.size() + dataSize;
+  if (arenaSize_ + size > 0xFFFFFFFFu) return;
+  if (2 * (copies_ + 1) > bucketMask_ + 1) GrowBuckets();  // at most one copy a bucket on average
+  const size_t at = ArenaAppend(size);
+  uint8_t* p = arena_.get() + at;
+  c = TTextCopy{buckets_[h & bucketMask_], h, r, static_cast<uint32_t>(text.size())};
+  c.Record.Data = static_cast<uint32_t>(at + sizeof c + text.size());
+  std::memcpy(p, &c, sizeof c);
+  std::memcpy(p + sizeof c, text.data(), text.size());
+  std::memcpy(p + sizeof c + text.size(), arena_.get() + r.Data, dataSize);
+  p[sizeof c + text.size()] |= kShared;
+  buckets_[h & bucketMask_] = static_cast<uint32_t>(at);
+  ++copies_;
 }
 
 // ---- Replaying a record.

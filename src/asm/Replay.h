@@ -23,6 +23,11 @@
 // puts it into the marked bytes. Such a line replays whatever the values of
 // the symbols in the program (a loop body line reading its loop variable, a
 // forward reference that moved); every other value read must be unchanged.
+//
+// Nothing in a record without a label, an address read or a relative jump
+// depends on the line it was made for: a line with no record of its own
+// first tries the record of an earlier line of exactly the same text (the
+// same checks decide), and keeps it when it replays.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -51,6 +56,8 @@ class TStatementReplay {
 
   // Lines replayed since the context was made (for tests and figures).
   uint64_t ReplayedLines() const { return replayed_; }
+  // Of those, lines replayed from the record of another line of the same text.
+  uint64_t SharedLines() const { return shared_; }
 
   // Run start: forgets every record (the sources and symbols are new).
   void BeginRun();
@@ -153,7 +160,9 @@ class TStatementReplay {
   // then each: operation count, marked byte count, the range (two int32),
   // the marked bytes (index, part), the operations (a code; a Const with its
   // int32, a Symbol with its record).
-  enum : uint8_t { kStatementMask = 0x3F, kWritable = 0x40, kHasSep = 0x80 };
+  // kShared: the data of a copy for a text (below), which records of other
+  // lines point at; recording a line again never writes into it.
+  enum : uint8_t { kStatementMask = 0x1F, kShared = 0x20, kWritable = 0x40, kHasSep = 0x80 };
   struct TFree {
     void operator()(void* p) const;
   };
@@ -165,6 +174,63 @@ class TStatementReplay {
     platform::TPrefaultCursor Ahead;  // records are first written in line order
   };
 
+  // Lines of the same text share a record: a line with no record of its own
+  // first tries the record of an earlier line written exactly like it (when
+  // that record does not depend on where the line stands). One copy is kept
+  // for each text, in the arena, found by a hash of the whole line: a
+  // TTextCopy, the text, then the record's data (marked kShared), which the
+  // records of the lines that replayed it point at. Each bucket holds the
+  // offset of its first copy (0: none).
+  struct TTextCopy {
+    uint32_t Next;  // the bucket's next copy, 0: none
+    uint32_t Hash;
+    TLineRecord Record;  // Data: the copy's data
+    uint32_t TextSize;
+  };
+  std::unique_ptr<uint32_t[]> buckets_;
+  size_t bucketMask_ = 0;  // bucket count - 1 (a power of two), or 0 before the first copy
+  size_t copies_ = 0;
+  // A bit for each hash of a text recorded (its low bits): most lines with
+  // no copy are told apart here, in a table small enough to stay in the
+  // cache.
+  static constexpr size_t kSeenBits = size_t{1} << 20;
+  std::unique_ptr<uint64_t[]> seen_;
+  // The copy at offset at when it is of text with hash h, else null.
+  const uint8_t* CopyOf(uint32_t at, uint32_t h, std::string_view text, TTextCopy& c) const;
+  // The hash of the line a share was last tried for, and whether it found nothing.
+  const TSourceLines* hashLines_ = nullptr;
+  int32_t hashLine_ = 0;
+  uint32_t hash_ = 0;
+  bool bShareMissed_ = false;
+  static uint32_t TextHash(std::string_view text);
+  // Only lines that start with a blank: one that starts with a name defines
+  // a label (its record stands for no other line), one that starts with a
+  // comment is a text seldom written twice.
+  static bool MayShare(std::string_view text) { return !text.empty() && (text[0] == ' ' || text[0] == '\t'); }
+  // The record of line (in src) can stand for another line of the same text.
+  static bool Shareable(const TSourceRecords& src, size_t line, const TLineRecord& r);
+  // Line line_ has no record: replays the shared record of its text, if any.
+  bool ReplayShared(TLineRecord& r);
+  // The hashes of the next two lines of lines_, worked out ahead.
+  struct TAhead {
+    const TSourceLines* Lines = nullptr;
+    size_t Line = 0;
+    uint32_t Hash = 0;
+    bool May = false;  // MayShare: else Hash is not set
+  };
+  TAhead ahead_[2];
+  TAhead HashOf(size_t line);
+  void LookAhead(size_t line);
+  size_t NextLineAfter(size_t line) const;
+  bool SeenBit(uint32_t h) const;
+  bool ReplayLine(TLineRecord& r) {
+    if (r.Data != 0) return Replay(r);
+    return r.Misses < kMissLimit && ReplayShared(r);
+  }
+  // After line was recorded: a copy for its text, when there is none.
+  void KeepText(TSourceRecords& src, int32_t line, const TLineRecord& r);
+  void GrowBuckets();
+
   static constexpr int kMaxReads = 15;
   static constexpr int kMaxSlots = 8;
   static constexpr int kMaxSlotBytes = 4;      // marked bytes of one program
@@ -174,6 +240,7 @@ class TStatementReplay {
   static constexpr int kMaxBytes = 255;
   static constexpr int kMaxStatements = kStatementMask;
   static constexpr uint8_t kMissLimit = 12;
+  static constexpr size_t kDataAhead = 4;  // lines
   static constexpr uint8_t kNoSettings = 255;
   static constexpr size_t kPointerAndValue = sizeof(TRec*) + sizeof(int32_t);
   static constexpr size_t kRelativeData = 1 + sizeof(int32_t);
@@ -218,8 +285,8 @@ class TStatementReplay {
   platform::TPrefaultCursor arenaAhead_;
   std::vector<TSettings> settings_;
   bool bSettingsKnown_ = false;
-  bool bOutOfMemory_ = false;
-  uint64_t replayed_ = 0;  // no memory for records: none kept for the rest of the run
+  bool bOutOfMemory_ = false;  // no memory for records: none kept for the rest of the run
+  uint64_t replayed_ = 0, shared_ = 0;
   uint32_t symbolGeneration_ = 0, fileGeneration_ = 0;
   uint8_t settingsId_ = kNoSettings;
 
