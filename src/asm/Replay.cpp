@@ -371,7 +371,11 @@ bool TStatementReplay::LineStart() {
     // A replayed line leaves the lexer at the next line's start and changes
     // nothing the checks above look at: the lines after it go on from here
     // while they replay, and the first one that does not is taken as usual.
-    if (ctx_.Watch.StopRequested() || ctx_.Pass.bStop || ctx_.Pass.bAbort) return true;
+    // The label names are given to the lexer when the run of lines ends.
+    if (ctx_.Watch.StopRequested() || ctx_.Pass.bStop || ctx_.Pass.bAbort) {
+      SetLabelNames();
+      return true;
+    }
     const size_t count = lines_->size();
     r = &src.Records[static_cast<size_t>(line_)];
     for (;;) {
@@ -379,10 +383,11 @@ bool TStatementReplay::LineStart() {
       if (static_cast<size_t>(line_) + kDataAhead <= count)
         __builtin_prefetch(arena_.get() + src.Records[static_cast<size_t>(line_) + kDataAhead].Data);
       if (!ReplayLine(*r)) break;
-      if (ctx_.Watch.StopRequested()) return true;
+      if (ctx_.Watch.StopRequested()) break;
       r = &src.Records[static_cast<size_t>(line_)];
     }
-    if (r->Data == 0) return true;
+    SetLabelNames();
+    if (r->Data == 0 || ctx_.Watch.StopRequested()) return true;
   }
   if (r->Data != 0 && r->Misses < kMissLimit) r->Misses = static_cast<uint8_t>(r->Misses + 1) & 0xF;
   if (r->Misses >= kMissLimit) {
@@ -566,6 +571,14 @@ bool TStatementReplay::FinishRecording() {
   return true;
 }
 
+void TStatementReplay::SetLabelNames() {
+  if (!lastRaw_) return;
+  TLexer& L = ctx_.Lexer;
+  L.sLastRawLabel = lastRaw_->Name;
+  if (lastMain_) L.sLastMainLabel = lastMain_->Name;
+  lastRaw_ = lastMain_ = nullptr;
+}
+
 // ---- Lines of the same text.
 
 uint32_t TStatementReplay::TextHash(std::string_view text) {
@@ -581,8 +594,13 @@ uint32_t TStatementReplay::TextHash(std::string_view text) {
     h ^= h >> 29;
   }
   if (n > 0) {
+    // The last eight bytes of the text (the tail and some bytes before it),
+    // or the few bytes of a short one.
     uint64_t w = 0;
-    std::memcpy(&w, p, n);
+    if (text.size() >= 8)
+      std::memcpy(&w, text.data() + text.size() - 8, 8);
+    else
+      for (size_t i = 0; i < n; ++i) w = w << 8 | static_cast<uint8_t>(p[i]);
     h = (h ^ w) * kMul;
     h ^= h >> 29;
   }
@@ -827,8 +845,8 @@ bool TStatementReplay::Replay(TLineRecord& r) {
   }
   if (label) {
     c.Symbols.ConfirmReplayed(label);
-    L.sLastRawLabel = label->Name;
-    if (r.Flags & kSetsMain) L.sLastMainLabel = label->Name;
+    lastRaw_ = label;
+    if (r.Flags & kSetsMain) lastMain_ = label;
   }
   for (int i = 0; i < nSyms; ++i) ++syms[i]->RefCount;
   if (relIndex >= 0) {

@@ -249,6 +249,11 @@ class TStatementReplay {
   // or replayed here; sets lines_ and line_.
   bool AtPlainLineStart();
   bool LineStart();
+  // The last labels of the lines replayed, given to the lexer's label names
+  // once the lines stop replaying (nothing reads the names in between).
+  TRec* lastRaw_ = nullptr;
+  TRec* lastMain_ = nullptr;
+  void SetLabelNames();
   TSourceRecords& RecordsFor(const TSourceLines* lines) {
     return current_ && current_->Lines == lines ? *current_ : NewSourceRecords(lines);
   }
