@@ -518,6 +518,9 @@ const TReplayCase kCases[] = {
           " SETRADIX 10\n DISP $100\n" + Times(2, " DW 10\n LD A,10\n") +
           " ENT\n" + Times(2, " DW 10\n")),
      0, "", true, true},
+    {"SameTextUnderStrict",
+     Main(" ORG $8000\n" + Times(4, " LD IXH,1\n") + " STRICT\n LD IXH,1\n"),
+     1, "Syntax Error", true, true},
     {"SameTextReadingTheAddress",
      Main(" ORG $8000\n" + Times(4, " DW $\n JR $+2\n LD HL,$\n DJNZ $\n") +
           Times(3, "  twice: NOP\n") + Times(3, " NOP : LD A,1 : NOP\n")),
