@@ -618,12 +618,14 @@ bool TStatementReplay::Shareable(const TSourceRecords& src, size_t line, const T
   return true;
 }
 
-const uint8_t* TStatementReplay::CopyOf(uint32_t at, uint32_t h, std::string_view text, TTextCopy& c) const {
-  const uint8_t* p = arena_.get() + at;
-  std::memcpy(&c, p, sizeof c);
-  if (c.Hash != h || c.TextSize != text.size() || std::memcmp(p + sizeof c, text.data(), text.size()) != 0)
-    return nullptr;
-  return p;
+bool TStatementReplay::FindCopy(uint32_t h, std::string_view text, TTextCopy& c) const {
+  for (uint32_t at = bucketMask_ != 0 ? buckets_[h & bucketMask_] : 0; at != 0; at = c.Next) {
+    const uint8_t* p = arena_.get() + at;
+    std::memcpy(&c, p, sizeof c);
+    if (c.Hash == h && c.TextSize == text.size() && std::memcmp(p + sizeof c, text.data(), text.size()) == 0)
+      return true;
+  }
+  return false;
 }
 
 size_t TStatementReplay::NextLineAfter(size_t line) const {
@@ -645,10 +647,9 @@ TStatementReplay::TAhead TStatementReplay::HashOf(size_t line) {
   return a;
 }
 
-bool TStatementReplay::SeenBit(uint32_t h) const {
-  const size_t bit = h & (kSeenBits - 1);
-  return (seen_[bit >> 6] >> (bit & 63) & 1) != 0;
-}
+uint64_t& TStatementReplay::SeenWord(uint32_t h) const { return seen_[(h & (kSeenBits - 1)) >> 6]; }
+
+bool TStatementReplay::SeenBit(uint32_t h) const { return (SeenWord(h) >> (h & 63) & 1) != 0; }
 
 // The lines after this one are looked up a step ahead: the hash of the line
 // after next is worked out and its bucket fetched into the cache, and the
@@ -664,7 +665,7 @@ void TStatementReplay::LookAhead(size_t line) {
   if (a1.May && SeenBit(a1.Hash))
     if (const uint32_t at = buckets_[a1.Hash & bucketMask_]) __builtin_prefetch(arena_.get() + at);
   if (a2.May) {
-    __builtin_prefetch(&seen_[(a2.Hash & (kSeenBits - 1)) >> 6]);
+    __builtin_prefetch(&SeenWord(a2.Hash));
     __builtin_prefetch(&buckets_[a2.Hash & bucketMask_]);
   }
   ahead_[0] = a1;
@@ -687,16 +688,8 @@ bool TStatementReplay::ReplayShared(TLineRecord& r) {
   }
   bShareMissed_ = true;
   if (bucketMask_ == 0 || !SeenBit(hash_)) return false;
-  const std::string_view text = (*lines_)[static_cast<size_t>(line_ - 1)];
   TTextCopy c;
-  bool found = false;
-  for (uint32_t at = buckets_[hash_ & bucketMask_]; at != 0; at = c.Next) {
-    if (CopyOf(at, hash_, text, c)) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) return false;
+  if (!FindCopy(hash_, (*lines_)[static_cast<size_t>(line_ - 1)], c)) return false;
   // The next line read from here: the first one that is not empty.
   const size_t next = NextLineAfter(static_cast<size_t>(line_));
   if (next > lines_->size() || next - static_cast<size_t>(line_) > 0xFFFF) return false;
@@ -735,15 +728,13 @@ void TStatementReplay::KeepText(TSourceRecords& src, int32_t line, const TLineRe
   if (!MayShare(text)) return;
   const uint32_t h = hashLines_ == src.Lines && hashLine_ == line ? hash_ : TextHash(text);
   // Most texts are written once: a copy is made when a text comes again.
-  const size_t bit = h & (kSeenBits - 1);
   if (!seen_) seen_.reset(new uint64_t[kSeenBits / 64]());
-  if ((seen_[bit >> 6] >> (bit & 63) & 1) == 0) {
-    seen_[bit >> 6] |= uint64_t{1} << (bit & 63);
+  if (!SeenBit(h)) {
+    SeenWord(h) |= uint64_t{1} << (h & 63);
     return;
   }
   TTextCopy c;
-  for (uint32_t at = bucketMask_ != 0 ? buckets_[h & bucketMask_] : 0; at != 0; at = c.Next)
-    if (CopyOf(at, h, text, c)) return;  // an earlier line stands for it
+  if (FindCopy(h, text, c)) return;  // an earlier line stands for it
   const size_t dataSize = DataSize(r);
   const size_t size = sizeof c + text.size() + dataSize;
   if (arenaSize_ + size > 0xFFFFFFFFu) return;

@@ -195,8 +195,8 @@ class TStatementReplay {
   // cache.
   static constexpr size_t kSeenBits = size_t{1} << 20;
   std::unique_ptr<uint64_t[]> seen_;
-  // The copy at offset at when it is of text with hash h, else null.
-  const uint8_t* CopyOf(uint32_t at, uint32_t h, std::string_view text, TTextCopy& c) const;
+  // The copy of text (with hash h) into c, or false when there is none.
+  bool FindCopy(uint32_t h, std::string_view text, TTextCopy& c) const;
   // The hash of the line a share was last tried for, and whether it found nothing.
   const TSourceLines* hashLines_ = nullptr;
   int32_t hashLine_ = 0;
@@ -222,6 +222,7 @@ class TStatementReplay {
   TAhead HashOf(size_t line);
   void LookAhead(size_t line);
   size_t NextLineAfter(size_t line) const;
+  uint64_t& SeenWord(uint32_t h) const;  // the bit table's word holding h's bit (h & 63)
   bool SeenBit(uint32_t h) const;
   bool ReplayLine(TLineRecord& r) {
     if (r.Data != 0) return Replay(r);

@@ -565,7 +565,9 @@ TEST_P(ReplayCase, OnAndOffAgree) {
   TRunResult off = run(false, imageOff, replayedOff, sharedOff);
   TRunResult on = run(true, imageOn, replayedOn, sharedOn);
   EXPECT_EQ(0u, replayedOff);
-  if (c.Shares) EXPECT_LT(0u, sharedOn) << "no line was replayed from another line's record";
+  if (c.Shares) {
+    EXPECT_LT(0u, sharedOn) << "no line was replayed from another line's record";
+  }
   if (c.Replays)
     EXPECT_LT(0u, replayedOn) << "no line was replayed";
   else
