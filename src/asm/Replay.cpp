@@ -16,7 +16,8 @@ TStatementReplay::TStatementReplay(TAssembler& ctx) : ctx_(ctx) {
   if (v && std::strcmp(v, "off") == 0) bEnabled = false;
 }
 
-TStatementReplay::~TStatementReplay() = default;
+// The helper writes into the records: it stops before they go.
+TStatementReplay::~TStatementReplay() { twins_.Clear(); }
 
 void TStatementReplay::TFree::operator()(void* p) const { std::free(p); }
 
@@ -25,6 +26,8 @@ bool TStatementReplay::TSettings::operator==(const TSettings& o) const {
 }
 
 void TStatementReplay::BeginRun() {
+  twins_.Clear();  // first: the helper writes into the records
+  for (TSourceRecords*& r : twinRecords_) r = nullptr;
   bOutOfMemory_ = false;
   sources_.clear();
   current_ = nullptr;
@@ -33,12 +36,6 @@ void TStatementReplay::BeginRun() {
   arenaAhead_.Reset(nullptr, 0);
   arenaSize_ = 1;  // offset 0 means "no record"
   settings_.clear();
-  buckets_.reset();
-  seen_.reset();
-  bucketMask_ = 0;
-  copies_ = 0;
-  hashLines_ = nullptr;
-  for (TAhead& a : ahead_) a = TAhead{};
   recording_ = false;
   recRecord_ = nullptr;
   bSettingsKnown_ = false;
@@ -52,7 +49,9 @@ void TStatementReplay::BeginPass() {
   if (symbolGeneration_ != ctx_.Symbols.Generation() || fileGeneration_ != ctx_.Files.Generation()) BeginRun();
   recording_ = false;
   bSettingsKnown_ = false;
-  hashLines_ = nullptr;
+  // The texts met in the first pass are all known: the table that found
+  // their twins is memory only.
+  if (ctx_.Pass.PassNumber > 1) twins_.DropTexts();
 }
 
 // ---- Reports while recording.
@@ -295,6 +294,8 @@ TStatementReplay::TSourceRecords& TStatementReplay::NewSourceRecords(const TSour
   current_->Records.reset(static_cast<TLineRecord*>(std::calloc(count, sizeof(TLineRecord))));
   if (!current_->Records) throw std::bad_alloc();
   current_->Ahead.Reset(current_->Records.get(), count * sizeof(TLineRecord));
+  current_->Twins = twins_.Add(lines, &current_->Records[0].StartPC, sizeof(TLineRecord));
+  if (current_->Twins >= 0) twinRecords_[current_->Twins] = current_;
   // About what a typical line's record takes, reserved at once: pages never
   // written cost nothing, and the arena is not copied while it fills.
   ArenaReserve(arenaSize_ + lines->size() * kTypicalLineData);
@@ -358,8 +359,6 @@ bool TStatementReplay::LineStart() {
     if (!recorded) {
       bSettingsKnown_ = false;
       if (recRecord_->Misses < kMissLimit) recRecord_->Misses = static_cast<uint8_t>(recRecord_->Misses + 1) & 0xF;
-    } else if (recLines_ == lines_) {
-      KeepText(RecordsFor(recLines_), recLine_, *recRecord_);
     }
     recRecord_ = nullptr;
   }
@@ -367,7 +366,7 @@ bool TStatementReplay::LineStart() {
   TSourceRecords& src = RecordsFor(lines_);
   src.Ahead.At(static_cast<size_t>(line_) * sizeof(TLineRecord));
   TLineRecord* r = &src.Records[static_cast<size_t>(line_)];
-  if (ReplayLine(*r)) {
+  if (ReplayLine(src, *r)) {
     // A replayed line leaves the lexer at the next line's start and changes
     // nothing the checks above look at: the lines after it go on from here
     // while they replay, and the first one that does not is taken as usual.
@@ -382,7 +381,7 @@ bool TStatementReplay::LineStart() {
       // The data of a line a few lines on: a shared record's is elsewhere in the arena.
       if (static_cast<size_t>(line_) + kDataAhead <= count)
         __builtin_prefetch(arena_.get() + src.Records[static_cast<size_t>(line_) + kDataAhead].Data);
-      if (!ReplayLine(*r)) break;
+      if (!ReplayLine(src, *r)) break;
       if (ctx_.Watch.StopRequested()) break;
       r = &src.Records[static_cast<size_t>(line_)];
     }
@@ -581,32 +580,6 @@ void TStatementReplay::SetLabelNames() {
 
 // ---- Lines of the same text.
 
-uint32_t TStatementReplay::TextHash(std::string_view text) {
-  // Eight bytes at a time, multiplied in; the last few bytes on their own.
-  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  uint64_t h = text.size() * kMul;
-  const char* p = text.data();
-  size_t n = text.size();
-  for (; n >= 8; n -= 8, p += 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * kMul;
-    h ^= h >> 29;
-  }
-  if (n > 0) {
-    // The last eight bytes of the text (the tail and some bytes before it),
-    // or the few bytes of a short one.
-    uint64_t w = 0;
-    if (text.size() >= 8)
-      std::memcpy(&w, text.data() + text.size() - 8, 8);
-    else
-      for (size_t i = 0; i < n; ++i) w = w << 8 | static_cast<uint8_t>(p[i]);
-    h = (h ^ w) * kMul;
-    h ^= h >> 29;
-  }
-  return static_cast<uint32_t>(h ^ (h >> 32));
-}
-
 // Nothing in such a record depends on the line it was made for: no label,
 // no address read (also none for a relative jump), and the line is one
 // statement line followed only by empty lines up to the next line read.
@@ -618,16 +591,6 @@ bool TStatementReplay::Shareable(const TSourceRecords& src, size_t line, const T
   return true;
 }
 
-bool TStatementReplay::FindCopy(uint32_t h, std::string_view text, TTextCopy& c) const {
-  for (uint32_t at = bucketMask_ != 0 ? buckets_[h & bucketMask_] : 0; at != 0; at = c.Next) {
-    const uint8_t* p = arena_.get() + at;
-    std::memcpy(&c, p, sizeof c);
-    if (c.Hash == h && c.TextSize == text.size() && std::memcmp(p + sizeof c, text.data(), text.size()) == 0)
-      return true;
-  }
-  return false;
-}
-
 size_t TStatementReplay::NextLineAfter(size_t line) const {
   const size_t count = lines_->size();
   size_t next = line + 1;
@@ -635,120 +598,32 @@ size_t TStatementReplay::NextLineAfter(size_t line) const {
   return next;
 }
 
-TStatementReplay::TAhead TStatementReplay::HashOf(size_t line) {
-  for (TAhead& a : ahead_)
-    if (a.Lines == lines_ && a.Line == line) return a;
-  TAhead a{lines_, line, 0, false};
-  if (line <= lines_->size()) {
-    const std::string_view text = (*lines_)[line - 1];
-    a.May = MayShare(text);
-    if (a.May) a.Hash = TextHash(text);
-  }
-  return a;
-}
-
-uint64_t& TStatementReplay::SeenWord(uint32_t h) const { return seen_[(h & (kSeenBits - 1)) >> 6]; }
-
-bool TStatementReplay::SeenBit(uint32_t h) const { return (SeenWord(h) >> (h & 63) & 1) != 0; }
-
-// The lines after this one are looked up a step ahead: the hash of the line
-// after next is worked out and its bucket fetched into the cache, and the
-// copy the next line's bucket leads to is fetched too. Lines replayed from
-// shared records follow each other fast, and each lookup would otherwise wait
-// for memory.
-void TStatementReplay::LookAhead(size_t line) {
-  if (bucketMask_ == 0) return;
-  const size_t n1 = NextLineAfter(line);
-  const size_t n2 = NextLineAfter(n1);
-  const TAhead a1 = HashOf(n1);
-  const TAhead a2 = HashOf(n2);
-  if (a1.May && SeenBit(a1.Hash))
-    if (const uint32_t at = buckets_[a1.Hash & bucketMask_]) __builtin_prefetch(arena_.get() + at);
-  if (a2.May) {
-    __builtin_prefetch(&SeenWord(a2.Hash));
-    __builtin_prefetch(&buckets_[a2.Hash & bucketMask_]);
-  }
-  ahead_[0] = a1;
-  ahead_[1] = a2;
-}
-
-bool TStatementReplay::ReplayShared(TLineRecord& r) {
-  if (hashLines_ == lines_ && hashLine_ == line_) {
-    if (bShareMissed_) return false;
-  } else {
-    const TAhead a = HashOf(static_cast<size_t>(line_));
-    LookAhead(static_cast<size_t>(line_));
-    hashLines_ = lines_;
-    hashLine_ = line_;
-    if (!a.May) {
-      hashLines_ = nullptr;
-      return false;
+bool TStatementReplay::ReplayShared(const TSourceRecords& src, TLineRecord& r) {
+  if (src.Twins < 0) return false;
+  uint32_t code = TwinOf(src, static_cast<uint32_t>(line_));
+  // The last earlier line of the text with a record, a few lines back at most.
+  for (int step = 0; code != 0 && step < kTwinSteps; ++step) {
+    const TSourceRecords& from = *twinRecords_[TTextTwins::SourceOf(code)];
+    const uint32_t line = TTextTwins::LineOf(code);
+    const TLineRecord& t0 = from.Records[line];
+    if (t0.Data == 0) {
+      code = TwinOf(from, line);
+      continue;
     }
-    hash_ = a.Hash;
+    if (!Shareable(from, line, t0)) return false;
+    // The next line read from here: the first one that is not empty.
+    const size_t next = NextLineAfter(static_cast<size_t>(line_));
+    if (next > lines_->size() || next - static_cast<size_t>(line_) > 0xFFFF) return false;
+    TLineRecord t = t0;
+    t.NextDelta = static_cast<uint16_t>(next - static_cast<size_t>(line_));
+    t.Misses = 0;
+    if (!Replay(t)) return false;
+    arena_[t.Data] |= kShared;
+    ++shared_;
+    r = t;
+    return true;
   }
-  bShareMissed_ = true;
-  if (bucketMask_ == 0 || !SeenBit(hash_)) return false;
-  TTextCopy c;
-  if (!FindCopy(hash_, (*lines_)[static_cast<size_t>(line_ - 1)], c)) return false;
-  // The next line read from here: the first one that is not empty.
-  const size_t next = NextLineAfter(static_cast<size_t>(line_));
-  if (next > lines_->size() || next - static_cast<size_t>(line_) > 0xFFFF) return false;
-  TLineRecord t = c.Record;
-  t.NextDelta = static_cast<uint16_t>(next - static_cast<size_t>(line_));
-  t.Misses = 0;
-  if (!Replay(t)) return false;
-  ++shared_;
-  bShareMissed_ = false;
-  r = t;
-  return true;
-}
-
-void TStatementReplay::GrowBuckets() {
-  const size_t count = bucketMask_ == 0 ? size_t{1} << 12 : 2 * (bucketMask_ + 1);
-  std::unique_ptr<uint32_t[]> bigger(new uint32_t[count]());
-  for (size_t b = 0; bucketMask_ != 0 && b <= bucketMask_; ++b) {
-    for (uint32_t at = buckets_[b]; at != 0;) {
-      TTextCopy c;
-      std::memcpy(&c, arena_.get() + at, sizeof c);
-      const uint32_t next = c.Next;
-      uint32_t& head = bigger[c.Hash & (count - 1)];
-      c.Next = head;
-      std::memcpy(arena_.get() + at, &c, sizeof c);
-      head = at;
-      at = next;
-    }
-  }
-  buckets_ = std::move(bigger);
-  bucketMask_ = count - 1;
-}
-
-void TStatementReplay::KeepText(TSourceRecords& src, int32_t line, const TLineRecord& r) {
-  if (!Shareable(src, static_cast<size_t>(line), r)) return;
-  const std::string_view text = (*src.Lines)[static_cast<size_t>(line - 1)];
-  if (!MayShare(text)) return;
-  const uint32_t h = hashLines_ == src.Lines && hashLine_ == line ? hash_ : TextHash(text);
-  // Most texts are written once: a copy is made when a text comes again.
-  if (!seen_) seen_.reset(new uint64_t[kSeenBits / 64]());
-  if (!SeenBit(h)) {
-    SeenWord(h) |= uint64_t{1} << (h & 63);
-    return;
-  }
-  TTextCopy c;
-  if (FindCopy(h, text, c)) return;  // an earlier line stands for it
-  const size_t dataSize = DataSize(r);
-  const size_t size = sizeof c + text.size() + dataSize;
-  if (arenaSize_ + size > 0xFFFFFFFFu) return;
-  if (2 * (copies_ + 1) > bucketMask_ + 1) GrowBuckets();  // at most one copy a bucket on average
-  const size_t at = ArenaAppend(size);
-  uint8_t* p = arena_.get() + at;
-  c = TTextCopy{buckets_[h & bucketMask_], h, r, static_cast<uint32_t>(text.size())};
-  c.Record.Data = static_cast<uint32_t>(at + sizeof c + text.size());
-  std::memcpy(p, &c, sizeof c);
-  std::memcpy(p + sizeof c, text.data(), text.size());
-  std::memcpy(p + sizeof c + text.size(), arena_.get() + r.Data, dataSize);
-  p[sizeof c + text.size()] |= kShared;
-  buckets_[h & bucketMask_] = static_cast<uint32_t>(at);
-  ++copies_;
+  return false;
 }
 
 // ---- Replaying a record.

@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "asm/TextTwins.h"
 #include "driver/Sources.h"
 #include "expr/IntOps.h"
 #include "platform/Prefault.h"
@@ -59,7 +60,8 @@ class TStatementReplay {
   // Of those, lines replayed from the record of another line of the same text.
   uint64_t SharedLines() const { return shared_; }
 
-  // Run start: forgets every record (the sources and symbols are new).
+  // Run start, and before the source texts are freed: forgets every record
+  // (the sources and symbols are new).
   void BeginRun();
   // Pass start.
   void BeginPass();
@@ -140,7 +142,7 @@ class TStatementReplay {
   // the symbols read with their values, the bytes.
   struct TLineRecord {
     uint32_t Data = 0;
-    int32_t StartPC = 0;
+    int32_t StartPC = 0;     // with Data == 0: the line's twin (TwinOf), which the helper writes
     uint16_t LastLPos = 0;   // the lexer's LastLPos after the line
     uint16_t NextDelta = 0;  // lines from this one to the next one read
     uint8_t NBytes = 0;
@@ -160,8 +162,8 @@ class TStatementReplay {
   // then each: operation count, marked byte count, the range (two int32),
   // the marked bytes (index, part), the operations (a code; a Const with its
   // int32, a Symbol with its record).
-  // kShared: the data of a copy for a text (below), which records of other
-  // lines point at; recording a line again never writes into it.
+  // kShared: data that records of other lines point at too (below);
+  // recording a line again never writes into it.
   enum : uint8_t { kStatementMask = 0x1F, kShared = 0x20, kWritable = 0x40, kHasSep = 0x80 };
   struct TFree {
     void operator()(void* p) const;
@@ -172,65 +174,33 @@ class TStatementReplay {
     // pages of lines never reached are never touched.
     std::unique_ptr<TLineRecord[], TFree> Records;
     platform::TPrefaultCursor Ahead;  // records are first written in line order
+    int Twins = -1;  // its index among twins_'s sources, -1: none
   };
 
   // Lines of the same text share a record: a line with no record of its own
-  // first tries the record of an earlier line written exactly like it (when
-  // that record does not depend on where the line stands). One copy is kept
-  // for each text, in the arena, found by a hash of the whole line: a
-  // TTextCopy, the text, then the record's data (marked kShared), which the
-  // records of the lines that replayed it point at. Each bucket holds the
-  // offset of its first copy (0: none).
-  struct TTextCopy {
-    uint32_t Next;  // the bucket's next copy, 0: none
-    uint32_t Hash;
-    TLineRecord Record;  // Data: the copy's data
-    uint32_t TextSize;
-  };
-  std::unique_ptr<uint32_t[]> buckets_;
-  size_t bucketMask_ = 0;  // bucket count - 1 (a power of two), or 0 before the first copy
-  size_t copies_ = 0;
-  // A bit for each hash of a text recorded (its low bits): most lines with
-  // no copy are told apart here, in a table small enough to stay in the
-  // cache.
-  static constexpr size_t kSeenBits = size_t{1} << 20;
-  std::unique_ptr<uint64_t[]> seen_;
-  // The copy of text (with hash h) into c, or false when there is none.
-  bool FindCopy(uint32_t h, std::string_view text, TTextCopy& c) const;
-  // The hash of the line a share was last tried for, and whether it found nothing.
-  const TSourceLines* hashLines_ = nullptr;
-  int32_t hashLine_ = 0;
-  uint32_t hash_ = 0;
-  bool bShareMissed_ = false;
-  static uint32_t TextHash(std::string_view text);
-  // Only lines that start with a blank: one that starts with a name defines
-  // a label (its record stands for no other line), one that starts with a
-  // comment is a text seldom written twice.
-  static bool MayShare(std::string_view text) { return !text.empty() && (text[0] == ' ' || text[0] == '\t'); }
+  // tries the record of the last earlier line written exactly like it (when
+  // that record does not depend on where the line stands), which twins_
+  // finds ahead on a helper thread. The line's record then points at the
+  // same data, marked kShared.
+  TTextTwins twins_;
+  TSourceRecords* twinRecords_[TTextTwins::kMaxSources] = {};  // by twins_'s source index
+  static constexpr int kTwinSteps = 4;  // earlier lines of a text tried, past those without a record
   // The record of line (in src) can stand for another line of the same text.
   static bool Shareable(const TSourceRecords& src, size_t line, const TLineRecord& r);
-  // Line line_ has no record: replays the shared record of its text, if any.
-  bool ReplayShared(TLineRecord& r);
-  // The hashes of the next two lines of lines_, worked out ahead.
-  struct TAhead {
-    const TSourceLines* Lines = nullptr;
-    size_t Line = 0;
-    uint32_t Hash = 0;
-    bool May = false;  // MayShare: else Hash is not set
-  };
-  TAhead ahead_[2];
-  TAhead HashOf(size_t line);
-  void LookAhead(size_t line);
+  // Line line_ of src has no record: replays the record of an earlier line
+  // of its text, if any.
+  bool ReplayShared(const TSourceRecords& src, TLineRecord& r);
   size_t NextLineAfter(size_t line) const;
-  uint64_t& SeenWord(uint32_t h) const;  // the bit table's word holding h's bit (h & 63)
-  bool SeenBit(uint32_t h) const;
-  bool ReplayLine(TLineRecord& r) {
-    if (r.Data != 0) return Replay(r);
-    return r.Misses < kMissLimit && ReplayShared(r);
+  // The twin of a line without a record is kept in its StartPC (twins_
+  // writes it there): a TTextTwins Code, or 0.
+  uint32_t TwinOf(const TSourceRecords& src, uint32_t line) {
+    twins_.Wait(src.Twins, line);
+    return static_cast<uint32_t>(src.Records[line].StartPC);
   }
-  // After line was recorded: a copy for its text, when there is none.
-  void KeepText(TSourceRecords& src, int32_t line, const TLineRecord& r);
-  void GrowBuckets();
+  bool ReplayLine(const TSourceRecords& src, TLineRecord& r) {
+    if (r.Data != 0) return Replay(r);
+    return r.Misses < kMissLimit && ReplayShared(src, r);
+  }
 
   static constexpr int kMaxReads = 15;
   static constexpr int kMaxSlots = 8;

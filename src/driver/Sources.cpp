@@ -22,6 +22,9 @@ bool IsBare(const std::string& name) {
 }  // namespace
 
 void TSourceFiles::Clear() {
+  // Line replay keeps views of the texts (and a helper thread may be reading
+  // them): it lets go of them first.
+  ctx_.Replay.BeginRun();
   ++generation_;
   for (auto& e : table_) {
     e.FileName.clear();

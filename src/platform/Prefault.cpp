@@ -7,10 +7,11 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include "platform/Threads.h"
 
 namespace tevo::platform {
 
@@ -65,9 +66,7 @@ class TPrefaulter {
   static constexpr size_t kMaxQueued = 64;
 
   void Run() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    BlockSignalsHere();
     for (;;) {
       TRegion r;
       {

@@ -488,7 +488,7 @@ const TReplayCase kCases[] = {
           " MEND\n"
           " DB 9\n"
           " put(1)\n"
-          " DB 9\n"
+          " DB 8\n"
           " put(fin)\n"
           "#define VAL 3\n"
           " DB VAL\n"
