@@ -50,6 +50,8 @@ class TTextTwins {
   // stride, left alone when there is none or the line may not be shared (the
   // caller zeroes the field first). Nothing else there is read or written.
   int Add(const TSourceLines* lines, void* out, size_t stride);
+  // The twin of the line is written, as far as the asking thread knows (never waits).
+  bool Known(int source, uint32_t line) const { return line <= jobs_[static_cast<size_t>(source)]->Known; }
   // Returns once the twin of line `line` of source `source` is written.
   void Wait(int source, uint32_t line) {
     TJob& j = *jobs_[static_cast<size_t>(source)];
