@@ -7,6 +7,7 @@
 #include <new>
 
 #include "driver/Assembler.h"
+#include "platform/Memory.h"
 
 namespace tevo {
 
@@ -294,6 +295,7 @@ TStatementReplay::TSourceRecords& TStatementReplay::NewSourceRecords(const TSour
   current_->Records.reset(static_cast<TLineRecord*>(std::calloc(count, sizeof(TLineRecord))));
   if (!current_->Records) throw std::bad_alloc();
   current_->Ahead.Reset(current_->Records.get(), count * sizeof(TLineRecord));
+  platform::AdviseLargePages(current_->Records.get(), count * sizeof(TLineRecord));
   current_->Twins = twins_.Add(lines, &current_->Records[0].StartPC, sizeof(TLineRecord));
   if (current_->Twins >= 0) twinRecords_[current_->Twins] = current_;
   // About what a typical line's record takes, reserved at once: pages never
@@ -308,6 +310,7 @@ void TStatementReplay::ArenaReserve(size_t cap) {
   if (arena_) std::memcpy(bigger.get(), arena_.get(), arenaSize_);
   arena_ = std::move(bigger);
   arenaCap_ = cap;
+  platform::AdviseLargePages(arena_.get(), arenaCap_);
   arenaAhead_.Reset(arena_.get(), arenaCap_);
   arenaAhead_.At(arenaSize_);
 }
