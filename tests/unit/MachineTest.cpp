@@ -162,6 +162,39 @@ TEST_F(MachineTest, EmitStoresOnlyInTheFinalPassAndAlwaysMovesThePC) {
   EXPECT_EQ(m.Image.CellLine(m.MapAddress(0x8006)), 42);
 }
 
+// A run of bytes lands where the same bytes emitted one at a time do: across
+// the ROM/RAM edge, 8K pages that lie apart, the 64K wrap, unmapped pages and
+// the cells at the end of the flat memory.
+TEST_F(MachineTest, RunsStoreEachByteWhereSingleBytesDo) {
+  const struct {
+    int32_t Model;
+    int32_t Start;
+  } cases[] = {{mmSpectrum48, 0x3FFE}, {mmSpectrum48, 0xFFFE}, {mmSpectrum48, 0x8001},
+               {mmSpectrum128, 0xBFFE}, {mmSpectrum128, 0x3FFE}, {mmSpectrum128, 0x1FFE},
+               {mmNext, 0xDFFE},        {mmNext, 0x3FFFE},      {mmCPM, 0x238FFD},
+               {mmCPM, 0x238FFE},       {mmCPM, 0x23CFFC}};
+  const uint8_t bytes[] = {0x11, 0x22, 0x33, 0x44};
+  for (const auto& c : cases) {
+    TMachine single{ctx};
+    ctx.MachineModel = c.Model;
+    ctx.Pass.bFinalPass = true;
+    single.BeginPass();
+    single.Org(c.Start);
+    for (uint8_t b : bytes) single.EmitDataByte(b);
+    StartPass(c.Model);
+    m.Org(c.Start);
+    m.EmitData(bytes, 4, true);
+    EXPECT_EQ(Seg().SegPC, c.Start + 4);
+    for (int32_t a = c.Start - 1; a <= c.Start + 4; ++a) {
+      const uint32_t cell = m.MapAddress(a);
+      EXPECT_EQ(single.Image.CellValue(cell), m.Image.CellValue(cell))
+          << "model " << c.Model << " address " << std::hex << a;
+      EXPECT_EQ(single.Image.CellUsed(cell), m.Image.CellUsed(cell)) << "model " << c.Model << std::hex << a;
+    }
+    EXPECT_EQ(single.Image.CellValue(kDiscardCell), m.Image.CellValue(kDiscardCell)) << "model " << c.Model;
+  }
+}
+
 TEST_F(MachineTest, FinalPassClearsTheLastImage) {
   StartPass(mmSpectrum48);
   m.Org(0x8000);
