@@ -83,6 +83,14 @@ void TStatementReplay::NoteRelative(int32_t target, int32_t statementPC) {
     Spoil();
     return;
   }
+  // A target read as an unknown name must be this operand, read alone.
+  if (unknownLen_ != 0) {
+    if (unknownProgram_ != programs_ || progOpen_ || !bUnknownLone_ || target != 0) {
+      Spoil();
+      return;
+    }
+    bRelByName_ = true;
+  }
   bRelative_ = true;
   bReadsPC_ = true;
   relIndex_ = nBytes_ + 1;
@@ -114,7 +122,21 @@ void TStatementReplay::NoteRead(TRec* p) {
 
 // ---- Programs.
 
+void TStatementReplay::NoteUnknown(std::string_view name) {
+  // Only a lone name that is a relative jump's whole target (NoteRelative
+  // checks the rest): the program holds nothing else.
+  if (unknownLen_ != 0 || !progOpen_ || progOps_ != 0 || name.empty() || name.size() > kMaxTargetName) {
+    Spoil();
+    return;
+  }
+  std::memcpy(unknownName_, name.data(), name.size());
+  unknownLen_ = name.size();
+  unknownProgram_ = programs_;
+  progValid_ = false;  // its value (0) stands for nothing
+}
+
 void TStatementReplay::BeginProgram() {
+  ++programs_;
   progOpen_ = true;
   progValid_ = nSlots_ < kMaxSlots;
   progSymbols_ = 0;
@@ -125,6 +147,10 @@ void TStatementReplay::BeginProgram() {
 }
 
 void TStatementReplay::ProgramAppend(TIntOp op, const void* payload, size_t n) {
+  if (unknownProgram_ == programs_ && progOpen_) {  // the unknown name was not alone
+    Spoil();
+    return;
+  }
   if (!progOpen_ || !progValid_) return;
   if (progOps_ >= kMaxProgramOps || progSize_ + 1 + n > sizeof progSpace_) {
     progValid_ = false;
@@ -319,14 +345,15 @@ void TStatementReplay::ArenaGrow(size_t n) {
   ArenaReserve(std::max({arenaCap_ + arenaCap_ / 2, arenaSize_ + n, size_t{1} << 16}));
 }
 
-size_t TStatementReplay::DataSize(bool sep, bool relative, bool label, int reads, int bytes) {
-  return 1 + (sep ? sizeof(uint16_t) : 0) + (relative ? kRelativeData : 0) + (label ? kPointerAndValue : 0) +
+size_t TStatementReplay::DataSize(bool sep, bool relative, size_t nameLen, bool label, int reads, int bytes) {
+  return 1 + (sep ? sizeof(uint16_t) : 0) + (relative ? kRelativeData + nameLen : 0) + (label ? kPointerAndValue : 0) +
          static_cast<size_t>(reads) * kPointerAndValue + static_cast<size_t>(bytes);
 }
 
 size_t TStatementReplay::DataSize(const TLineRecord& r) const {
-  const size_t fixed = DataSize((arena_[r.Data] & kHasSep) != 0, (r.Flags & kRelative) != 0,
-                                (r.Flags & kHasLabel) != 0, r.NReads, r.NBytes);
+  const bool sep = (arena_[r.Data] & kHasSep) != 0, relative = (r.Flags & kRelative) != 0;
+  const size_t nameLen = relative ? arena_[r.Data + 1 + (sep ? sizeof(uint16_t) : 0) + kRelativeData - 1] : 0;
+  const size_t fixed = DataSize(sep, relative, nameLen, (r.Flags & kHasLabel) != 0, r.NReads, r.NBytes);
   if (!(r.Flags & kHasSlots)) return fixed;
   uint16_t programs;
   std::memcpy(&programs, arena_.get() + r.Data + fixed, sizeof programs);
@@ -428,6 +455,12 @@ void TStatementReplay::StartRecording() {
   bSetsMain_ = false;
   bReadsPC_ = false;
   bRelative_ = false;
+  bRelByName_ = false;
+  bUnknownLone_ = false;
+  unknownLen_ = 0;
+  unknownProgram_ = -1;
+  programs_ = 0;
+  undefined_ = c.Pass.UndefCount;
   bHaveBytes_ = false;
   nReads_ = 0;
   nBytes_ = 0;
@@ -451,12 +484,16 @@ bool TStatementReplay::FinishRecording() {
   // Only a line read to its end, and the line after it read as the next one.
   if (lines_ != recLines_ || line_ <= recLine_ || line_ - recLine_ > 0xFFFF) return false;
   if (!L.LastLineIs(recText_) || L.LastLPos <= 0 || L.LastLPos > 0xFFFF) return false;
-  // Nothing happened that the record does not hold.
-  if (Events() != events_ || c.Pass.bStop || c.Pass.bAbort) return false;
+  // Nothing happened that the record does not hold: but for a jump's target
+  // not known yet, counted once as undefined.
+  if (unknownLen_ != 0 && !bRelByName_) return false;
+  const int32_t unknowns = unknownLen_ != 0 ? 1 : 0;
+  if (Events() != events_ + unknowns || c.Pass.UndefCount != undefined_ + unknowns) return false;
+  if (c.Pass.bStop || c.Pass.bAbort) return false;
   const int32_t statements = c.Pass.StatementCount - statements_;
   if (statements <= 0 || statements > kMaxStatements) return false;
   if (label_ && !bLabelDefined_) return false;
-  const uint64_t expectedLookups = static_cast<uint64_t>(nReads_) + (label_ ? 1 : 0);
+  const uint64_t expectedLookups = static_cast<uint64_t>(nReads_) + (label_ ? 1 : 0) + static_cast<uint64_t>(unknowns);
   if (c.Symbols.LookupCount() - lookups_ != expectedLookups) return false;
   if (c.Symbols.DefineCount() - defines_ != (label_ ? 1u : 0u)) return false;
   if (c.Symbols.SymbolCount() - symbols_ != (bLabelNew_ ? 1 : 0)) return false;
@@ -499,7 +536,7 @@ bool TStatementReplay::FinishRecording() {
   }
   if (nKept > 0) programs += 1;
   if (programs > 0xFFFF) return false;
-  const size_t size = DataSize(sepPos != 0, bRelative_, label_ != nullptr, nPins, nBytes_) +
+  const size_t size = DataSize(sepPos != 0, bRelative_, unknownLen_, label_ != nullptr, nPins, nBytes_) +
                       (nKept > 0 ? sizeof(uint16_t) + programs : 0);
   size_t at = r.Data;
   if (at == 0 || (arena_[at] & kShared) || DataSize(r) < size) {
@@ -515,8 +552,13 @@ bool TStatementReplay::FinishRecording() {
   }
   if (bRelative_) {
     *d = static_cast<uint8_t>(relIndex_);
-    std::memcpy(d + 1, &relTarget_, sizeof relTarget_);
+    const uint32_t target = unknownLen_ != 0 ? NameHash(std::string_view(unknownName_, unknownLen_))
+                                             : static_cast<uint32_t>(relTarget_);
+    std::memcpy(d + 1, &target, sizeof target);
+    d[1 + sizeof target] = static_cast<uint8_t>(unknownLen_);
     d += kRelativeData;
+    std::memcpy(d, unknownName_, unknownLen_);
+    d += unknownLen_;
   }
   if (label_) {
     std::memcpy(d, &label_, sizeof label_);
@@ -670,12 +712,23 @@ bool TStatementReplay::Replay(TLineRecord& r) {
   }
   int32_t relIndex = -1;
   uint8_t distance = 0;
+  TRec* targetSym = nullptr;
   if (r.Flags & kRelative) {
     // The distance as this pass gives it: out of range is the encoder's error to report.
     int32_t target;
     relIndex = *d;
     std::memcpy(&target, d + 1, sizeof target);
+    const size_t nameLen = d[1 + sizeof target];
     d += kRelativeData;
+    if (nameLen != 0) {
+      // A target not known when the line was recorded: the symbol of its
+      // name, as the evaluator would find it now.
+      const std::string_view name(reinterpret_cast<const char*>(d), nameLen);
+      d += nameLen;
+      targetSym = c.Symbols.FindWithHash(name, static_cast<uint32_t>(target), false);
+      if (!targetSym || !HoldsInteger(targetSym)) return false;
+      target = targetSym->Val.Int;
+    }
     const int32_t v = RelativeDistance(target, r.StartPC + relIndex - 1, c.Pass.PassNumber);
     if (v < -128 || v > 127 || relIndex >= n) return false;
     distance = static_cast<uint8_t>(v);
@@ -735,6 +788,7 @@ bool TStatementReplay::Replay(TLineRecord& r) {
     if (r.Flags & kSetsMain) lastMain_ = label;
   }
   for (int i = 0; i < nSyms; ++i) ++syms[i]->RefCount;
+  if (targetSym) ++targetSym->RefCount;
   if (relIndex >= 0) {
     if (out != bytes) std::memcpy(bytes, d, static_cast<size_t>(n));
     bytes[relIndex] = distance;

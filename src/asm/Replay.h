@@ -94,6 +94,8 @@ class TStatementReplay {
   void NoteMainLabel() { bSetsMain_ = true; }
   // A symbol's value was read through a plain reference.
   void NoteRead(TRec* p);
+  // A name read that names no symbol yet (a forward reference in the first pass).
+  void NoteUnknown(std::string_view name);
   // The address was read ($, . or *).
   void NoteReadsPC() { bReadsPC_ = true; }
   // A relative jump to target: its distance byte is the next byte but one
@@ -108,7 +110,14 @@ class TStatementReplay {
   void EndProgram(const TExpRes& r, bool failed);
   void ProgramConst(int32_t v);
   void ProgramOp(TIntOp op);
-  void ProgramInvalid() { progValid_ = false; }
+  void ProgramInvalid() {
+    if (unknownProgram_ == programs_ && progOpen_) Spoil();  // the unknown name's value was not used as it is
+    progValid_ = false;
+  }
+  // The operand being read was one lone name or number, with nothing after it.
+  void NoteLoneOperand() {
+    if (unknownProgram_ == programs_ && progOpen_) bUnknownLone_ = true;
+  }
   // The program of the expression evaluated last on the line, or -1: none
   // kept (its value is fixed by what it read) or the line is not recorded.
   int8_t LastSlot() const { return recording_ ? lastSlot_ : -1; }
@@ -224,7 +233,11 @@ class TStatementReplay {
   static constexpr size_t kDataAhead = 4;  // lines (FetchAhead)
   static constexpr uint8_t kNoSettings = 255;
   static constexpr size_t kPointerAndValue = sizeof(TRec*) + sizeof(int32_t);
-  static constexpr size_t kRelativeData = 1 + sizeof(int32_t);
+  // A relative jump's data: the distance byte's index, the target (or the
+  // hash of the target's name), the name's length (0: the target is fixed),
+  // then the name.
+  static constexpr size_t kRelativeData = 2 + sizeof(int32_t);
+  static constexpr size_t kMaxTargetName = 255;
 
   // Whether the lexer and the statement state allow a line to be recorded
   // or replayed here; sets lines_ and line_.
@@ -257,7 +270,7 @@ class TStatementReplay {
   void ArenaReserve(size_t cap);
   static constexpr size_t kTypicalLineData = 16;
   size_t DataSize(const TLineRecord& r) const;
-  static size_t DataSize(bool sep, bool relative, bool label, int reads, int bytes);
+  static size_t DataSize(bool sep, bool relative, size_t nameLen, bool label, int reads, int bytes);
   // Runs n operations at p; false when a symbol no longer holds an integer
   // or a division by zero. p ends after the program; syms gets each symbol.
   static bool RunProgram(const uint8_t*& p, int n, int32_t& out, TRec** syms, int& nSyms);
@@ -302,6 +315,15 @@ class TStatementReplay {
   bool bRelative_ = false;
   int32_t relIndex_ = 0;   // the distance byte among the line's bytes
   int32_t relTarget_ = 0;
+  // A jump to a name no symbol had when the line was recorded: the name is
+  // kept and looked up when the line is replayed.
+  char unknownName_[kMaxTargetName];
+  size_t unknownLen_ = 0;  // 0: no such name read
+  int unknownProgram_ = -1;  // the program (operand) that read it, by number
+  int programs_ = 0;         // programs begun on the line
+  bool bRelByName_ = false;
+  bool bUnknownLone_ = false;  // the unknown name was its operand's whole text
+  int32_t undefined_ = 0;    // the pass's count of undefined names at the line's start
   bool bHaveBytes_ = false;
   bool bIsCode_ = false;
   bool bWritable_ = false;

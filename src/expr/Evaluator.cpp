@@ -160,6 +160,7 @@ void TEvaluator::Expression(TExpRes& r) {
     Peek();
     if (L.Item == I_EOL || L.Item == I_Null ||
         (L.Item == I_Char && L.ITxt.size() == 1 && (L.ITxt[0] == ',' || L.ITxt[0] == ')'))) {
+      if (depth_ == 1 && ctx_.Replay.Recording()) ctx_.Replay.NoteLoneOperand();
       Leave();
       return;
     }

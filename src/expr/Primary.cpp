@@ -235,7 +235,12 @@ pTRec TEvaluator::LookUp(std::string_view name, std::string_view prefix) {
 }
 
 void TEvaluator::YieldSymbol(TExpRes& r, pTRec p, std::string_view name, bool plainForm) {
-  if (ctx_.Replay.Recording()) ctx_.Replay.NoteRead(p);
+  if (ctx_.Replay.Recording()) {
+    if (!p && plainForm)
+      ctx_.Replay.NoteUnknown(name);
+    else
+      ctx_.Replay.NoteRead(p);
+  }
   if (!p || p->Mode == T_Undef) {
     Undefined(name, plainForm);
     return;

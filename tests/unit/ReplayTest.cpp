@@ -120,6 +120,47 @@ const TReplayCase kCases[] = {
           " DS 128\n"
           "fwd: NOP\n"),
      1, "Range Error"},
+    // A jump to a name no symbol has yet is kept with the name, looked up
+    // again each pass; only a lone name (also in parentheses) is kept so.
+    {"JumpsToNamesDefinedLater",
+     Main(" ORG $8000\n"
+          " JR a1\n"
+          " JR NZ,a2 ; after a comment\n"
+          " DJNZ a3\n"
+          " JR (a1)\n"
+          " JR a1+1\n"
+          " JR a2[1]*256+a2[0]\n"
+          " JR a1 ? a2 : a3\n"
+          " JR a4\n"
+          " JR vv\n"
+          "a1: NOP\n"
+          "a2: NOP\n"
+          "a3: LD HL,a5\n"  // the code after it moves once a5 is known
+          " DB 1 ; the bytes move: a jump's target is looked up each pass\n"
+          "a4 EQU $+2\n"
+          "vv = $\n"
+          "a5: NOP\n"
+          "vv = $+1\n"),
+     0, ""},
+    {"JumpsToNamesDefinedLaterOutOfRange",
+     Main(" ORG $8000\n"
+          " JR far\n"
+          " DS 130\n"
+          "far: NOP\n"),
+     1, "Range Error"},
+    // Here the first pass reads 0 for the name and the value it gives is 0
+    // too, but not the name's own value in later passes.
+    {"JumpsToNamesInOtherExpressions",
+     Main(" ORG $8000\n"
+          " JR a1*0.5\n"
+          "a1: NOP\n"),
+     1, "Range Error"},
+    {"JumpsToNamesNeverDefined",
+     Main(" ORG $8000\n"
+          " JR nowhere\n"
+          " DJNZ text\n"
+          "text EQU \"ab\"\n"),
+     1, "Label Not Found", false},
     {"EquChains",
      Main("a5 EQU a4+1\n"
           "a4 EQU a3*2\n"
