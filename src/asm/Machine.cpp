@@ -189,20 +189,10 @@ void TMachine::StoreRun(uint32_t first, const uint8_t* v, int n, bool isCode, W 
   if (ctx_.Pass.bFinalPass) {
     const int32_t source = bOriginOverride_ ? originSource_ : ctx_.Files.cSourceListPos;
     const int32_t line = bOriginOverride_ ? originLine_ : ctx_.Pass.StatementLine;
-    // Inside one 8K page the cells follow each other (when the last byte's
-    // cell is the first's plus n - 1, no address on the way was set aside).
-    const uint32_t last = first + static_cast<uint32_t>(n - 1);
-    const bool onePage = (first >> 13) == (last >> 13) && static_cast<int32_t>(first) >= 0 && last < kLogicalLimit;
-    const uint32_t at = onePage ? MapAddress(static_cast<int32_t>(first)) : 0;
-    if (onePage && MapAddress(static_cast<int32_t>(last)) == at + static_cast<uint32_t>(n - 1)) {
-      for (int i = 0; i < n; ++i)
-        Image.Store(at + static_cast<uint32_t>(i), v[i], isCode, ProfileFlag, writableAt(i), source, line);
-    } else {
-      for (int i = 0; i < n; ++i) {
-        const int32_t a = static_cast<int32_t>(first + static_cast<uint32_t>(i));
-        if (a < static_cast<int32_t>(kLogicalLimit))
-          Image.Store(MapAddress(a), v[i], isCode, ProfileFlag, writableAt(i), source, line);
-      }
+    for (int i = 0; i < n; ++i) {
+      const int32_t a = static_cast<int32_t>(first + static_cast<uint32_t>(i));
+      if (a < static_cast<int32_t>(kLogicalLimit))
+        Image.Store(MapAddress(a), v[i], isCode, ProfileFlag, writableAt(i), source, line);
     }
   }
   s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(n));
