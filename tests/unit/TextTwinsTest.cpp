@@ -67,7 +67,7 @@ TEST(TextTwins, ClearedWhileAtWorkThenUsedAgain) {
   std::vector<std::string_view> many;
   for (int i = 0; i < 400000; ++i) many.emplace_back(texts[static_cast<size_t>(i * 7 % 4)]);
   TTextTwins t;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 20; ++round) {
     auto big = std::make_unique<TSource>(many);
     AddTo(t, *big);
     t.Clear();
