@@ -396,7 +396,6 @@ bool TStatementReplay::LineStart() {
   TSourceRecords& src = RecordsFor(lines_);
   src.Ahead.At(static_cast<size_t>(line_) * sizeof(TLineRecord));
   TLineRecord* r = &src.Records[static_cast<size_t>(line_)];
-  FetchAhead(src, lines_->size());
   if (ReplayLine(src, *r)) {
     // A replayed line leaves the lexer at the next line's start and changes
     // nothing the checks above look at: the lines after it go on from here
@@ -409,7 +408,9 @@ bool TStatementReplay::LineStart() {
     const size_t count = lines_->size();
     r = &src.Records[static_cast<size_t>(line_)];
     for (;;) {
-      FetchAhead(src, count);
+      // The data of a line a few lines on: a shared record's is elsewhere in the arena.
+      if (static_cast<size_t>(line_) + kDataAhead <= count)
+        __builtin_prefetch(arena_.get() + src.Records[static_cast<size_t>(line_) + kDataAhead].Data);
       if (!ReplayLine(src, *r)) break;
       if (ctx_.Watch.StopRequested()) break;
       r = &src.Records[static_cast<size_t>(line_)];
@@ -640,24 +641,6 @@ size_t TStatementReplay::NextLineAfter(size_t line) const {
   size_t next = line + 1;
   while (next <= count && (*lines_)[next - 1].empty()) ++next;
   return next;
-}
-
-// What lines a few lines on will read, fetched into the cache: the data of
-// the line kDataAhead lines on, or the record of its twin when it has none;
-// and the data of the twin of the line halfway there (whose record was
-// fetched the same way before). Records of lines that replay one another
-// follow each other fast, and each would otherwise wait for memory.
-void TStatementReplay::FetchAhead(const TSourceRecords& src, size_t count) {
-  const size_t far = static_cast<size_t>(line_) + kDataAhead, near = static_cast<size_t>(line_) + kDataAhead / 2;
-  if (far <= count) {
-    const TLineRecord& r = src.Records[far];
-    if (r.Data != 0)
-      __builtin_prefetch(arena_.get() + r.Data);
-    else if (const uint32_t code = KnownTwin(src, far))
-      __builtin_prefetch(&TwinRecord(code));
-  }
-  if (near <= count && src.Records[near].Data == 0)
-    if (const uint32_t code = KnownTwin(src, near)) __builtin_prefetch(arena_.get() + TwinRecord(code).Data);
 }
 
 bool TStatementReplay::ReplayShared(const TSourceRecords& src, TLineRecord& r) {

@@ -206,16 +206,9 @@ class TStatementReplay {
     twins_.Wait(src.Twins, line);
     return static_cast<uint32_t>(src.Records[line].StartPC);
   }
-  // The same when the helper is past the line already, else 0 (never waits).
-  uint32_t KnownTwin(const TSourceRecords& src, size_t line) const {
-    return src.Twins >= 0 && twins_.Known(src.Twins, static_cast<uint32_t>(line))
-               ? static_cast<uint32_t>(src.Records[line].StartPC)
-               : 0;
-  }
   const TLineRecord& TwinRecord(uint32_t code) const {
     return twinRecords_[TTextTwins::SourceOf(code)]->Records[TTextTwins::LineOf(code)];
   }
-  void FetchAhead(const TSourceRecords& src, size_t count);
   bool ReplayLine(const TSourceRecords& src, TLineRecord& r) {
     if (r.Data != 0) return Replay(r);
     return r.Misses < kMissLimit && ReplayShared(src, r);
@@ -230,7 +223,7 @@ class TStatementReplay {
   static constexpr int kMaxBytes = 255;
   static constexpr int kMaxStatements = kStatementMask;
   static constexpr uint8_t kMissLimit = 12;
-  static constexpr size_t kDataAhead = 4;  // lines (FetchAhead)
+  static constexpr size_t kDataAhead = 4;  // lines
   static constexpr uint8_t kNoSettings = 255;
   static constexpr size_t kPointerAndValue = sizeof(TRec*) + sizeof(int32_t);
   // A relative jump's data: the distance byte's index, the target (or the

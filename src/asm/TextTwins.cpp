@@ -101,13 +101,13 @@ void TTextTwins::Run() {
   }
 }
 
-bool TTextTwins::Work(TJob& j, int source) {
+void TTextTwins::Work(TJob& j, int source) {
   const TSourceLines& lines = *j.Lines;
   uint32_t line = 1;
   try {
     for (; line <= j.Count; ++line) {
       if (line % kPublishEvery == 0) {
-        if (stop_.load(std::memory_order_relaxed)) return false;
+        if (stop_.load(std::memory_order_relaxed)) return;
         j.Done.store(line - 1, std::memory_order_release);
         j.Done.notify_all();
       }
@@ -135,7 +135,6 @@ bool TTextTwins::Work(TJob& j, int source) {
   }
   j.Done.store(j.Count, std::memory_order_release);
   j.Done.notify_all();
-  return true;
 }
 
 void TTextTwins::Grow() {

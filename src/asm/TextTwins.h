@@ -50,8 +50,6 @@ class TTextTwins {
   // stride, left alone when there is none or the line may not be shared (the
   // caller zeroes the field first). Nothing else there is read or written.
   int Add(const TSourceLines* lines, void* out, size_t stride);
-  // The twin of the line is written, as far as the asking thread knows (never waits).
-  bool Known(int source, uint32_t line) const { return line <= jobs_[static_cast<size_t>(source)]->Known; }
   // Returns once the twin of line `line` of source `source` is written.
   void Wait(int source, uint32_t line) {
     TJob& j = *jobs_[static_cast<size_t>(source)];
@@ -78,8 +76,8 @@ class TTextTwins {
 
   void WaitFor(TJob& j, uint32_t line);
   void Run();
-  // Works out the job's lines; false when asked to stop first.
-  bool Work(TJob& j, int source);
+  // Works out the job's lines (all of them, unless asked to stop first).
+  void Work(TJob& j, int source);
   void Grow();
 
   // By source index. The asking thread fills a slot before it hands the job
