@@ -80,6 +80,10 @@ class TAssembler {
   int32_t MultipassIndex = 0;
   int32_t MultipassCount = 0;
   int ExitCode = 1;
+  // The process ends as soon as ProgramEntry returns (the executable): the
+  // last run's symbols, texts and records are not freed one by one, the
+  // system takes the memory back at once.
+  bool bExitAfterRun = false;
   void SetMultipassCount(int32_t count) { MultipassCount = count; }
 
   TPassState Pass;

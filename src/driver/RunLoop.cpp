@@ -48,7 +48,8 @@ void RunLoop(TAssembler& ctx, const std::string& firstSource) {
       ctx.ExitCode = 1;
       success = false;
     }
-    RunTearDown(ctx);
+    const bool last = !success || ctx.MultipassIndex + 1 >= ctx.MultipassCount;
+    if (!last || !ctx.bExitAfterRun) RunTearDown(ctx);
     ++ctx.MultipassIndex;
   } while (success && ctx.MultipassIndex < ctx.MultipassCount);
 }

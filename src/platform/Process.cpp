@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace tevo::platform {
 
@@ -107,6 +108,11 @@ bool RunShellCommand(const std::string& command, const std::string& folder, bool
   close(out[0]);
   WaitFor(pid);
   return started;
+}
+
+void ExitNow(int code) {
+  std::fflush(nullptr);
+  _exit(code);
 }
 
 }  // namespace tevo::platform

@@ -14,4 +14,8 @@ namespace tevo::platform {
 // cannot be entered); the command's own exit status is not looked at.
 bool RunShellCommand(const std::string& command, const std::string& folder, bool wait, std::string& output);
 
+// Ends the process with code once the C streams are flushed, without running
+// destructors or exit handlers (the caller flushes its C++ streams first).
+[[noreturn]] void ExitNow(int code);
+
 }  // namespace tevo::platform

@@ -1,10 +1,20 @@
 // Text-file reading with byte-order-mark detection and the three line ends.
 #include "platform/TextFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
+#include "platform/Memory.h"
 #include "platform/Prefault.h"
 
 namespace tevo::platform {
@@ -105,25 +115,30 @@ std::vector<std::string_view> SplitLineViews(const std::string& text) {
   // lines is split without copying the table as it grows (room not used is
   // never touched).
   lines.reserve(n / 16 + 16);
+  AdviseLargePages(lines.data(), lines.capacity() * sizeof(std::string_view));
   TPrefaultCursor ahead;
   ahead.Reset(lines.data(), lines.capacity() * sizeof(std::string_view));
-  // The next CR and the next LF at or after i (n when none), each found with
-  // memchr and searched again only once passed: linear for any mix of breaks.
-  auto find = [d, n](size_t from, char c) -> size_t {
-    const void* p = from < n ? std::memchr(d + from, c, n - from) : nullptr;
-    return p ? static_cast<size_t>(static_cast<const char*>(p) - d) : n;
-  };
-  size_t i = 0, nextLf = find(0, '\n'), nextCr = find(0, '\r');
-  while (i < n) {
-    if (nextLf < i) nextLf = find(i, '\n');
-    if (nextCr < i) nextCr = find(i, '\r');
-    const size_t k = nextLf < nextCr ? nextLf : nextCr;
-    if (k >= n) break;
-    lines.emplace_back(d + i, k - i);
+  size_t start = 0;  // of the line being read
+  // A CR or LF at k ends the line, unless it is the LF of a CR LF already taken.
+  auto lineEnd = [&](size_t k) {
+    if (k < start) return;
+    lines.emplace_back(d + start, k - start);
     ahead.At(lines.size() * sizeof(std::string_view));
-    i = (d[k] == '\r' && k + 1 < n && d[k + 1] == '\n') ? k + 2 : k + 1;
+    start = (d[k] == '\r' && k + 1 < n && d[k + 1] == '\n') ? k + 2 : k + 1;
+  };
+  size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time: a bit for each CR and LF among them.
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr))));
+    for (; m != 0; m &= m - 1) lineEnd(i + static_cast<size_t>(std::countr_zero(m)));
   }
-  if (i < n) lines.emplace_back(d + i, n - i);
+#endif
+  for (; i < n; ++i)
+    if (d[i] == '\n' || d[i] == '\r') lineEnd(i);
+  if (start < n) lines.emplace_back(d + start, n - start);
   return lines;
 }
 
@@ -135,26 +150,47 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
   if (path.find('\0') != std::string::npos) return false;  // the host would see a shorter name
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   bytes.clear();
-  // The whole file in one allocation when its size is known (a large source
-  // grown by appends would need half as much again for a moment).
-  TPrefaultCursor ahead;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    if (size > 0) bytes.reserve(static_cast<size_t>(size));
-    ahead.Reset(bytes.data(), bytes.capacity());
-    std::rewind(f);
+  // Reads up to n bytes at p; -1 on an error.
+  auto readSome = [fd](char* p, size_t n) -> ssize_t {
+    for (;;) {
+      const ssize_t got = ::read(fd, p, n);
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  };
+  bool ok = true;
+  // A file of known size is read straight into one allocation, with large
+  // pages for a large one (a few faults instead of one per 4K).
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<size_t>(st.st_size);
+    bytes.reserve(size);
+    AdviseLargePages(bytes.data(), bytes.capacity());
+    bytes.resize(size);
+    size_t have = 0;
+    while (have < size) {
+      const ssize_t got = readSome(bytes.data() + have, size - have);
+      if (got <= 0) {
+        ok = got == 0;
+        break;
+      }
+      have += static_cast<size_t>(got);
+    }
+    bytes.resize(have);  // shorter when the file shrank meanwhile
   }
+  // The rest: all of a file of unknown size, or what was added meanwhile.
   char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    ahead.At(bytes.size());  // a file grown meanwhile moves the text: the old pages are only mapped
-    bytes.append(buf, n);
+  while (ok) {
+    const ssize_t got = readSome(buf, sizeof buf);
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    bytes.append(buf, static_cast<size_t>(got));
   }
-  bool ok = !std::ferror(f);
-  std::fclose(f);
+  ::close(fd);
   return ok;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "harness/Runner.h"
@@ -34,21 +35,41 @@ std::vector<std::string> ExamplePrograms() {
 
 class Example : public ::testing::TestWithParam<std::string> {};
 
+// The executable ends without freeing what the last run holds: every file
+// it wrote must still be whole, byte for byte what the same run in process
+// writes (but for the time in a tape's header), and its standard output the same.
 TEST_P(Example, Assembles) {
   test::TTempDir work;
   const test::TFiles files = test::ReadTree(ExamplesDir());
   for (const auto& [f, bytes] : files) work.Write(f, bytes);
-  if (test::ReplayComparisonWanted()) {
-    test::TRunOptions o;
-    o.Args = {GetParam()};
-    test::RunTevo(files, o);  // fails if replay on and off differ
-  }
+  test::TRunOptions o;
+  o.Args = {GetParam()};
+  const test::TRunResult inProcess = test::RunTevo(files, o);  // also compares replay on and off when asked
   const std::string cmd = "cd '" + work.Path() + "' && '" + TEVO_EXE + "' '" + GetParam() + "' > .stdout 2> .stderr";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   const std::string err = test::ReadFile(work.Path() + "/.stderr");
   EXPECT_EQ(WEXITSTATUS(status), 0) << err;
   EXPECT_EQ(err.find(": error:"), std::string::npos) << err;
+  test::TFiles written = test::ReadTree(work.Path());
+  written.erase(".stdout");
+  written.erase(".stderr");
+  for (auto it = written.begin(); it != written.end();) {
+    const auto input = files.find(it->first);
+    it = input != files.end() && input->second == it->second ? written.erase(it) : std::next(it);
+  }
+  ASSERT_EQ(written.size(), inProcess.Written.size());
+  for (const auto& [name, bytes] : inProcess.Written) {
+    const auto exe = written.find(name);
+    ASSERT_NE(exe, written.end()) << name;
+    // A tape's header holds the time of the run: the executable's is the clock's.
+    if (bytes.find(o.TimeStr) != std::string::npos) {
+      EXPECT_FALSE(exe->second.empty()) << name;
+      continue;
+    }
+    EXPECT_TRUE(test::BytesEq(bytes, exe->second)) << name;
+  }
+  EXPECT_EQ(test::ReadFile(work.Path() + "/.stdout"), inProcess.Out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Example, ::testing::ValuesIn(ExamplePrograms()),

@@ -54,12 +54,15 @@ std::vector<std::string> ReferenceSplit(const std::string& text) {
 
 TEST(TextFile, LineViewsSplitLikeLines) {
   // Random mixes of text, CR and LF: the views must match the reference split.
+  // Longer texts with fewer line ends put CR LF pairs and lines across the
+  // 16-byte blocks the split reads at a time.
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     std::string text;
-    int len = static_cast<int>(next() % 40);
-    for (int i = 0; i < len; ++i) text += "ab\r\n"[next() % 4];
+    const bool longer = round >= 2000;
+    int len = static_cast<int>(next() % (longer ? 200 : 40));
+    for (int i = 0; i < len; ++i) text += longer ? "abcdefgh\r\n"[next() % 10] : "ab\r\n"[next() % 4];
     std::vector<std::string> owned = ReferenceSplit(text);
     std::vector<std::string_view> views = SplitLineViews(text);
     ASSERT_EQ(views.size(), owned.size()) << text;
