@@ -247,6 +247,9 @@ class TLexer {
   bool Scan();
   bool ScanItem();
   bool ReadNextLine();
+  // Lines ahead of the one read whose line table entry and text are fetched early.
+  static constexpr int32_t kTableAhead = 16;
+  static constexpr int32_t kTextAhead = 3;
   bool ScanEndOfLine();
   void ScanIdentifier();
   void ScanNumber();
@@ -380,6 +383,7 @@ inline void TLexer::ReplayLineEnd(const TSourceLines& lines, int32_t nextLine, i
   LEnd = static_cast<int32_t>(line_.size());
   LPos = 1;
   Line = nextLine;
+  if (static_cast<size_t>(nextLine + kTableAhead) < lines.size()) __builtin_prefetch(lines.data() + nextLine + kTableAhead);
 }
 
 }  // namespace tevo

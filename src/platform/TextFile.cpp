@@ -115,7 +115,6 @@ std::vector<std::string_view> SplitLineViews(const std::string& text) {
   // lines is split without copying the table as it grows (room not used is
   // never touched).
   lines.reserve(n / 16 + 16);
-  AdviseLargePages(lines.data(), lines.capacity() * sizeof(std::string_view));
   TPrefaultCursor ahead;
   ahead.Reset(lines.data(), lines.capacity() * sizeof(std::string_view));
   size_t start = 0;  // of the line being read
@@ -153,42 +152,48 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bytes.clear();
-  // Reads up to n bytes at p; -1 on an error.
-  auto readSome = [fd](char* p, size_t n) -> ssize_t {
-    for (;;) {
-      const ssize_t got = ::read(fd, p, n);
-      if (got >= 0 || errno != EINTR) return got;
-    }
-  };
-  bool ok = true;
-  // A file of known size is read straight into one allocation, with large
-  // pages for a large one (a few faults instead of one per 4K).
+  // The whole file in one allocation when its size is known (a large source
+  // grown by appends would need half as much again for a moment), on large
+  // pages, read straight into it a piece at a time: each piece is made room
+  // for just before it is read (the zeros go into pages mapped ahead, and
+  // are still in the cache when the read overwrites them).
+  TPrefaultCursor ahead;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    const auto size = static_cast<size_t>(st.st_size);
-    bytes.reserve(size);
+    bytes.reserve(static_cast<size_t>(st.st_size));
     AdviseLargePages(bytes.data(), bytes.capacity());
-    bytes.resize(size);
-    size_t have = 0;
-    while (have < size) {
-      const ssize_t got = readSome(bytes.data() + have, size - have);
-      if (got <= 0) {
-        ok = got == 0;
-        break;
-      }
-      have += static_cast<size_t>(got);
-    }
-    bytes.resize(have);  // shorter when the file shrank meanwhile
+    ahead.Reset(bytes.data(), bytes.capacity());
   }
-  // The rest: all of a file of unknown size, or what was added meanwhile.
-  char buf[1 << 16];
-  while (ok) {
-    const ssize_t got = readSome(buf, sizeof buf);
+  // Reads up to n bytes at p: the count, 0 at the end, -1 on an error.
+  auto readSome = [fd](char* p, size_t n) {
+    ssize_t got;
+    do {
+      got = ::read(fd, p, n);
+    } while (got < 0 && errno == EINTR);
+    return got;
+  };
+  constexpr size_t kPiece = size_t{1} << 17;
+  bool ok = true;
+  for (;;) {
+    const size_t have = bytes.size(), room = bytes.capacity() - have;
+    ssize_t got;
+    if (room < kPiece / 4) {
+      // Little or no room left (the file grew meanwhile, or has no size):
+      // through a buffer, the text grown as needed.
+      char buf[1 << 16];
+      got = readSome(buf, sizeof buf);
+      if (got > 0) bytes.append(buf, static_cast<size_t>(got));
+    } else {
+      const size_t piece = room < kPiece ? room : kPiece;
+      ahead.At(have);
+      bytes.resize(have + piece);
+      got = readSome(bytes.data() + have, piece);
+      bytes.resize(have + static_cast<size_t>(got > 0 ? got : 0));
+    }
     if (got <= 0) {
       ok = got == 0;
       break;
     }
-    bytes.append(buf, static_cast<size_t>(got));
   }
   ::close(fd);
   return ok;

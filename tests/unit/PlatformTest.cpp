@@ -70,6 +70,31 @@ TEST(TextFile, LineViewsSplitLikeLines) {
   }
 }
 
+// Files are read in pieces straight into the text: every size around the
+// piece (128K) must come back whole, and a file that reports no size but
+// has contents (as those under /proc do) too.
+TEST(TextFile, ReadsWholeFilesOfEverySize) {
+  test::TTempDir dir;
+  uint32_t seed = 7;
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{4095}, size_t{32767}, size_t{1} << 17, (size_t{1} << 17) + 1,
+                            (size_t{1} << 18) - 1, size_t{300001}}) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::string path = dir.Path() + "/f" + std::to_string(size);
+    dir.Write("f" + std::to_string(size), bytes);
+    std::string read = "old contents";
+    ASSERT_TRUE(ReadFileBytes(path, read)) << size;
+    EXPECT_EQ(read.size(), size);
+    EXPECT_TRUE(read == bytes) << size;
+  }
+  std::string status;
+  ASSERT_TRUE(ReadFileBytes("/proc/self/status", status));
+  EXPECT_NE(status.find("Pid:"), std::string::npos);
+  std::string none;
+  EXPECT_FALSE(ReadFileBytes(dir.Path() + "/missing", none));
+  EXPECT_FALSE(ReadFileBytes(dir.Path(), none));  // a folder
+}
+
 TEST(TextFile, ByteOrderMarksSelectTheDecoding) {
   EXPECT_EQ(DecodeText("\xEF\xBB\xBF" "ab\xC3\xA9"), "ab\xE9");          // UTF-8 e-acute
   EXPECT_EQ(DecodeText("\xEF\xBB\xBF\xE2\x82\xAC"), "\x80");           // euro sign
