@@ -81,7 +81,11 @@ pTRec TSymbolTable::NewRecord() {
     platform::PrefaultAsync(raw, bytes);
     blockUsed_ = 0;
   }
-  return new (blocks_.back().get() + blockUsed_++) TRec;
+  TRec* p = blocks_.back().get() + blockUsed_++;
+  // The record after it will be written next: its lines are fetched now.
+  if (blockUsed_ < kBlockRecords)
+    for (size_t b = 0; b < sizeof(TRec); b += 64) __builtin_prefetch(reinterpret_cast<const char*>(p + 1) + b, 1);
+  return new (p) TRec;
 }
 
 void TSymbolTable::ReleaseAll() {

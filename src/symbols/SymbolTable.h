@@ -159,6 +159,12 @@ class TSymbolTable {
     p->BeenRedefined = false;
     p->LastPass = CurrentPass();
   }
+  // A name of this hash is about to be looked up or declared: the index slot
+  // its probe starts at is fetched now (the index is too large to stay in
+  // the cache, and the scanner knows the hash well before the lookup).
+  void PrefetchSlot(uint32_t h) const {
+    if (!index_.empty()) __builtin_prefetch(index_.data() + (h & indexMask_));
+  }
   // Called after every ReleaseAll, for whoever keeps pointers into records.
   void SetReleaseObserver(std::function<void()> fn) { releaseObserver_ = std::move(fn); }
 
