@@ -395,6 +395,13 @@ bool TStatementReplay::LineStart() {
   if (line_ <= 0 || static_cast<size_t>(line_) > lines_->size()) return false;
   TSourceRecords& src = RecordsFor(lines_);
   src.Ahead.At(static_cast<size_t>(line_) * sizeof(TLineRecord));
+  const size_t count = lines_->size();
+  // The records are read in line order but far apart in time: those a few
+  // cache lines on are fetched now, so that the next lines find theirs (and
+  // the data fetch below finds the record it needs) in the cache.
+  if (static_cast<size_t>(line_) + kRecordsAhead <= count)
+    __builtin_prefetch(&src.Records[static_cast<size_t>(line_) + kRecordsAhead]);
+  FetchTwinsAhead(src, count);
   TLineRecord* r = &src.Records[static_cast<size_t>(line_)];
   if (ReplayLine(src, *r)) {
     // A replayed line leaves the lexer at the next line's start and changes
@@ -405,10 +412,12 @@ bool TStatementReplay::LineStart() {
       SetLabelNames();
       return true;
     }
-    const size_t count = lines_->size();
     r = &src.Records[static_cast<size_t>(line_)];
     for (;;) {
       // The data of a line a few lines on: a shared record's is elsewhere in the arena.
+      if (static_cast<size_t>(line_) + kRecordsAhead <= count)
+        __builtin_prefetch(&src.Records[static_cast<size_t>(line_) + kRecordsAhead]);
+      FetchTwinsAhead(src, count);
       if (static_cast<size_t>(line_) + kDataAhead <= count)
         __builtin_prefetch(arena_.get() + src.Records[static_cast<size_t>(line_) + kDataAhead].Data);
       if (!ReplayLine(src, *r)) break;

@@ -209,6 +209,25 @@ class TStatementReplay {
   const TLineRecord& TwinRecord(uint32_t code) const {
     return twinRecords_[TTextTwins::SourceOf(code)]->Records[TTextTwins::LineOf(code)];
   }
+  // The first pass: the twin records of the lines a little on, and the data
+  // of those of the lines just after, are fetched ahead (a twin is any
+  // earlier line, so its record and data lie anywhere).
+  void FetchTwinsAhead(const TSourceRecords& src, size_t count) {
+    if (src.Twins < 0) return;
+    const size_t line = static_cast<size_t>(line_);
+    if (line + kTwinAhead <= count && twins_.Ready(src.Twins, static_cast<uint32_t>(line + kTwinAhead))) {
+      const TLineRecord& a = src.Records[line + kTwinAhead];
+      if (a.Data == 0 && a.StartPC != 0) __builtin_prefetch(&TwinRecord(static_cast<uint32_t>(a.StartPC)));
+    }
+    if (line + kTwinDataAhead <= count && twins_.Ready(src.Twins, static_cast<uint32_t>(line + kTwinDataAhead))) {
+      const TLineRecord& b = src.Records[line + kTwinDataAhead];
+      if (b.Data == 0 && b.StartPC != 0) {
+        const TLineRecord& t = TwinRecord(static_cast<uint32_t>(b.StartPC));
+        if (t.Data != 0) __builtin_prefetch(arena_.get() + t.Data);
+      }
+    }
+  }
+  static constexpr size_t kTwinAhead = 8, kTwinDataAhead = 3;  // lines
   bool ReplayLine(const TSourceRecords& src, TLineRecord& r) {
     if (r.Data != 0) return Replay(r);
     return r.Misses < kMissLimit && ReplayShared(src, r);
@@ -223,7 +242,8 @@ class TStatementReplay {
   static constexpr int kMaxBytes = 255;
   static constexpr int kMaxStatements = kStatementMask;
   static constexpr uint8_t kMissLimit = 12;
-  static constexpr size_t kDataAhead = 4;  // lines
+  static constexpr size_t kDataAhead = 4;      // lines
+  static constexpr size_t kRecordsAhead = 32;  // lines (eight cache lines of records)
   static constexpr uint8_t kNoSettings = 255;
   static constexpr size_t kPointerAndValue = sizeof(TRec*) + sizeof(int32_t);
   // A relative jump's data: the distance byte's index, the target (or the

@@ -80,8 +80,10 @@ TEST(TextFile, ReadsWholeFilesOfEverySize) {
                             (size_t{1} << 18) - 1, size_t{300001}}) {
     std::string bytes(size, '\0');
     for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
-    const std::string path = dir.Path() + "/f" + std::to_string(size);
-    dir.Write("f" + std::to_string(size), bytes);
+    std::string name = std::to_string(size);
+    name.insert(0, 1, 'f');
+    dir.Write(name, bytes);
+    const std::string path = dir.Path() + "/" + name;
     std::string read = "old contents";
     ASSERT_TRUE(ReadFileBytes(path, read)) << size;
     EXPECT_EQ(read.size(), size);
