@@ -405,14 +405,18 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) :
 void TKeywordTable::Release() {
   entries_.clear();
   entries_.shrink_to_fit();
+  probes_.clear();
+  probes_.shrink_to_fit();
   for (auto& b : buckets_) b = -1;
   for (auto& b : fine_) b = -1;
+  for (auto& w : fineUsed_) w = 0;
   allHead_ = -1;
 }
 
 void TKeywordTable::Build() {
   Release();
   entries_.reserve(2 * 400);
+  probes_.reserve(2 * 400);
   // Mask 1 first, then mask 3, then mask 2.
   for (uint8_t pass : {kMaskAssembler, kMaskBoth, kMaskFunction}) {
     for (const TSpelling& s : kSpellings) {
@@ -445,9 +449,12 @@ void TKeywordTable::Insert(std::string form, TToken value, uint8_t mask) {
   e.ListNext = buckets_[h & 0xFF];
   e.FineNext = fine_[h & (kFineBuckets - 1)];
   e.AllTokensNext = allHead_;
+  probes_.push_back(TProbe{e.CRC, e.FineNext, e.Len, e.TokenMask});
   entries_.push_back(std::move(e));
   buckets_[h & 0xFF] = index;
-  fine_[h & (kFineBuckets - 1)] = index;
+  const uint32_t fine = h & (kFineBuckets - 1);
+  fine_[fine] = index;
+  fineUsed_[fine / 64] |= uint64_t{1} << (fine % 64);
   allHead_ = index;
 }
 

@@ -157,16 +157,31 @@ class TKeywordTable : public IKeywordTable {
   // lookup finds the same first match after far fewer entries.
   static constexpr int kFineBuckets = 4096;
   int32_t fine_[kFineBuckets];
+  // What a probe compares, by entry, packed apart from the names, and a bit
+  // for every fine chain that is not empty: most names the scanner reads
+  // are no keyword, and their lookup then touches only this small bit table
+  // (the tables stay in the cache between the lines of a large source).
+  struct TProbe {
+    int32_t CRC;
+    int32_t FineNext;
+    int32_t Len;
+    uint8_t TokenMask;
+  };
+  std::vector<TProbe> probes_;
+  uint64_t fineUsed_[kFineBuckets / 64];
   int32_t allHead_ = -1;
 };
 
 // Inline: it runs for every identifier the scanner reads.
 inline const TTokenEntry* TKeywordTable::FindHashed(const char* p, size_t n, uint32_t hash, uint8_t mask) const {
+  const uint32_t fine = hash & (kFineBuckets - 1);
+  if ((fineUsed_[fine / 64] >> (fine % 64) & 1) == 0) return nullptr;
   const int32_t crc = static_cast<int32_t>(hash);
   const int32_t len = static_cast<int32_t>(n);
-  for (int32_t i = fine_[hash & (kFineBuckets - 1)]; i >= 0; i = entries_[i].FineNext) {
-    const TTokenEntry& e = entries_[i];
-    if (e.CRC != crc || e.Len != len || (e.TokenMask & mask) == 0) continue;
+  for (int32_t i = fine_[fine]; i >= 0; i = probes_[static_cast<size_t>(i)].FineNext) {
+    const TProbe& q = probes_[static_cast<size_t>(i)];
+    if (q.CRC != crc || q.Len != len || (q.TokenMask & mask) == 0) continue;
+    const TTokenEntry& e = entries_[static_cast<size_t>(i)];
     const char* name = e.Name.data();
     size_t k = 0;
     while (k < n && name[k] == p[k]) ++k;  // keywords are short: no library call

@@ -98,7 +98,6 @@ void TSymbolTable::ReleaseAll() {
   }
   blocks_.clear();
   blockUsed_ = kBlockRecords;
-  for (auto& b : buckets_) b = nullptr;
   index_.assign(1024, TSlot{0, 0, nullptr});
   indexMask_ = index_.size() - 1;
   aliasCount_ = 0;
@@ -173,9 +172,6 @@ pTRec TSymbolTable::DeclareWithHash(std::string_view name, uint32_t h) {
     p->LastPass = CurrentPass();
     p->RedefinedLine = p->Line;
     p->RedefinedSrcListPos = p->SourceID;
-    pTRec& head = buckets_[h & (kBucketCount - 1)];
-    p->ListNext = head;
-    head = p;
     IndexInsert(p);
     if (pAllTail_)
       pAllTail_->AllSymbolsNext = p;

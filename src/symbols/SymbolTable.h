@@ -70,7 +70,6 @@ struct TRec {
   int32_t Line = 0;
   int32_t SourceID = 0;
   pTRec AllSymbolsNext = nullptr;
-  pTRec ListNext = nullptr;
   TExpRes Val;
   int32_t LastPass = 0;
   int32_t RefCount = 0;
@@ -95,8 +94,6 @@ uint32_t NameHash(std::string_view a, std::string_view b);
 
 class TSymbolTable {
  public:
-  static constexpr int kBucketCount = 4096;
-
   explicit TSymbolTable(TAssembler& ctx);
   ~TSymbolTable();
   TSymbolTable(const TSymbolTable&) = delete;
@@ -176,10 +173,8 @@ class TSymbolTable {
   int32_t ItemLine() const { return *pItemLine_; }
 
   TAssembler& ctx_;
-  pTRec buckets_[kBucketCount] = {};
-  // Lookups go through an open-addressing index on the full hash (the bucket
-  // lists stay as the record links): a probe compares hashes in cache instead
-  // of chasing a bucket's list.
+  // Lookups go through an open-addressing index on the full hash: a probe
+  // compares hashes in the index, not in the records.
   // The name length sits in the slot too, so a probe touches the record only
   // when both hash and length match.
   struct TSlot {
