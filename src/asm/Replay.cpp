@@ -53,6 +53,8 @@ void TStatementReplay::BeginPass() {
   // The texts met in the first pass are all known: the table that found
   // their twins is memory only.
   if (ctx_.Pass.PassNumber > 1) twins_.DropTexts();
+  // Later passes find nearly every line with a record of its own.
+  bFetchTwins_ = ctx_.Pass.PassNumber == 1;
 }
 
 // ---- Reports while recording.

@@ -212,8 +212,9 @@ class TStatementReplay {
   // The first pass: the twin records of the lines a little on, and the data
   // of those of the lines just after, are fetched ahead (a twin is any
   // earlier line, so its record and data lie anywhere).
+  bool bFetchTwins_ = true;
   void FetchTwinsAhead(const TSourceRecords& src, size_t count) {
-    if (src.Twins < 0) return;
+    if (!bFetchTwins_ || src.Twins < 0) return;
     const size_t line = static_cast<size_t>(line_);
     if (line + kTwinAhead <= count && twins_.Ready(src.Twins, static_cast<uint32_t>(line + kTwinAhead))) {
       const TLineRecord& a = src.Records[line + kTwinAhead];
