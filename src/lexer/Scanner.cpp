@@ -79,10 +79,8 @@ TEVO_INLINE_SCAN bool TLexer::ReadNextLine() {
   // The lines of a large source are far apart from the work done on each:
   // the table a few lines on, and the text of the next lines, are fetched
   // ahead (their table entries were fetched lines ago).
-  if (Line + kTextAhead < count) {
-    __builtin_prefetch(lines->data() + Line + kTableAhead);
-    __builtin_prefetch((*lines)[static_cast<size_t>(Line + kTextAhead)].data());
-  }
+  if (Line + kTableAhead < count) __builtin_prefetch(lines->data() + Line + kTableAhead);
+  if (Line + kTextAhead < count) __builtin_prefetch((*lines)[static_cast<size_t>(Line + kTextAhead)].data());
   return LEnd > 0;
 }
 
