@@ -134,7 +134,12 @@ void TEvaluator::SymbolReference(TExpRes& r, bool atForm) {
     nameBuf_ = L.sLastMainLabel.empty() ? std::string_view("_global") : std::string_view(L.sLastMainLabel);
     nameBuf_ += '.';
   }
+  // The scanner's hash of the name, read before the next item replaces it:
+  // a plain name looked up as it stands needs no second hashing.
+  uint32_t hash = 0;
+  const bool bHashed = !atForm && L.IdentHash(hash);
   nameBuf_ += L.ITxt;
+  const size_t plainSize = nameBuf_.size();
   // Inside a macro argument the name belongs to the invocation's scope, but
   // the item after it may end the argument and bring back the body's label
   // prefix: keep the prefix the name was read under.
@@ -147,7 +152,14 @@ void TEvaluator::SymbolReference(TExpRes& r, bool atForm) {
     r = *local;
     return;
   }
-  YieldSymbol(r, bInArgument ? LookUp(nameBuf_, prefixBuf_) : LookUp(nameBuf_), nameBuf_, true);
+  pTRec p;
+  if (bInArgument)
+    p = LookUp(nameBuf_, prefixBuf_);
+  else if (bHashed && nameBuf_.size() == plainSize && L.ProcPrefix.empty())
+    p = ctx_.Symbols.FindWithHash(nameBuf_, hash, true);  // what LookUp does without a prefix
+  else
+    p = LookUp(nameBuf_);
+  YieldSymbol(r, p, nameBuf_, true);
 }
 
 // "::" name or "::" LABEL(...): exactly that name.
