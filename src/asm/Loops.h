@@ -6,6 +6,7 @@
 // and the entries' strings keep their capacity from one use to the next.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -54,34 +55,39 @@ struct TForEntry {
 // names.
 void ReportOpenLoop(TAssembler& ctx, const TLexPos& start);
 
-// One loop stack of 255 entries, allocated once; what the end-of-pass check
-// and the pass resets see of it.
+// One loop stack of up to 255 entries, each made the first time the stack
+// is that deep and kept (a deque: an entry never moves while deeper ones
+// are made); what the end-of-pass check and the pass resets see of it.
 template <class TEntry>
 class TLoopStack : public IBlockStack {
  public:
-  explicit TLoopStack(TAssembler& ctx) : ctx_(ctx), entries_(std::make_unique<TEntry[]>(kLoopStackSize)) {}
+  explicit TLoopStack(TAssembler& ctx) : ctx_(ctx) {}
 
   int32_t Count() const { return count_; }
   bool Empty() const { return count_ == 0; }
   // The new top entry, or null when all 255 are in use.
-  TEntry* Push() { return count_ < kLoopStackSize ? &entries_[count_++] : nullptr; }
-  TEntry& Top() { return entries_[count_ - 1]; }
-  const TEntry& At(int32_t i) const { return entries_[i]; }
+  TEntry* Push() {
+    if (count_ >= kLoopStackSize) return nullptr;
+    if (static_cast<size_t>(count_) == entries_.size()) entries_.emplace_back();
+    return &entries_[static_cast<size_t>(count_++)];
+  }
+  TEntry& Top() { return entries_[static_cast<size_t>(count_ - 1)]; }
+  const TEntry& At(int32_t i) const { return entries_[static_cast<size_t>(i)]; }
   void Pop() {
     if (count_ > 0) --count_;
   }
 
   void ReportOpen() override {
-    for (; count_ > 0; --count_) ReportOpenLoop(ctx_, entries_[count_ - 1].StartPos);
+    for (; count_ > 0; --count_) ReportOpenLoop(ctx_, entries_[static_cast<size_t>(count_ - 1)].StartPos);
   }
   void Clear() override {
-    for (int32_t i = 0; i < kLoopStackSize; ++i) entries_[i].StartPos.Release();
+    for (TEntry& e : entries_) e.StartPos.Release();
     count_ = 0;
   }
 
  private:
   TAssembler& ctx_;
-  std::unique_ptr<TEntry[]> entries_;
+  std::deque<TEntry> entries_;
   int32_t count_ = 0;
 };
 

@@ -4,8 +4,14 @@
 namespace tevo {
 
 void TOutputTable::Clear() {
-  for (int32_t i = 1; i < nextFree_ && i <= kOutputTableSize; ++i) slots_[i].MakeFree();
+  for (int32_t i = 1; i < nextFree_ && i <= kOutputTableSize; ++i)
+    if (slots_[i]) slots_[i]->MakeFree();
   nextFree_ = 1;
+}
+
+const TFILE_Def& TOutputTable::FreeEntry() {
+  static const TFILE_Def free;
+  return free;
 }
 
 int32_t TOutputTable::NewOutputEntry() {
@@ -16,14 +22,14 @@ int32_t TOutputTable::NewOutputEntry() {
 int32_t TOutputTable::FindOrNewOutputEntry(const std::string& name, bool bForceNew) {
   if (!bForceNew) {
     for (int32_t i = 1; i < nextFree_; ++i)
-      if (slots_[i].Sort == ftNull || slots_[i].FileName == name) return i;
+      if ((*this)[i].Sort == ftNull || (*this)[i].FileName == name) return i;
   }
   return NewOutputEntry();
 }
 
 int32_t TOutputTable::FindOutputEntry(const std::string& name) const {
   for (int32_t i = 1; i < nextFree_; ++i)
-    if (slots_[i].Sort == ftNull || slots_[i].FileName == name) return i;
+    if ((*this)[i].Sort == ftNull || (*this)[i].FileName == name) return i;
   return -1;
 }
 

@@ -114,7 +114,7 @@ constexpr int kOutputTableSize = 512;  // slots 1..512; 512 is never handed out
 // The table itself: slots 1..512 in source order, the next free index 1 when empty.
 class TOutputTable {
  public:
-  TOutputTable() : slots_(std::make_unique<TFILE_Def[]>(kOutputTableSize + 1)) {}
+  TOutputTable() = default;
 
   // Every used entry made free, next free index 1 (pass start and after dispatch).
   void Clear();
@@ -129,12 +129,22 @@ class TOutputTable {
 
   int32_t NextFree() const { return nextFree_; }
   // Entry i (1..512); an index outside that range is a caller fault.
-  TFILE_Def& operator[](int32_t i) { return slots_[Fit(i)]; }
-  const TFILE_Def& operator[](int32_t i) const { return slots_[Fit(i)]; }
+  TFILE_Def& operator[](int32_t i) {
+    std::unique_ptr<TFILE_Def>& e = slots_[Fit(i)];
+    if (!e) e = std::make_unique<TFILE_Def>();
+    return *e;
+  }
+  const TFILE_Def& operator[](int32_t i) const {
+    const std::unique_ptr<TFILE_Def>& e = slots_[Fit(i)];
+    return e ? *e : FreeEntry();
+  }
 
  private:
   static int32_t Fit(int32_t i) { return i >= 1 && i <= kOutputTableSize ? i : kOutputTableSize; }
-  std::unique_ptr<TFILE_Def[]> slots_;  // index 0 unused
+  static const TFILE_Def& FreeEntry();
+  // An entry (4.5K) is made when first asked for: most runs use a few of
+  // the 512, and making them all would touch 2.3 MB at every start.
+  std::unique_ptr<TFILE_Def> slots_[kOutputTableSize + 1];  // index 0 unused
   int32_t nextFree_ = 1;
 };
 
