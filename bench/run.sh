@@ -10,11 +10,13 @@
 # non-zero only when tevo's bytes differ from GNU as's (2 when a tool is
 # missing); the ratios are figures to read, not pass or fail.
 #
-# Usage: bench/run.sh [-t path/to/tevo] [-k] [-n] [-r] [LINES ...]
+# Usage: bench/run.sh [-t path/to/tevo] [-k] [-n] [-r] [-R ROUNDS] [LINES ...]
 #   -t  the tevo executable (default: build-rel/tevo, else build/tevo)
 #   -k  keep the generated programs and outputs (printed at the end)
 #   -n  leave out the loop and macro program
 #   -r  also time tevo with line replay off (TEVO_REPLAY=off), for comparison
+#   -R  time GNU as and tevo ROUNDS times in turn (default 1); the summary
+#       then gives the medians and the median of the pairwise ratios
 #   LINES  program sizes to measure (default: 1000000 200000)
 set -u
 
@@ -24,15 +26,18 @@ tevo=""
 keep=0
 loops=1
 replayoff=0
-while getopts "t:knr" opt; do
+rounds=1
+while getopts "t:knrR:" opt; do
   case $opt in
     t) tevo=$OPTARG ;;
     k) keep=1 ;;
     n) loops=0 ;;
     r) replayoff=1 ;;
-    *) echo "usage: $0 [-t tevo] [-k] [-n] [-r] [LINES ...]" >&2; exit 2 ;;
+    R) rounds=$OPTARG ;;
+    *) echo "usage: $0 [-t tevo] [-k] [-n] [-r] [-R rounds] [LINES ...]" >&2; exit 2 ;;
   esac
 done
+case $rounds in ''|*[!0-9]*|0) echo "run.sh: -R wants a number of rounds, 1 or more" >&2; exit 2 ;; esac
 shift $((OPTIND - 1))
 [ $# -eq 0 ] && set -- 1000000 200000
 if [ -z "$tevo" ]; then
@@ -72,6 +77,25 @@ summary=""
 wrong=0
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# more_rounds DIR GNUSRC : with -R, the further rounds of GNU as and tevo in
+# turn in DIR after the first; t_s and g_s become the medians and r_s the
+# median of the pairwise ratios (r_s is the one ratio without -R).
+more_rounds() {
+  r_s=$(ratio "$t_s" "$g_s")
+  [ "$rounds" -gt 1 ] && [ "$t_rc" = 0 ] && [ "$g_rc" = 0 ] || return 0
+  local ts=$t_s gs=$g_s rs=$r_s i
+  for i in $(seq 2 "$rounds"); do
+    measure gnuas "$1" z80-unknown-coff-as -o prog.o "$2"
+    local g=$secs
+    measure tevo "$1" "$tevo" tevo.asm
+    [ "$rc" = 0 ] || { t_rc=$rc; return 0; }
+    ts="$ts $secs"; gs="$gs $g"; rs="$rs $(ratio "$secs" "$g")"
+  done
+  t_s=$(median $ts); g_s=$(median $gs); r_s=$(median $rs)
+  echo "$rounds rounds in turn: tevo median $t_s s, GNU as median $g_s s"
+}
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { if (s > 0) printf "%.0f", n / s; else print "-" }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
@@ -106,8 +130,8 @@ PY
 # the ratio (or why there is none) and the summary line for program NAME.
 report_tevo() {
   if [ "$t_rc" = 0 ]; then
-    echo "ratio tevo/GNU as: $(ratio "$t_s" "$g_s")$1"
-    summary="$summary$(printf '%-28s %8s %8s %8s %10s' "$2" "$t_s" "$g_s" "$(ratio "$t_s" "$g_s")" "$(mb "$t_kb")")
+    echo "ratio tevo/GNU as: $r_s$1"
+    summary="$summary$(printf '%-28s %8s %8s %8s %10s' "$2" "$t_s" "$g_s" "$r_s" "$(mb "$t_kb")")
 "
   elif [ "$t_rc" != missing ]; then
     case $t_rc in [0-9]*) t_rc="exit $t_rc" ;; esac
@@ -157,7 +181,9 @@ for lines in "$@"; do
   if [ "$t_rc" = 0 ] && [ "$g_rc" = 0 ]; then
     same_bytes "$dir"
   fi
-  report_tevo "   ratio tevo/pasmo: $(ratio "$t_s" "$p_s")" "$lines lines"
+  p_ratio=$(ratio "$t_s" "$p_s")
+  more_rounds "$dir" prog.asm
+  report_tevo "   ratio tevo/pasmo: $p_ratio" "$lines lines"
 done
 
 # The loop and macro program: the same bytes from REPT, FOR, LOOP and a macro
@@ -188,11 +214,16 @@ if [ $loops -eq 1 ]; then
   fi
   [ "$g_rc" = 0 ] || { echo "GNU as failed:"; head -n 5 "$dir/gnuas.out"; }
   [ "$t_rc" = 0 ] && [ "$g_rc" = 0 ] && same_bytes "$dir"
+  more_rounds "$dir" prog.s
   report_tevo "" "loops and macros"
 fi
 
 echo
-echo "== summary (one run; take the median of several) =="
+if [ "$rounds" -gt 1 ]; then
+  echo "== summary (medians of $rounds rounds in turn; the ratio is the median of the pairwise ratios) =="
+else
+  echo "== summary (one run; take the median of several, for example with -R 7) =="
+fi
 printf "%-28s %8s %8s %8s %10s\n" program "tevo s" "GNU as s" ratio "tevo MB"
 printf "%s" "$summary"
 [ $keep -eq 1 ] && echo && echo "kept: $work"
