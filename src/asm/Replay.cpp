@@ -398,12 +398,7 @@ bool TStatementReplay::LineStart() {
   TSourceRecords& src = RecordsFor(lines_);
   src.Ahead.At(static_cast<size_t>(line_) * sizeof(TLineRecord));
   const size_t count = lines_->size();
-  // The records are read in line order but far apart in time: those a few
-  // cache lines on are fetched now, so that the next lines find theirs (and
-  // the data fetch below finds the record it needs) in the cache.
-  if (static_cast<size_t>(line_) + kRecordsAhead <= count)
-    __builtin_prefetch(&src.Records[static_cast<size_t>(line_) + kRecordsAhead]);
-  FetchTwinsAhead(src, count);
+  FetchAhead(src, count);
   TLineRecord* r = &src.Records[static_cast<size_t>(line_)];
   if (ReplayLine(src, *r)) {
     // A replayed line leaves the lexer at the next line's start and changes
@@ -416,10 +411,8 @@ bool TStatementReplay::LineStart() {
     }
     r = &src.Records[static_cast<size_t>(line_)];
     for (;;) {
+      FetchAhead(src, count);
       // The data of a line a few lines on: a shared record's is elsewhere in the arena.
-      if (static_cast<size_t>(line_) + kRecordsAhead <= count)
-        __builtin_prefetch(&src.Records[static_cast<size_t>(line_) + kRecordsAhead]);
-      FetchTwinsAhead(src, count);
       if (static_cast<size_t>(line_) + kDataAhead <= count)
         __builtin_prefetch(arena_.get() + src.Records[static_cast<size_t>(line_) + kDataAhead].Data);
       if (!ReplayLine(src, *r)) break;

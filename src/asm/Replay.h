@@ -209,13 +209,16 @@ class TStatementReplay {
   const TLineRecord& TwinRecord(uint32_t code) const {
     return twinRecords_[TTextTwins::SourceOf(code)]->Records[TTextTwins::LineOf(code)];
   }
-  // The first pass: the twin records of the lines a little on, and the data
-  // of those of the lines just after, are fetched ahead (a twin is any
-  // earlier line, so its record and data lie anywhere).
+  // What the lines a little on will read, fetched into the cache. The
+  // records are read in line order but far apart in time: those a few cache
+  // lines on. In the first pass also the twin records of the lines a little
+  // on, and the data of those of the lines just after (a twin is any earlier
+  // line, so its record and data lie anywhere).
   bool bFetchTwins_ = true;
-  void FetchTwinsAhead(const TSourceRecords& src, size_t count) {
-    if (!bFetchTwins_ || src.Twins < 0) return;
+  void FetchAhead(const TSourceRecords& src, size_t count) {
     const size_t line = static_cast<size_t>(line_);
+    if (line + kRecordsAhead <= count) __builtin_prefetch(&src.Records[line + kRecordsAhead]);
+    if (!bFetchTwins_ || src.Twins < 0) return;
     if (line + kTwinAhead <= count && twins_.Ready(src.Twins, static_cast<uint32_t>(line + kTwinAhead))) {
       const TLineRecord& a = src.Records[line + kTwinAhead];
       if (a.Data == 0 && a.StartPC != 0) __builtin_prefetch(&TwinRecord(static_cast<uint32_t>(a.StartPC)));

@@ -100,7 +100,8 @@ class TEvaluator {
   void ComputedReference(TExpRes& r, bool withPrefix);
   bool ReadComputedName(std::string& name);
   pTRec LookUp(std::string_view name);  // under the current label prefix
-  pTRec LookUp(std::string_view name, std::string_view prefix);
+  // hash: the name's hash when the caller has it (NameHash(name)), or null.
+  pTRec LookUp(std::string_view name, std::string_view prefix, const uint32_t* hash = nullptr);
   void YieldSymbol(TExpRes& r, pTRec p, std::string_view name, bool plainForm);
   void Undefined(std::string_view name, bool suggest);
   bool ReadSMCPrefix();

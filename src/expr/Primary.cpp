@@ -152,14 +152,8 @@ void TEvaluator::SymbolReference(TExpRes& r, bool atForm) {
     r = *local;
     return;
   }
-  pTRec p;
-  if (bInArgument)
-    p = LookUp(nameBuf_, prefixBuf_);
-  else if (bHashed && nameBuf_.size() == plainSize && L.ProcPrefix.empty())
-    p = ctx_.Symbols.FindWithHash(nameBuf_, hash, true);  // what LookUp does without a prefix
-  else
-    p = LookUp(nameBuf_);
-  YieldSymbol(r, p, nameBuf_, true);
+  const std::string_view prefix = bInArgument ? std::string_view(prefixBuf_) : std::string_view(L.ProcPrefix);
+  YieldSymbol(r, LookUp(nameBuf_, prefix, bHashed && nameBuf_.size() == plainSize ? &hash : nullptr), nameBuf_, true);
 }
 
 // "::" name or "::" LABEL(...): exactly that name.
@@ -236,13 +230,13 @@ void TEvaluator::ComputedReference(TExpRes& r, bool withPrefix) {
 // ProcPrefix + name first (when there is a prefix), then the name as written.
 pTRec TEvaluator::LookUp(std::string_view name) { return LookUp(name, L.ProcPrefix); }
 
-pTRec TEvaluator::LookUp(std::string_view name, std::string_view prefix) {
+pTRec TEvaluator::LookUp(std::string_view name, std::string_view prefix, const uint32_t* hash) {
   pTRec prefixed = nullptr;
   if (!prefix.empty()) {
     prefixed = ctx_.Symbols.FindJoined(prefix, name, true);
     if (prefixed && prefixed->Mode != T_Undef) return prefixed;
   }
-  pTRec plain = ctx_.Symbols.Find(name, true);
+  pTRec plain = hash ? ctx_.Symbols.FindWithHash(name, *hash, true) : ctx_.Symbols.Find(name, true);
   return plain ? plain : prefixed;
 }
 

@@ -447,12 +447,11 @@ void TKeywordTable::Insert(std::string form, TToken value, uint8_t mask) {
   e.Name = std::move(form);
   int32_t index = static_cast<int32_t>(entries_.size());
   e.ListNext = buckets_[h & 0xFF];
-  e.FineNext = fine_[h & (kFineBuckets - 1)];
   e.AllTokensNext = allHead_;
-  probes_.push_back(TProbe{e.CRC, e.FineNext, e.Len, e.TokenMask});
+  const uint32_t fine = h & (kFineBuckets - 1);
+  probes_.push_back(TProbe{e.CRC, fine_[fine], e.Len, e.TokenMask});
   entries_.push_back(std::move(e));
   buckets_[h & 0xFF] = index;
-  const uint32_t fine = h & (kFineBuckets - 1);
   fine_[fine] = index;
   fineUsed_[fine / 64] |= uint64_t{1} << (fine % 64);
   allHead_ = index;

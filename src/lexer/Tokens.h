@@ -115,7 +115,6 @@ struct TTokenEntry {
   uint8_t TokenMask = 0;
   int32_t AllTokensNext = -1;  // index of the next entry in the all-entries list
   int32_t ListNext = -1;       // index of the next entry in the same bucket
-  int32_t FineNext = -1;       // next entry with the same low 12 hash bits (lookup index)
 };
 
 // Built at the start of every run, released at its end.
@@ -163,7 +162,7 @@ class TKeywordTable : public IKeywordTable {
   // (the tables stay in the cache between the lines of a large source).
   struct TProbe {
     int32_t CRC;
-    int32_t FineNext;
+    int32_t FineNext;  // next entry with the same low 12 hash bits
     int32_t Len;
     uint8_t TokenMask;
   };
