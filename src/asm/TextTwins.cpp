@@ -1,8 +1,10 @@
 // Lines of the same text: see TextTwins.h.
 #include "asm/TextTwins.h"
 
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "platform/Threads.h"
 
@@ -11,6 +13,7 @@ namespace tevo {
 namespace {
 constexpr uint32_t kPublishEvery = 256;  // lines between two reports of the helper's progress
 constexpr size_t kFirstTable = size_t{1} << 12;  // entries; kept at most three quarters full
+constexpr auto kWatchFor = std::chrono::milliseconds(20);
 }  // namespace
 
 TTextTwins::~TTextTwins() {
@@ -58,7 +61,11 @@ int TTextTwins::Add(const TSourceLines* lines, void* out, size_t stride) {
   ++count_;
   if (!bNoThread_ && !thread_.joinable()) {
     try {
-      thread_ = std::thread([this] { Run(); });
+      const int cpu = platform::CurrentCpu();
+      thread_ = std::thread([this, cpu] {
+        platform::MoveOffCpu(cpu);
+        Run();
+      });
     } catch (...) {  // no thread: the lines are worked out here, at once
       bNoThread_ = true;
     }
@@ -77,6 +84,19 @@ int TTextTwins::Add(const TSourceLines* lines, void* out, size_t stride) {
 
 void TTextTwins::WaitFor(TJob& j, uint32_t line) {
   uint32_t done = j.Done.load(std::memory_order_acquire);
+  // The helper is rarely far behind, and a thread put to sleep may take
+  // milliseconds to be woken on a virtual machine: the count is watched for
+  // a while before sleeping on it.
+  if (done < line) {
+    const auto until = std::chrono::steady_clock::now() + kWatchFor;
+    do {
+      for (int k = 0; k < 256 && done < line; ++k) {
+        platform::CpuRelax();
+        done = j.Done.load(std::memory_order_acquire);
+      }
+      if (done < line) std::this_thread::yield();  // the helper may share this core
+    } while (done < line && std::chrono::steady_clock::now() < until);
+  }
   while (done < line) {
     j.Done.wait(done, std::memory_order_acquire);
     done = j.Done.load(std::memory_order_acquire);

@@ -49,7 +49,11 @@ class TPrefaulter {
     queue_.push_back(TRegion{begin, end});
     if (!thread_.joinable()) {
       try {
-        thread_ = std::thread([this] { Run(); });
+        const int cpu = CurrentCpu();
+        thread_ = std::thread([this, cpu] {
+          MoveOffCpu(cpu);
+          Run();
+        });
       } catch (...) {  // no thread: nothing is lost but the head start
         off_ = true;
         queue_.clear();

@@ -1,4 +1,5 @@
-// What a helper thread does first: leave every signal to the main thread.
+// What a helper thread does first: leave every signal to the main thread and
+// leave its maker's processor; and the pause of a thread that watches another's progress.
 #pragma once
 
 namespace tevo::platform {
@@ -6,5 +7,24 @@ namespace tevo::platform {
 // Blocks every signal on the calling thread, so that an interrupt reaches the
 // main thread (which stops the run and waits while a file is written).
 void BlockSignalsHere();
+
+// The processor the calling thread runs on (-1 when unknown).
+int CurrentCpu();
+
+// Moves the calling thread off processor `cpu` (-1: stays), when another one
+// is allowed. A new thread starts on the processor of the thread that made
+// it, and the two then take turns there until the system moves one of them,
+// which can take milliseconds: a helper called first thing leaves at once.
+void MoveOffCpu(int cpu);
+
+// A hint inside a loop that watches memory another thread writes: the core
+// waits a moment (and lets its twin run) before the next look.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 }  // namespace tevo::platform
