@@ -20,7 +20,6 @@ TStatementReplay::TStatementReplay(TAssembler& ctx) : ctx_(ctx) {
 // The helper writes into the records: it stops before they go.
 TStatementReplay::~TStatementReplay() { twins_.Clear(); }
 
-void TStatementReplay::TFree::operator()(void* p) const { std::free(p); }
 
 bool TStatementReplay::TSettings::operator==(const TSettings& o) const {
   return std::memcmp(this, &o, sizeof *this) == 0;
@@ -320,10 +319,8 @@ TStatementReplay::TSourceRecords& TStatementReplay::NewSourceRecords(const TSour
   current_ = sources_.back().get();
   current_->Lines = lines;
   const size_t count = lines->size() + 1;
-  current_->Records.reset(static_cast<TLineRecord*>(std::calloc(count, sizeof(TLineRecord))));
-  if (!current_->Records) throw std::bad_alloc();
+  current_->Records = platform::MakeLargeArray<TLineRecord>(count);
   current_->Ahead.Reset(current_->Records.get(), count * sizeof(TLineRecord));
-  platform::AdviseLargePages(current_->Records.get(), count * sizeof(TLineRecord));
   current_->Twins = twins_.Add(lines, &current_->Records[0].StartPC, sizeof(TLineRecord));
   if (current_->Twins >= 0) twinRecords_[current_->Twins] = current_;
   // About what a typical line's record takes, reserved at once: pages never
@@ -334,11 +331,10 @@ TStatementReplay::TSourceRecords& TStatementReplay::NewSourceRecords(const TSour
 
 void TStatementReplay::ArenaReserve(size_t cap) {
   if (cap <= arenaCap_) return;
-  std::unique_ptr<uint8_t[]> bigger(new uint8_t[cap]);
+  platform::TLargeArray<uint8_t> bigger = platform::MakeLargeArray<uint8_t>(cap);
   if (arena_) std::memcpy(bigger.get(), arena_.get(), arenaSize_);
   arena_ = std::move(bigger);
   arenaCap_ = cap;
-  platform::AdviseLargePages(arena_.get(), arenaCap_);
   arenaAhead_.Reset(arena_.get(), arenaCap_);
   arenaAhead_.At(arenaSize_);
 }

@@ -37,6 +37,7 @@
 #include "asm/TextTwins.h"
 #include "driver/Sources.h"
 #include "expr/IntOps.h"
+#include "platform/Memory.h"
 #include "platform/Prefault.h"
 
 namespace tevo {
@@ -174,14 +175,11 @@ class TStatementReplay {
   // kShared: data that records of other lines point at too (below);
   // recording a line again never writes into it.
   enum : uint8_t { kStatementMask = 0x1F, kShared = 0x20, kWritable = 0x40, kHasSep = 0x80 };
-  struct TFree {
-    void operator()(void* p) const;
-  };
   struct TSourceRecords {
     const TSourceLines* Lines = nullptr;
     // By line number (1-based), zero-filled by the allocation itself: the
     // pages of lines never reached are never touched.
-    std::unique_ptr<TLineRecord[], TFree> Records;
+    platform::TLargeArray<TLineRecord> Records;
     platform::TPrefaultCursor Ahead;  // records are first written in line order
     int Twins = -1;  // its index among twins_'s sources, -1: none
   };
@@ -295,7 +293,7 @@ class TStatementReplay {
   TAssembler& ctx_;
   std::vector<std::unique_ptr<TSourceRecords>> sources_;
   TSourceRecords* current_ = nullptr;  // the records of the source last looked at
-  std::unique_ptr<uint8_t[]> arena_;
+  platform::TLargeArray<uint8_t> arena_;
   size_t arenaSize_ = 0;
   size_t arenaCap_ = 0;
   platform::TPrefaultCursor arenaAhead_;

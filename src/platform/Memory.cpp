@@ -4,6 +4,9 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
+#include <new>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define TEVO_ASAN 1
 #elif defined(__has_feature)
@@ -25,6 +28,40 @@ void LimitMemory(uint64_t bytes) {
 #else
   (void)bytes;
 #endif
+}
+
+void* AllocateLarge(size_t bytes, TLargeFree& freer) {
+  constexpr size_t kLarge = size_t{2} << 20;
+  freer.Bytes = 0;
+#ifndef TEVO_ASAN
+  if (bytes >= kLarge / 2) {
+    // Over-asked by one large page, then trimmed to the boundary on both sides.
+    const size_t length = (bytes + kLarge - 1) & ~(kLarge - 1);
+    void* raw = mmap(nullptr, length + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw != MAP_FAILED) {
+      const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
+      const uintptr_t begin = (base + kLarge - 1) & ~(kLarge - 1);
+      if (begin > base) munmap(raw, begin - base);
+      if (base + kLarge > begin) munmap(reinterpret_cast<void*>(begin + length), base + kLarge - begin);
+#ifdef MADV_HUGEPAGE
+      madvise(reinterpret_cast<void*>(begin), length, MADV_HUGEPAGE);
+#endif
+      freer.Bytes = length;
+      return reinterpret_cast<void*>(begin);
+    }
+  }
+#endif
+  void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void TLargeFree::operator()(void* p) const {
+  if (!p) return;
+  if (Bytes != 0)
+    munmap(p, Bytes);
+  else
+    std::free(p);
 }
 
 uint64_t StackLimit() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace tevo::platform {
 
@@ -18,6 +19,27 @@ void LimitMemory(uint64_t bytes);
 // a buffer read at random places then misses the address cache far less.
 // Only a hint: where the kernel does not give them nothing changes.
 void AdviseLargePages(const void* p, size_t n);
+
+// A zeroed buffer for data read and written at scattered places. From 1 MB
+// on it starts on a 2 MB boundary and asks for large pages: the whole buffer
+// then gets them where the system has them (a fault per 2 MB instead of per
+// 4 KB, fewer misses of the address cache, a quicker exit), not only the
+// large pages that happen to lie inside it. Smaller ones (and every one in a
+// build with the address sanitizer, which then still sees overruns) come
+// from the heap. Freed by the deleter that comes with it.
+struct TLargeFree {
+  size_t Bytes = 0;  // the mapping's length; 0: from the heap
+  void operator()(void* p) const;
+};
+template <class T>
+using TLargeArray = std::unique_ptr<T[], TLargeFree>;
+void* AllocateLarge(size_t bytes, TLargeFree& freer);  // throws std::bad_alloc
+template <class T>
+TLargeArray<T> MakeLargeArray(size_t count) {
+  TLargeFree freer;
+  void* p = AllocateLarge(count * sizeof(T), freer);
+  return TLargeArray<T>(static_cast<T*>(p), freer);
+}
 
 // The stack the main thread may grow to (the soft limit; 8 MB when there is none).
 uint64_t StackLimit();
