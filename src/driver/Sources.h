@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lexer/LexPos.h"
+#include "platform/TextFile.h"
 
 namespace tevo {
 
@@ -19,7 +20,7 @@ constexpr int kIncludeStackSize = 256;  // entries 0..255; entry 0 is the first 
 constexpr int kMaxIncludeDepth = 255;
 
 // A source's lines: views into its text, without their line ends.
-using TSourceLines = std::vector<std::string_view>;
+using TSourceLines = platform::TLineViews;
 
 // One entry of the file table.
 struct TSource {

@@ -30,36 +30,44 @@ void LimitMemory(uint64_t bytes) {
 #endif
 }
 
-void* AllocateLarge(size_t bytes, TLargeFree& freer) {
-  constexpr size_t kLarge = size_t{2} << 20;
-  freer.Bytes = 0;
-#ifndef TEVO_ASAN
-  if (bytes >= kLarge / 2) {
-    // Over-asked by one large page, then trimmed to the boundary on both sides.
-    const size_t length = (bytes + kLarge - 1) & ~(kLarge - 1);
-    void* raw = mmap(nullptr, length + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw != MAP_FAILED) {
-      const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
-      const uintptr_t begin = (base + kLarge - 1) & ~(kLarge - 1);
-      if (begin > base) munmap(raw, begin - base);
-      if (base + kLarge > begin) munmap(reinterpret_cast<void*>(begin + length), base + kLarge - begin);
-#ifdef MADV_HUGEPAGE
-      madvise(reinterpret_cast<void*>(begin), length, MADV_HUGEPAGE);
+namespace {
+constexpr size_t kLargePage = size_t{2} << 20;
+// Whether a buffer of this size is mapped on its own (else from the heap).
+bool MappedLarge(size_t bytes) {
+#ifdef TEVO_ASAN
+  (void)bytes;
+  return false;
+#else
+  return bytes >= kLargePage / 2;
 #endif
-      freer.Bytes = length;
-      return reinterpret_cast<void*>(begin);
-    }
+}
+size_t LargeLength(size_t bytes) { return (bytes + kLargePage - 1) & ~(kLargePage - 1); }
+}  // namespace
+
+void* AllocateLarge(size_t bytes) {
+  if (!MappedLarge(bytes)) {
+    void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (!p) throw std::bad_alloc();
+    return p;
   }
+  // Over-asked by one large page, then trimmed to the boundary on both sides.
+  const size_t length = LargeLength(bytes);
+  void* raw = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t begin = (base + kLargePage - 1) & ~(kLargePage - 1);
+  if (begin > base) munmap(raw, begin - base);
+  if (base + kLargePage > begin) munmap(reinterpret_cast<void*>(begin + length), base + kLargePage - begin);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(begin), length, MADV_HUGEPAGE);
 #endif
-  void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
-  if (!p) throw std::bad_alloc();
-  return p;
+  return reinterpret_cast<void*>(begin);
 }
 
-void TLargeFree::operator()(void* p) const {
+void FreeLarge(void* p, size_t bytes) {
   if (!p) return;
-  if (Bytes != 0)
-    munmap(p, Bytes);
+  if (MappedLarge(bytes))
+    munmap(p, LargeLength(bytes));
   else
     std::free(p);
 }

@@ -27,19 +27,30 @@ void AdviseLargePages(const void* p, size_t n);
 // large pages that happen to lie inside it. Smaller ones (and every one in a
 // build with the address sanitizer, which then still sees overruns) come
 // from the heap. Freed by the deleter that comes with it.
+void* AllocateLarge(size_t bytes);  // throws std::bad_alloc
+void FreeLarge(void* p, size_t bytes);  // bytes: as asked for
 struct TLargeFree {
-  size_t Bytes = 0;  // the mapping's length; 0: from the heap
-  void operator()(void* p) const;
+  size_t Bytes = 0;
+  void operator()(void* p) const { FreeLarge(p, Bytes); }
 };
 template <class T>
 using TLargeArray = std::unique_ptr<T[], TLargeFree>;
-void* AllocateLarge(size_t bytes, TLargeFree& freer);  // throws std::bad_alloc
 template <class T>
 TLargeArray<T> MakeLargeArray(size_t count) {
-  TLargeFree freer;
-  void* p = AllocateLarge(count * sizeof(T), freer);
-  return TLargeArray<T>(static_cast<T*>(p), freer);
+  return TLargeArray<T>(static_cast<T*>(AllocateLarge(count * sizeof(T))), TLargeFree{count * sizeof(T)});
 }
+// The same for a container's storage (zeroed too, which the container ignores).
+template <class T>
+struct TLargeAllocator {
+  using value_type = T;
+  TLargeAllocator() = default;
+  template <class U>
+  TLargeAllocator(const TLargeAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { FreeLarge(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TLargeAllocator<U>&) const { return true; }
+};
 
 // The stack the main thread may grow to (the soft limit; 8 MB when there is none).
 uint64_t StackLimit();

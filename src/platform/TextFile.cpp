@@ -107,8 +107,8 @@ void DecodeTextInPlace(std::string& b) {
   if (HasByteOrderMark(b)) b = DecodeText(b);
 }
 
-std::vector<std::string_view> SplitLineViews(const std::string& text) {
-  std::vector<std::string_view> lines;
+TLineViews SplitLineViews(const std::string& text) {
+  TLineViews lines;
   const size_t n = text.size();
   const char* d = text.data();
   // Room for lines of 16 characters on average, so a source of ordinary

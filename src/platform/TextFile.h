@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Memory.h"
+
 namespace tevo::platform {
 
 // Splits decoded text into lines without their line ends. A final line end
@@ -18,8 +20,10 @@ std::string DecodeText(const std::string& bytes);
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadFileBytes(const std::string& path, std::string& bytes);
 
-// The same split as views into the text (which must outlive them).
-std::vector<std::string_view> SplitLineViews(const std::string& text);
+// The same split as views into the text (which must outlive them). A large
+// table is on large pages (see Memory.h): the lines are read at scattered places.
+using TLineViews = std::vector<std::string_view, TLargeAllocator<std::string_view>>;
+TLineViews SplitLineViews(const std::string& text);
 
 // Decodes in place (no copy when the text has no byte-order mark).
 void DecodeTextInPlace(std::string& bytes);

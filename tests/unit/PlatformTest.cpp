@@ -64,7 +64,7 @@ TEST(TextFile, LineViewsSplitLikeLines) {
     int len = static_cast<int>(next() % (longer ? 200 : 40));
     for (int i = 0; i < len; ++i) text += longer ? "abcdefgh\r\n"[next() % 10] : "ab\r\n"[next() % 4];
     std::vector<std::string> owned = ReferenceSplit(text);
-    std::vector<std::string_view> views = SplitLineViews(text);
+    const TLineViews views = SplitLineViews(text);
     ASSERT_EQ(views.size(), owned.size()) << text;
     for (size_t i = 0; i < views.size(); ++i) EXPECT_EQ(std::string(views[i]), owned[i]);
   }

@@ -15,7 +15,7 @@ namespace {
 
 // A source's lines and the table its twins are written into (by line number, from 1).
 struct TSource {
-  explicit TSource(std::vector<std::string_view> lines) : Lines(std::move(lines)), Twins(Lines.size() + 1, 0) {}
+  explicit TSource(const std::vector<std::string_view>& lines) : Lines(lines.begin(), lines.end()), Twins(Lines.size() + 1, 0) {}
   TSourceLines Lines;
   std::vector<uint32_t> Twins;
 };
