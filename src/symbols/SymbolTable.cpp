@@ -108,7 +108,7 @@ void TSymbolTable::ReleaseAll() {
 
 void TSymbolTable::IndexInsert(pTRec p) {
   if (index_.empty() || static_cast<size_t>(count_ + 1) * 2 > index_.size()) {
-    std::vector<TSlot, platform::TLargeAllocator<TSlot>> old;
+    std::vector<TSlot> old;
     old.swap(index_);
     index_.assign(old.empty() ? 1024 : old.size() * 2, TSlot{0, 0, nullptr});
     indexMask_ = index_.size() - 1;

@@ -16,7 +16,6 @@
 #include "expr/ExpRes.h"
 #include "lexer/LexPos.h"
 #include "lexer/Tokens.h"
-#include "platform/Memory.h"
 
 namespace tevo {
 
@@ -183,7 +182,7 @@ class TSymbolTable {
     int32_t Len;
     pTRec Rec;
   };
-  std::vector<TSlot, platform::TLargeAllocator<TSlot>> index_;
+  std::vector<TSlot> index_;
   size_t indexMask_ = 0;
   void IndexInsert(pTRec p);
   void IndexPlace(const TSlot& slot);
