@@ -59,7 +59,11 @@ void* AllocateLarge(size_t bytes) {
   if (begin > base) munmap(raw, begin - base);
   if (base + kLargePage > begin) munmap(reinterpret_cast<void*>(begin + length), base + kLargePage - begin);
 #ifdef MADV_HUGEPAGE
-  madvise(reinterpret_cast<void*>(begin), length, MADV_HUGEPAGE);
+  // Not the first large page: such a buffer is written from its start at
+  // once (by the main thread, or a helper it waits for), and clearing a
+  // whole large page takes milliseconds at times on a virtual machine; the
+  // ones after it are mapped ahead on the helper (Prefault.h).
+  if (length > kLargePage) madvise(reinterpret_cast<void*>(begin + kLargePage), length - kLargePage, MADV_HUGEPAGE);
 #endif
   return reinterpret_cast<void*>(begin);
 }

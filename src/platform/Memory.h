@@ -21,10 +21,10 @@ void LimitMemory(uint64_t bytes);
 void AdviseLargePages(const void* p, size_t n);
 
 // A zeroed buffer for data read and written at scattered places. From 1 MB
-// on it starts on a 2 MB boundary and asks for large pages: the whole buffer
-// then gets them where the system has them (a fault per 2 MB instead of per
-// 4 KB, fewer misses of the address cache, a quicker exit), not only the
-// large pages that happen to lie inside it. Smaller ones (and every one in a
+// on it starts on a 2 MB boundary and asks for large pages after its first
+// 2 MB: the rest then gets them where the system has them (a fault per 2 MB
+// instead of per 4 KB, fewer misses of the address cache, a quicker exit),
+// not only the large pages that happen to lie inside it. Smaller ones (and every one in a
 // build with the address sanitizer, which then still sees overruns) come
 // from the heap. Freed by the deleter that comes with it.
 void* AllocateLarge(size_t bytes);  // throws std::bad_alloc
