@@ -105,6 +105,26 @@ static int32_t RelativeDistance(int32_t target, int32_t statementPC, int32_t pas
 
 // A label, an EQU constant or a variable holding an integer: what the
 // evaluator reads from either is the same integer.
+// A resolved name: its first byte 0 (no name starts so), the record's address
+// in the hash before it and the name's next bytes.
+void TStatementReplay::KeepResolvedName(uint8_t* name, TRec* p) {
+  static_assert(sizeof p <= sizeof(int32_t) + kResolvedNameMin - 1);
+  uint8_t bytes[sizeof p];
+  std::memcpy(bytes, &p, sizeof p);
+  std::memcpy(name - 1 - sizeof(int32_t), bytes, sizeof(int32_t));
+  std::memcpy(name + 1, bytes + sizeof(int32_t), sizeof p - sizeof(int32_t));
+  name[0] = 0;
+}
+
+TRec* TStatementReplay::ResolvedName(const uint8_t* name) {
+  TRec* p;
+  uint8_t bytes[sizeof p];
+  std::memcpy(bytes, name - 1 - sizeof(int32_t), sizeof(int32_t));
+  std::memcpy(bytes + sizeof(int32_t), name + 1, sizeof p - sizeof(int32_t));
+  std::memcpy(&p, bytes, sizeof p);
+  return p;
+}
+
 static bool HoldsInteger(const TRec* p) {
   return p->Mode == T_Addr || (p->Mode == T_VarVal && p->Val.Sort == erInteger);
 }
@@ -705,10 +725,18 @@ bool TStatementReplay::Replay(TLineRecord& r) {
     d += kRelativeData;
     if (nameLen != 0) {
       // A target not known when the line was recorded: the symbol of its
-      // name, as the evaluator would find it now.
-      const std::string_view name(reinterpret_cast<const char*>(d), nameLen);
+      // name, as the evaluator would find it now. Records are never dropped
+      // during a run (nor these data once they are), so the one found stays
+      // the name's: once it exists, it is kept in place of the name.
+      uint8_t* name = arena_.get() + (d - arena_.get());
       d += nameLen;
-      targetSym = c.Symbols.FindWithHash(name, static_cast<uint32_t>(target), false);
+      if (name[0] == 0) {
+        targetSym = ResolvedName(name);
+      } else {
+        targetSym = c.Symbols.FindWithHash(std::string_view(reinterpret_cast<const char*>(name), nameLen),
+                                           static_cast<uint32_t>(target), false);
+        if (targetSym && nameLen >= kResolvedNameMin && !(meta & kShared)) KeepResolvedName(name, targetSym);
+      }
       if (!targetSym || !HoldsInteger(targetSym)) return false;
       target = targetSym->Val.Int;
     }

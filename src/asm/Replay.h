@@ -252,6 +252,10 @@ class TStatementReplay {
   // hash of the target's name), the name's length (0: the target is fixed),
   // then the name.
   static constexpr size_t kRelativeData = 2 + sizeof(int32_t);
+  // A jump's target name this long or longer is replaced by its record once found.
+  static constexpr size_t kResolvedNameMin = 1 + sizeof(void*) - sizeof(int32_t);
+  static void KeepResolvedName(uint8_t* name, TRec* p);
+  static TRec* ResolvedName(const uint8_t* name);
   static constexpr size_t kMaxTargetName = 255;
 
   // Whether the lexer and the statement state allow a line to be recorded

@@ -142,6 +142,25 @@ const TReplayCase kCases[] = {
           "a5: NOP\n"
           "vv = $+1\n"),
      0, ""},
+    // From five characters on the name is replaced by its record once found.
+    {"JumpsToLongerNamesDefinedLater",
+     Main(" ORG $8000\n"
+          " JR first\n"
+          " JR NZ,fifth_label_is_long ; after a comment\n"
+          " DJNZ movers\n"
+          " JR (first)\n"
+          " JR equ_target\n"
+          " JR var_value\n"
+          " JR four\n"
+          "first: NOP\n"
+          "four: LD HL,moved_later\n"  // the code after it moves once moved_later is known
+          "fifth_label_is_long: DB 1\n"
+          "movers: NOP\n"
+          "equ_target EQU $+2\n"
+          "var_value = $\n"
+          "moved_later: NOP\n"
+          "var_value = $+1\n"),
+     0, ""},
     {"JumpsToNamesDefinedLaterOutOfRange",
      Main(" ORG $8000\n"
           " JR far\n"
