@@ -505,10 +505,18 @@ TEST_F(LexerTest, LongLineScansInLinearTime) {
 // short and long names; items that are not identifiers have none, nor does an
 // identifier brought back by a rewind.
 TEST_F(LexerTest, IdentifierHashMatchesItsText) {
+  // Every length the hash is worked out for in pieces of eight and the rest,
+  // up to the longest that takes the shortcut and past it.
+  std::string names;
+  for (int n = 1; n <= 70; ++n) {
+    std::string name;
+    for (int i = 0; i < n; ++i) name += "q_Z9a"[(n + i) % 5];
+    names += name + " ";
+  }
   const std::string longName(70, 'q');
-  Load("abc ld _x9 " + longName + " 12 abc\n");
+  Load("abc ld _x9 " + names + longName + " 12 abc\n");
   int idents = 0;
-  for (int guard = 0; guard < 20; ++guard) {
+  for (int guard = 0; guard < 100; ++guard) {
     lex.Take();
     lex.Peek();
     if (lex.Item == I_EOL || lex.Item == I_Null) break;
@@ -520,7 +528,7 @@ TEST_F(LexerTest, IdentifierHashMatchesItsText) {
       EXPECT_EQ(h, NameHash(lex.ITxt)) << lex.ITxt;
     }
   }
-  EXPECT_GE(idents, 3);  // the long name and both short ones after the first item
+  EXPECT_GE(idents, 70);  // the names (a few are keywords), the long one and the short ones
   Load("first second\n");
   lex.Peek();
   TLexMark mark;
