@@ -121,11 +121,9 @@ std::string TSourceFiles::LoadSource(const std::string& rawName) {
   ctx_.Msg.AssemblingLine(e.ShortName);
   // A missing or unreadable file (or a folder) loads as an empty source.
   std::string path = OpenPath(name);
-  if (platform::FileExists(path) && platform::ReadFileBytes(path, e.Text)) {
-    platform::DecodeTextInPlace(e.Text);
-    e.Lines = platform::SplitLineViews(e.Text);
-  } else {
+  if (!platform::FileExists(path) || !platform::ReadSourceText(path, e.Text, e.Lines)) {
     e.Text.clear();
+    e.Lines.clear();
   }
   return e.ShortName;
 }

@@ -10,12 +10,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <atomic>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include "platform/Memory.h"
 #include "platform/Prefault.h"
+#include "platform/Threads.h"
 
 namespace tevo::platform {
 
@@ -107,37 +112,56 @@ void DecodeTextInPlace(std::string& b) {
   if (HasByteOrderMark(b)) b = DecodeText(b);
 }
 
-TLineViews SplitLineViews(const std::string& text) {
-  TLineViews lines;
-  const size_t n = text.size();
-  const char* d = text.data();
+TLineSplitter::TLineSplitter(TLineViews& lines, size_t textSize) : lines_(lines) {
   // Room for lines of 16 characters on average, so a source of ordinary
   // lines is split without copying the table as it grows (room not used is
   // never touched).
-  lines.reserve(n / 16 + 16);
-  TPrefaultCursor ahead;
-  ahead.Reset(lines.data(), lines.capacity() * sizeof(std::string_view));
-  size_t start = 0;  // of the line being read
-  // A CR or LF at k ends the line, unless it is the LF of a CR LF already taken.
+  lines_.reserve(textSize / 16 + 16);
+  ahead_.Reset(lines_.data(), lines_.capacity() * sizeof(std::string_view));
+}
+
+void TLineSplitter::Feed(const char* d, size_t n, bool final) {
+  // A CR or LF at k ends the line, unless it is the LF of a CR LF already
+  // taken. A CR that is the last byte so far waits for the next one.
   auto lineEnd = [&](size_t k) {
-    if (k < start) return;
-    lines.emplace_back(d + start, k - start);
-    ahead.At(lines.size() * sizeof(std::string_view));
-    start = (d[k] == '\r' && k + 1 < n && d[k + 1] == '\n') ? k + 2 : k + 1;
+    if (k < start_) return true;
+    if (!final && d[k] == '\r' && k + 1 == n) return false;
+    lines_.emplace_back(d + start_, k - start_);
+    ahead_.At(lines_.size() * sizeof(std::string_view));
+    start_ = (d[k] == '\r' && k + 1 < n && d[k + 1] == '\n') ? k + 2 : k + 1;
+    return true;
   };
-  size_t i = 0;
+  size_t i = next_;
 #ifdef __SSE2__
   // Sixteen bytes at a time: a bit for each CR and LF among them.
   const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
   for (; i + 16 <= n; i += 16) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr))));
-    for (; m != 0; m &= m - 1) lineEnd(i + static_cast<size_t>(std::countr_zero(m)));
+    for (; m != 0; m &= m - 1) {
+      const size_t k = i + static_cast<size_t>(std::countr_zero(m));
+      if (!lineEnd(k)) {
+        next_ = k;
+        return;
+      }
+    }
   }
 #endif
+  if (!final) {  // the rest with the next bytes
+    next_ = i;
+    return;
+  }
   for (; i < n; ++i)
     if (d[i] == '\n' || d[i] == '\r') lineEnd(i);
-  if (start < n) lines.emplace_back(d + start, n - start);
+  next_ = n;
+  if (start_ < n) lines_.emplace_back(d + start_, n - start_);
+  start_ = n;
+}
+
+TLineViews SplitLineViews(const std::string& text) {
+  TLineViews lines;
+  TLineSplitter split(lines, text.size());
+  split.Feed(text.data(), text.size(), true);
   return lines;
 }
 
@@ -147,10 +171,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
-  if (path.find('\0') != std::string::npos) return false;  // the host would see a shorter name
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+namespace {
+
+// Reads the open file into bytes (see ReadFileBytes). After each piece read
+// into the room reserved at the start, progress(base, size) is called; before
+// the text could move (the file grew, or its size was not known), moving() is.
+template <class P, class M>
+bool ReadOpenFile(int fd, std::string& bytes, P&& progress, M&& moving) {
   bytes.clear();
   // The whole file in one allocation when its size is known (a large source
   // grown by appends would need half as much again for a moment), on large
@@ -159,10 +186,12 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   // are still in the cache when the read overwrites them).
   TPrefaultCursor ahead;
   struct stat st {};
+  bool sized = false;  // room was made for the whole file
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     bytes.reserve(static_cast<size_t>(st.st_size));
     AdviseLargePages(bytes.data(), bytes.capacity());
     ahead.Reset(bytes.data(), bytes.capacity());
+    sized = true;
   }
   // Reads up to n bytes at p: the count, 0 at the end, -1 on an error.
   auto readSome = [fd](char* p, size_t n) {
@@ -173,30 +202,159 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
     return got;
   };
   constexpr size_t kPiece = size_t{1} << 17;
-  bool ok = true;
   for (;;) {
     const size_t have = bytes.size(), room = bytes.capacity() - have;
     ssize_t got;
-    if (room < kPiece / 4) {
-      // Little or no room left (the file grew meanwhile, or has no size):
-      // through a buffer, the text grown as needed.
+    if (sized ? room == 0 : room < kPiece / 4) {
+      // No room left (the file grew meanwhile), or little and the size is
+      // not known: through a buffer, the text grown as needed.
       char buf[1 << 16];
       got = readSome(buf, sizeof buf);
-      if (got > 0) bytes.append(buf, static_cast<size_t>(got));
+      if (got > 0) {
+        if (bytes.size() + static_cast<size_t>(got) > bytes.capacity()) moving();
+        bytes.append(buf, static_cast<size_t>(got));
+      }
     } else {
       const size_t piece = room < kPiece ? room : kPiece;
       ahead.At(have);
       bytes.resize(have + piece);
       got = readSome(bytes.data() + have, piece);
       bytes.resize(have + static_cast<size_t>(got > 0 ? got : 0));
+      if (got > 0) progress(static_cast<const char*>(bytes.data()), bytes.size());
     }
-    if (got <= 0) {
-      ok = got == 0;
-      break;
+    if (got <= 0) return got == 0;
+  }
+}
+
+int OpenForReading(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return -1;  // the host would see a shorter name
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// From this size a source's lines are split on a helper thread while the rest is read.
+constexpr off_t kSplitWhileReadingFrom = off_t{1} << 20;
+
+// The helper that splits a source's lines behind the read. Its state: the
+// bytes read so far (published after the bytes), and whether the read is
+// done or the lines are given up (the text is about to move, or needs decoding).
+class TSplitFollower {
+ public:
+  TSplitFollower(TLineViews& lines, size_t size) : split_(lines, size) {
+    const int cpu = CurrentCpu();
+    thread_ = std::thread([this, cpu] {
+      BlockSignalsHere();
+      MoveOffCpu(cpu);
+      Run();
+    });
+  }
+  ~TSplitFollower() { GiveUp(); }
+  TSplitFollower(const TSplitFollower&) = delete;
+  TSplitFollower& operator=(const TSplitFollower&) = delete;
+
+  void Progress(const char* base, size_t size) {
+    base_.store(base, std::memory_order_relaxed);  // never changes while the helper runs
+    size_.store(size, std::memory_order_release);
+  }
+  // Stops the helper; its lines are then incomplete.
+  void GiveUp() { Stop(kGiveUp); }
+  // The text is whole (size bytes at base): true when the lines are all there.
+  bool Finish(const char* base, size_t size) {
+    Progress(base, size);
+    Stop(kDone);
+    return !failed_;
+  }
+
+ private:
+  enum { kReading, kDone, kGiveUp };
+  void Stop(int state) {
+    if (!thread_.joinable()) return;
+    state_.store(state, std::memory_order_release);
+    thread_.join();
+  }
+  void Run() {
+    size_t fed = 0;
+    try {
+      for (int idle = 0;;) {
+        const int state = state_.load(std::memory_order_acquire);
+        if (state == kGiveUp) return;
+        const size_t size = size_.load(std::memory_order_acquire);
+        const char* base = base_.load(std::memory_order_relaxed);
+        if (state == kDone) {
+          split_.Feed(base, size, true);
+          return;
+        }
+        if (size > fed) {
+          split_.Feed(base, size, false);
+          fed = size;
+          idle = 0;
+        } else if (++idle % 64 == 0) {
+          std::this_thread::yield();
+        } else {
+          CpuRelax();
+        }
+      }
+    } catch (...) {  // no room for the lines: split again where the error can be reported
+      failed_ = true;
     }
   }
+
+  TLineSplitter split_;
+  std::atomic<const char*> base_{nullptr};
+  std::atomic<size_t> size_{0};
+  std::atomic<int> state_{kReading};
+  bool failed_ = false;  // read after the join
+  std::thread thread_;
+};
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+  const int fd = OpenForReading(path);
+  if (fd < 0) return false;
+  const bool ok = ReadOpenFile(fd, bytes, [](const char*, size_t) {}, [] {});
   ::close(fd);
   return ok;
+}
+
+bool ReadSourceText(const std::string& path, std::string& text, TLineViews& lines) {
+  lines.clear();
+  const int fd = OpenForReading(path);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::optional<TSplitFollower> follower;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kSplitWhileReadingFrom) {
+    try {
+      follower.emplace(lines, static_cast<size_t>(st.st_size));
+    } catch (const std::system_error&) {  // no thread: the lines are split after the read
+    }
+  }
+  bool moved = false;
+  const bool ok = ReadOpenFile(
+      fd, text,
+      [&](const char* base, size_t size) {
+        if (follower) follower->Progress(base, size);
+      },
+      [&] {
+        if (follower) follower->GiveUp();
+        moved = true;
+      });
+  ::close(fd);
+  bool split = false;
+  if (follower && ok && !moved && !HasByteOrderMark(text))
+    split = follower->Finish(text.data(), text.size());
+  else if (follower)
+    follower->GiveUp();
+  follower.reset();
+  if (!ok) {
+    lines.clear();
+    return false;
+  }
+  if (!split) {
+    lines.clear();
+    DecodeTextInPlace(text);
+    lines = SplitLineViews(text);
+  }
+  return true;
 }
 
 }  // namespace tevo::platform

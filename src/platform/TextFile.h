@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Memory.h"
+#include "platform/Prefault.h"
 
 namespace tevo::platform {
 
@@ -24,6 +25,26 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 // table is on large pages (see Memory.h): the lines are read at scattered places.
 using TLineViews = std::vector<std::string_view, TLargeAllocator<std::string_view>>;
 TLineViews SplitLineViews(const std::string& text);
+
+// The same split as the text comes in: each Feed is given the text so far
+// (always at the same place) and takes the lines that have ended in it; the
+// final one takes the rest.
+class TLineSplitter {
+ public:
+  TLineSplitter(TLineViews& lines, size_t textSize);
+  void Feed(const char* d, size_t n, bool final);
+
+ private:
+  TLineViews& lines_;
+  TPrefaultCursor ahead_;
+  size_t start_ = 0;  // of the line being read
+  size_t next_ = 0;   // where the scan goes on
+};
+
+// Reads a source: its decoded text and its lines (as SplitLineViews gives
+// them). A large file's lines are split on a helper thread while the rest of
+// it is read. False when it cannot be opened or read.
+bool ReadSourceText(const std::string& path, std::string& text, TLineViews& lines);
 
 // Decodes in place (no copy when the text has no byte-order mark).
 void DecodeTextInPlace(std::string& bytes);

@@ -67,6 +67,18 @@ TEST(TextFile, LineViewsSplitLikeLines) {
     const TLineViews views = SplitLineViews(text);
     ASSERT_EQ(views.size(), owned.size()) << text;
     for (size_t i = 0; i < views.size(); ++i) EXPECT_EQ(std::string(views[i]), owned[i]);
+    // The same text given in pieces as it would be read, cut anywhere (also
+    // between the CR and the LF of a pair), one byte at a time in some rounds.
+    TLineViews fed;
+    TLineSplitter split(fed, text.size());
+    for (size_t have = 0; have < text.size();) {
+      have += round % 7 == 0 ? 1 : 1 + next() % 40;
+      if (have > text.size()) have = text.size();
+      split.Feed(text.data(), have, false);
+    }
+    split.Feed(text.data(), text.size(), true);
+    ASSERT_EQ(fed.size(), owned.size()) << text;
+    for (size_t i = 0; i < fed.size(); ++i) EXPECT_EQ(std::string(fed[i]), owned[i]);
   }
 }
 
@@ -95,6 +107,43 @@ TEST(TextFile, ReadsWholeFilesOfEverySize) {
   std::string none;
   EXPECT_FALSE(ReadFileBytes(dir.Path() + "/missing", none));
   EXPECT_FALSE(ReadFileBytes(dir.Path(), none));  // a folder
+}
+
+// A large source's lines are split on a helper while the rest is read: they
+// must be those of the whole text, with CR, LF and CR LF anywhere (also
+// across the 128K pieces of the read), and a byte-order mark still decodes.
+TEST(TextFile, SourcesReadWithTheirLines) {
+  test::TTempDir dir;
+  uint32_t seed = 99;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  struct TCase {
+    size_t Size;
+    const char* Mark;
+  };
+  for (const TCase& c : {TCase{(size_t{1} << 20) - 1, ""}, TCase{size_t{1} << 20, ""}, TCase{(size_t{3} << 20) + 17, ""},
+                         TCase{(size_t{1} << 20) + 5, "\xEF\xBB\xBF"}, TCase{1000, ""}}) {
+    std::string bytes = c.Mark;
+    while (bytes.size() < c.Size) bytes += "ab c\r\n;\t"[next() % 9];
+    for (size_t at = size_t{1} << 17; at + 1 < bytes.size(); at += size_t{1} << 17) {
+      bytes[at - 1] = '\r';  // a CR LF across the piece boundary
+      bytes[at] = '\n';
+    }
+    const std::string name = "s" + std::to_string(c.Size) + ".asm";
+    dir.Write(name, bytes);
+    std::string text = "old";
+    TLineViews lines;
+    ASSERT_TRUE(ReadSourceText(dir.Path() + "/" + name, text, lines)) << c.Size;
+    const std::string expectedText = DecodeText(bytes);
+    ASSERT_EQ(text, expectedText) << c.Size;
+    const std::vector<std::string> expected = ReferenceSplit(expectedText);
+    ASSERT_EQ(lines.size(), expected.size()) << c.Size;
+    for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(std::string(lines[i]), expected[i]) << c.Size << " " << i;
+    ASSERT_TRUE(lines.empty() || (lines.front().data() >= text.data() && lines.back().data() <= text.data() + text.size()));
+  }
+  std::string text;
+  TLineViews lines;
+  EXPECT_FALSE(ReadSourceText(dir.Path() + "/missing", text, lines));
+  EXPECT_TRUE(lines.empty());
 }
 
 TEST(TextFile, ByteOrderMarksSelectTheDecoding) {
