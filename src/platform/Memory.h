@@ -15,11 +15,6 @@ constexpr uint64_t kMemoryCeiling = uint64_t{1} << 30;
 // with the address sanitizer, which reserves far more address space itself.
 void LimitMemory(uint64_t bytes);
 
-// Asks for large pages under [p, p + n) (the whole 2 MB pages inside it):
-// a buffer read at random places then misses the address cache far less.
-// Only a hint: where the kernel does not give them nothing changes.
-void AdviseLargePages(const void* p, size_t n);
-
 // A zeroed buffer for data read and written at scattered places. From 1 MB
 // on it starts on a 2 MB boundary and asks for large pages after its first
 // 2 MB: the rest then gets them where the system has them (a fault per 2 MB

@@ -180,16 +180,16 @@ template <class P, class M>
 bool ReadOpenFile(int fd, std::string& bytes, P&& progress, M&& moving) {
   bytes.clear();
   // The whole file in one allocation when its size is known (a large source
-  // grown by appends would need half as much again for a moment), on large
-  // pages, read straight into it a piece at a time: each piece is made room
-  // for just before it is read (the zeros go into pages mapped ahead, and
-  // are still in the cache when the read overwrites them).
+  // grown by appends would need half as much again for a moment), read
+  // straight into it a piece at a time: each piece is made room for just
+  // before it is read (the zeros go into pages mapped ahead, and are still in
+  // the cache when the read overwrites them). Plain pages: the read outruns
+  // the helper, and a large page cleared here can stall it for milliseconds.
   TPrefaultCursor ahead;
   struct stat st {};
   bool sized = false;  // room was made for the whole file
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     bytes.reserve(static_cast<size_t>(st.st_size));
-    AdviseLargePages(bytes.data(), bytes.capacity());
     ahead.Reset(bytes.data(), bytes.capacity());
     sized = true;
   }
