@@ -19,9 +19,9 @@ void LimitMemory(uint64_t bytes);
 // on it starts on a 2 MB boundary and asks for large pages after its first
 // 2 MB: the rest then gets them where the system has them (a fault per 2 MB
 // instead of per 4 KB, fewer misses of the address cache, a quicker exit),
-// not only the large pages that happen to lie inside it. Smaller ones (and every one in a
-// build with the address sanitizer, which then still sees overruns) come
-// from the heap. Freed by the deleter that comes with it.
+// not only the large pages that happen to lie inside it. Smaller ones (and
+// every one in a build with the address sanitizer, which then still sees
+// overruns) come from the heap. Freed by FreeLarge with the size asked for.
 void* AllocateLarge(size_t bytes);  // throws std::bad_alloc
 void FreeLarge(void* p, size_t bytes);  // bytes: as asked for
 struct TLargeFree {

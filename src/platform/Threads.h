@@ -1,5 +1,6 @@
 // What a helper thread does first: leave every signal to the main thread and
-// leave its maker's processor; and the pause of a thread that watches another's progress.
+// leave its maker's processor; and the pause of a thread that watches
+// another's progress.
 #pragma once
 
 namespace tevo::platform {
