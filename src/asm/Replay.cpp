@@ -20,7 +20,6 @@ TStatementReplay::TStatementReplay(TAssembler& ctx) : ctx_(ctx) {
 // The helper writes into the records: it stops before they go.
 TStatementReplay::~TStatementReplay() { twins_.Clear(); }
 
-
 bool TStatementReplay::TSettings::operator==(const TSettings& o) const {
   return std::memcmp(this, &o, sizeof *this) == 0;
 }
@@ -103,8 +102,6 @@ static int32_t RelativeDistance(int32_t target, int32_t statementPC, int32_t pas
   return pass == 1 ? 2 : IntSub(target, IntAdd(statementPC, 2));
 }
 
-// A label, an EQU constant or a variable holding an integer: what the
-// evaluator reads from either is the same integer.
 // A resolved name: its first byte 0 (no name starts so), the record's address
 // in the hash before it and the name's next bytes.
 void TStatementReplay::KeepResolvedName(uint8_t* name, TRec* p) {
@@ -125,6 +122,8 @@ TRec* TStatementReplay::ResolvedName(const uint8_t* name) {
   return p;
 }
 
+// A label, an EQU constant or a variable holding an integer: what the
+// evaluator reads from either is the same integer.
 static bool HoldsInteger(const TRec* p) {
   return p->Mode == T_Addr || (p->Mode == T_VarVal && p->Val.Sort == erInteger);
 }
@@ -728,7 +727,7 @@ bool TStatementReplay::Replay(TLineRecord& r) {
       // name, as the evaluator would find it now. Records are never dropped
       // during a run (nor these data once they are), so the one found stays
       // the name's: once it exists, it is kept in place of the name.
-      uint8_t* name = arena_.get() + (d - arena_.get());
+      uint8_t* name = arena_.get() + (d - arena_.get());  // the same bytes, writable
       d += nameLen;
       if (name[0] == 0) {
         targetSym = ResolvedName(name);

@@ -61,11 +61,7 @@ int TTextTwins::Add(const TSourceLines* lines, void* out, size_t stride) {
   ++count_;
   if (!bNoThread_ && !thread_.joinable()) {
     try {
-      const int cpu = platform::CurrentCpu();
-      thread_ = std::thread([this, cpu] {
-        platform::MoveOffCpu(cpu);
-        Run();
-      });
+      thread_ = platform::StartHelperThread([this] { Run(); });
     } catch (...) {  // no thread: the lines are worked out here, at once
       bNoThread_ = true;
     }
@@ -105,7 +101,6 @@ void TTextTwins::WaitFor(TJob& j, uint32_t line) {
 }
 
 void TTextTwins::Run() {
-  platform::BlockSignalsHere();
   std::unique_lock<std::mutex> l(mutex_);
   for (;;) {
     wake_.wait(l, [this] { return quit_ || taken_ < queued_; });

@@ -49,11 +49,7 @@ class TPrefaulter {
     queue_.push_back(TRegion{begin, end});
     if (!thread_.joinable()) {
       try {
-        const int cpu = CurrentCpu();
-        thread_ = std::thread([this, cpu] {
-          MoveOffCpu(cpu);
-          Run();
-        });
+        thread_ = StartHelperThread([this] { Run(); });
       } catch (...) {  // no thread: nothing is lost but the head start
         off_ = true;
         queue_.clear();
@@ -70,7 +66,6 @@ class TPrefaulter {
   static constexpr size_t kMaxQueued = 64;
 
   void Run() {
-    BlockSignalsHere();
     for (;;) {
       TRegion r;
       {

@@ -240,12 +240,7 @@ constexpr off_t kSplitWhileReadingFrom = off_t{1} << 20;
 class TSplitFollower {
  public:
   TSplitFollower(TLineViews& lines, size_t size) : split_(lines, size) {
-    const int cpu = CurrentCpu();
-    thread_ = std::thread([this, cpu] {
-      BlockSignalsHere();
-      MoveOffCpu(cpu);
-      Run();
-    });
+    thread_ = StartHelperThread([this] { Run(); });
   }
   ~TSplitFollower() { GiveUp(); }
   TSplitFollower(const TSplitFollower&) = delete;

@@ -2,6 +2,8 @@
 // leave its maker's processor; and the pause of a thread that watches
 // another's progress.
 #pragma once
+#include <thread>
+#include <utility>
 
 namespace tevo::platform {
 
@@ -17,6 +19,18 @@ int CurrentCpu();
 // it, and the two then take turns there until the system moves one of them,
 // which can take milliseconds: a helper called first thing leaves at once.
 void MoveOffCpu(int cpu);
+
+// Starts a helper thread running f, which first blocks every signal and
+// moves off its maker's processor.
+template <class F>
+std::thread StartHelperThread(F&& f) {
+  const int cpu = CurrentCpu();
+  return std::thread([cpu, f = std::forward<F>(f)]() mutable {
+    BlockSignalsHere();
+    MoveOffCpu(cpu);
+    f();
+  });
+}
 
 // A hint inside a loop that watches memory another thread writes: the core
 // waits a moment (and lets its twin run) before the next look.
