@@ -169,11 +169,11 @@ void TImports::ImportHex() {
   if (!ReadOperands(op, false) || !NameIsText(op)) return;
   const std::string path = platform::ResolveAgainst(ctx_.WorkDir, op.Name.Str);
   std::string text;
-  if (!platform::FileExists(path) || !platform::ReadFileBytes(path, text)) {
+  platform::TLineViews lines;
+  if (!platform::FileExists(path) || !platform::ReadSourceText(path, text, lines)) {
     ctx_.Msg.Error(ecSyntax);
     return;
   }
-  platform::DecodeTextInPlace(text);
   TMachine& m = ctx_.Machine;
   const int32_t start = op.bHasStart ? op.Start : m.Segments.Current().SegPC;
   const uint32_t base = static_cast<uint32_t>(start) + static_cast<uint32_t>(op.Offset);
@@ -182,7 +182,7 @@ void TImports::ImportHex() {
   int64_t left = op.Length;
   THexRecord rec;
   int32_t lineNumber = 0;
-  for (std::string_view line : platform::SplitLineViews(text)) {
+  for (std::string_view line : lines) {
     ++lineNumber;
     if (left <= 0) break;
     const THexLineKind kind = DecodeHexLine(line, offset, rec);
