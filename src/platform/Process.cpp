@@ -110,8 +110,16 @@ bool RunShellCommand(const std::string& command, const std::string& folder, bool
   return started;
 }
 
+#ifdef TEVO_PROFILE_RUN
+// The instrumented build's counters, written by exit handlers _exit skips.
+extern "C" void __gcov_dump();
+#endif
+
 void ExitNow(int code) {
   std::fflush(nullptr);
+#ifdef TEVO_PROFILE_RUN
+  __gcov_dump();
+#endif
   _exit(code);
 }
 
