@@ -61,21 +61,24 @@ class TLexPosRef {
 struct TRec;
 using pTRec = TRec*;
 
-// The fields are in an order that leaves no padding, with the ones every
-// reference and definition touches (value, pass, kind, count) close together.
-struct TRec {
+// A record starts on a cache line, and its first line holds what every
+// lookup, reference and definition touches: the name (its text too, up to
+// 15 characters), the kind, pass and count, and the start of the value (its
+// sort and integer). A program's records are read at scattered places, so
+// each of them costs one line from memory instead of two or three.
+struct alignas(64) TRec {
   std::string Name;
+  VarType Mode = T_Undef;
+  bool bInternal = false;
+  bool BeenRedefined = false;
+  int32_t LastPass = 0;
+  int32_t RefCount = 0;
   int32_t Len = 0;
+  TExpRes Val;
   int32_t CRC = 0;
   int32_t Line = 0;
   int32_t SourceID = 0;
   pTRec AllSymbolsNext = nullptr;
-  TExpRes Val;
-  int32_t LastPass = 0;
-  int32_t RefCount = 0;
-  VarType Mode = T_Undef;
-  bool bInternal = false;
-  bool BeenRedefined = false;
   int32_t cIndex_Defn = 0;  // reserved
   int32_t RedefinedLine = 0;
   int32_t RedefinedSrcListPos = 0;
@@ -87,6 +90,8 @@ struct TRec {
   TRec& operator=(const TRec&) = delete;
   ~TRec() { FreeMacroParams(pMacroParams); }
 };
+
+static_assert(offsetof(TRec, Val) + offsetof(TExpRes, Int) + sizeof(int32_t) <= 64, "the value's integer in the first line");
 
 // The name hash is the keyword table's NameHash (lexer/Tokens.h).
 // The hash of a + b without building the joined name.
