@@ -4,8 +4,12 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TEVO_ASAN 1
@@ -42,6 +46,32 @@ bool MappedLarge(size_t bytes) {
 #endif
 }
 size_t LargeLength(size_t bytes) { return (bytes + kLargePage - 1) & ~(kLargePage - 1); }
+
+// The buffers mapped and not yet freed (for ReleaseLargeBuffers); a buffer
+// past the table's room is only left to the exit.
+struct TMapped {
+  void* Begin;
+  size_t Length;
+};
+constexpr int kMaxMapped = 256;
+std::mutex gMappedMutex;
+TMapped gMapped[kMaxMapped];
+int gMappedCount = 0;
+
+void NoteMapped(void* p, size_t length) {
+  std::lock_guard<std::mutex> g(gMappedMutex);
+  if (gMappedCount < kMaxMapped) gMapped[gMappedCount++] = TMapped{p, length};
+}
+
+void ForgetMapped(void* p) {
+  std::lock_guard<std::mutex> g(gMappedMutex);
+  for (int i = 0; i < gMappedCount; ++i) {
+    if (gMapped[i].Begin == p) {
+      gMapped[i] = gMapped[--gMappedCount];
+      return;
+    }
+  }
+}
 }  // namespace
 
 void* AllocateLarge(size_t bytes) {
@@ -65,15 +95,47 @@ void* AllocateLarge(size_t bytes) {
   // ones after it are mapped ahead on the helper (Prefault.h).
   if (length > kLargePage) madvise(reinterpret_cast<void*>(begin + kLargePage), length - kLargePage, MADV_HUGEPAGE);
 #endif
+  NoteMapped(reinterpret_cast<void*>(begin), length);
   return reinterpret_cast<void*>(begin);
 }
 
 void FreeLarge(void* p, size_t bytes) {
   if (!p) return;
-  if (MappedLarge(bytes))
+  if (MappedLarge(bytes)) {
+    ForgetMapped(p);
     munmap(p, LargeLength(bytes));
-  else
+  } else {
     std::free(p);
+  }
+}
+
+void ReleaseLargeBuffers(unsigned threads) {
+  std::lock_guard<std::mutex> g(gMappedMutex);
+  size_t total = 0;
+  for (int i = 0; i < gMappedCount; ++i) total += gMapped[i].Length;
+  if (total == 0 || threads == 0) return;
+  // Each thread takes an equal share of the buffers laid end to end, in whole large pages.
+  const size_t share = (total / threads + kLargePage - 1) & ~(kLargePage - 1);
+  auto release = [share](size_t from) {
+    const size_t to = from + share;
+    size_t at = 0;
+    for (int i = 0; i < gMappedCount; ++i) {
+      const size_t b = at, e = at + gMapped[i].Length;
+      const size_t lo = std::max(b, from), hi = std::min(e, to);
+      if (lo < hi) madvise(static_cast<char*>(gMapped[i].Begin) + (lo - b), hi - lo, MADV_DONTNEED);
+      at = e;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads && t * share < total; ++t) {
+    try {
+      helpers.emplace_back(release, t * share);
+    } catch (...) {  // no thread: this one does that share too
+      release(t * share);
+    }
+  }
+  release(0);
+  for (std::thread& h : helpers) h.join();
 }
 
 uint64_t StackLimit() {

@@ -47,6 +47,13 @@ struct TLargeAllocator {
   bool operator==(const TLargeAllocator<U>&) const { return true; }
 };
 
+// Hands the pages of every buffer AllocateLarge mapped back to the system,
+// on `threads` threads at once, the mappings kept (a late access sees zeros,
+// never a fault). Only for the moment before the process exits: the
+// system's teardown of a process runs on one thread, and it is most of the
+// exit of a large program.
+void ReleaseLargeBuffers(unsigned threads);
+
 // The stack the main thread may grow to (the soft limit; 8 MB when there is none).
 uint64_t StackLimit();
 

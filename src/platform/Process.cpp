@@ -10,8 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
+
+#include "platform/Memory.h"
 
 namespace tevo::platform {
 
@@ -117,6 +121,10 @@ extern "C" void __gcov_dump();
 
 void ExitNow(int code) {
   std::fflush(nullptr);
+  // The large buffers go back on a few threads at once; the system's
+  // teardown then has little left to do on its one.
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores >= 2) ReleaseLargeBuffers(std::min(cores, 4u));
 #ifdef TEVO_PROFILE_RUN
   __gcov_dump();
 #endif

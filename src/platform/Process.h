@@ -16,6 +16,8 @@ bool RunShellCommand(const std::string& command, const std::string& folder, bool
 
 // Ends the process with code once the C streams are flushed, without running
 // destructors or exit handlers (the caller flushes its C++ streams first).
+// The large buffers' pages are handed back first (ReleaseLargeBuffers):
+// nothing may use their contents any more.
 [[noreturn]] void ExitNow(int code);
 
 }  // namespace tevo::platform
