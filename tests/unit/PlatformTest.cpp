@@ -1,6 +1,7 @@
-// Platform layer: line splitting, text decoding, paths, the time string and
-// the interrupt guard around file writes.
+// Platform layer: line splitting, text decoding, the large buffers at the
+// exit, paths, the time string and the interrupt guard around file writes.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include "output/OutputFiles.h"
 #include "platform/Clock.h"
 #include "platform/Interrupts.h"
+#include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
@@ -154,6 +156,40 @@ TEST(TextFile, ByteOrderMarksSelectTheDecoding) {
   EXPECT_EQ(DecodeText(std::string("\xFE\xFF\0a\0\xE9", 6)), "a\xE9");     // UTF-16 BE
   EXPECT_EQ(DecodeText("\xC3\xA9"), "\xC3\xA9");  // no mark: bytes as they are
   EXPECT_EQ(DecodeText("\xEF\xBB\xBF\xC3"), "?");  // truncated sequence
+}
+
+// What the exit does to the large buffers: a mapped one reads as zeros after
+// (its pages handed back, the mapping kept), one from the heap is left alone,
+// and a buffer freed before is no longer among them.
+TEST(LargeBuffers, ReleasedBeforeTheExitReadAsZeros) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kMapped = false;  // every buffer comes from the heap there
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  constexpr bool kMapped = false;
+#else
+  constexpr bool kMapped = true;
+#endif
+#else
+  constexpr bool kMapped = true;
+#endif
+  const size_t kBig = (size_t{5} << 20) + 12345, kSmall = 1000;
+  {
+    auto gone = platform::MakeLargeArray<uint8_t>(kBig);  // freed before the release
+    gone[0] = 1;
+  }
+  auto big = platform::MakeLargeArray<uint8_t>(kBig);
+  auto small = platform::MakeLargeArray<uint8_t>(kSmall);
+  std::memset(big.get(), 0xAB, kBig);
+  std::memset(small.get(), 0xCD, kSmall);
+  for (unsigned threads : {3u, 1u}) {
+    platform::ReleaseLargeBuffers(threads);
+    size_t zeros = 0;
+    for (size_t i = 0; i < kBig; ++i) zeros += big[i] == 0;
+    EXPECT_EQ(zeros, kMapped ? kBig : 0) << threads << " threads";
+    for (size_t i = 0; i < kSmall; ++i) ASSERT_EQ(small[i], 0xCD) << i;
+    std::memset(big.get(), 0xAB, kBig);  // still mapped, and writable
+  }
 }
 
 TEST(Paths, SeparatorsAndParts) {
