@@ -98,22 +98,42 @@ void TSymbolTable::ReleaseAll() {
   }
   blocks_.clear();
   blockUsed_ = kBlockRecords;
-  index_.assign(1024, TSlot{0, 0, nullptr});
-  indexMask_ = index_.size() - 1;
+  nextIndex_.reset();
+  NewIndex(kFirstIndex);
   aliasCount_ = 0;
   pAllHead_ = pAllTail_ = pLastDeclared_ = nullptr;
   count_ = 0;
   if (releaseObserver_) releaseObserver_();
 }
 
+void TSymbolTable::NewIndex(size_t slots) {
+  index_ = platform::MakeLargeArray<TSlot>(slots);
+  indexSize_ = slots;
+  indexMask_ = slots - 1;
+}
+
 void TSymbolTable::IndexInsert(pTRec p) {
-  if (index_.empty() || static_cast<size_t>(count_ + 1) * 2 > index_.size()) {
-    std::vector<TSlot> old;
-    old.swap(index_);
-    index_.assign(old.empty() ? 1024 : old.size() * 2, TSlot{0, 0, nullptr});
-    indexMask_ = index_.size() - 1;
-    for (const TSlot& s : old)
-      if (s.Rec) IndexPlace(s);
+  const size_t entries = static_cast<size_t>(count_) + 1;
+  if (!index_ || entries * 2 > indexSize_) {
+    if (!index_) {
+      NewIndex(kFirstIndex);
+    } else {
+      platform::TLargeArray<TSlot> old = std::move(index_);
+      const size_t oldSize = indexSize_;
+      if (nextIndex_ && nextIndexSize_ == 2 * oldSize) {
+        index_ = std::move(nextIndex_);
+        indexSize_ = nextIndexSize_;
+        indexMask_ = indexSize_ - 1;
+      } else {
+        NewIndex(2 * oldSize);
+      }
+      for (size_t i = 0; i < oldSize; ++i)
+        if (old[i].Rec) IndexPlace(old[i]);
+    }
+  } else if (!nextIndex_ && indexSize_ >= kNextIndexFrom && entries * 8 > indexSize_ * 3) {
+    nextIndexSize_ = 2 * indexSize_;
+    nextIndex_ = platform::MakeLargeArray<TSlot>(nextIndexSize_);
+    platform::PrefaultAsync(nextIndex_.get(), nextIndexSize_ * sizeof(TSlot));
   }
   IndexPlace(TSlot{p->CRC, p->Len, p});
 }
@@ -130,7 +150,7 @@ pTRec TSymbolTable::FindHashed(uint32_t h, size_t len, std::string_view a, std::
   const int32_t crc = static_cast<int32_t>(h);
   const int32_t ilen = static_cast<int32_t>(len);
   ++lookups_;
-  if (index_.empty()) return nullptr;
+  if (!index_) return nullptr;
   for (size_t i = h & indexMask_;; i = (i + 1) & indexMask_) {
     const TSlot& s = index_[i];
     if (s.Rec == nullptr) break;

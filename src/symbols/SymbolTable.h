@@ -16,6 +16,7 @@
 #include "expr/ExpRes.h"
 #include "lexer/LexPos.h"
 #include "lexer/Tokens.h"
+#include "platform/Memory.h"
 
 namespace tevo {
 
@@ -165,7 +166,7 @@ class TSymbolTable {
   // its probe starts at is fetched now (the index is too large to stay in
   // the cache, and the scanner knows the hash well before the lookup).
   void PrefetchSlot(uint32_t h) const {
-    if (!index_.empty()) __builtin_prefetch(index_.data() + (h & indexMask_));
+    if (index_) __builtin_prefetch(index_.get() + (h & indexMask_));
   }
   // Called after every ReleaseAll, for whoever keeps pointers into records.
   void SetReleaseObserver(std::function<void()> fn) { releaseObserver_ = std::move(fn); }
@@ -187,8 +188,19 @@ class TSymbolTable {
     int32_t Len;
     pTRec Rec;
   };
-  std::vector<TSlot> index_;
+  // All-zero slots are free, so a fresh allocation is an empty index.
+  platform::TLargeArray<TSlot> index_;
+  size_t indexSize_ = 0;
   size_t indexMask_ = 0;
+  // The index it grows into, made and mapped on the helper thread (Prefault.h)
+  // while this one fills from three eighths to half: a new index is written
+  // all over at once, and on a virtual machine faulting in its pages one by
+  // one on this thread took milliseconds.
+  platform::TLargeArray<TSlot> nextIndex_;
+  size_t nextIndexSize_ = 0;
+  static constexpr size_t kFirstIndex = 1024;
+  static constexpr size_t kNextIndexFrom = size_t{1} << 12;  // slots; smaller ones grow at once
+  void NewIndex(size_t slots);
   void IndexInsert(pTRec p);
   void IndexPlace(const TSlot& slot);
   int32_t aliasCount_ = 0;

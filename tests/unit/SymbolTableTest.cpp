@@ -116,6 +116,17 @@ TEST_F(SymbolTableTest, ManySymbolsSharingBucketsStayFindableInCreationOrder) {
   size_t i = 0;
   for (pTRec p = table.FirstSymbol(); p; p = p->AllSymbolsNext, ++i) ASSERT_EQ(p->Name, names[i]);
   EXPECT_EQ(i, names.size());
+  // Released with the index grown (and the next one made), then filled again:
+  // the index starts small and grows the same way.
+  for (int round = 0; round < 2; ++round) {
+    table.ReleaseAll();
+    EXPECT_EQ(table.Find("sym_7", false), nullptr);
+    const int count = round == 0 ? 7000 : 30000;
+    for (int k = 0; k < count; ++k) table.Declare("r" + std::to_string(round) + "_" + std::to_string(k));
+    for (int k = 0; k < count; ++k)
+      ASSERT_NE(table.Find("r" + std::to_string(round) + "_" + std::to_string(k), false), nullptr) << k;
+    EXPECT_EQ(table.Find("sym_7", false), nullptr);
+  }
 }
 
 TEST_F(SymbolTableTest, AddressChangingBetweenPassesIsCountedAndMarked) {
