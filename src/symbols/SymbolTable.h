@@ -92,7 +92,8 @@ struct alignas(64) TRec {
   ~TRec() { FreeMacroParams(pMacroParams); }
 };
 
-static_assert(offsetof(TRec, Val) + offsetof(TExpRes, Int) + sizeof(int32_t) <= 64, "the value's integer in the first line");
+static_assert(offsetof(TRec, Val) + offsetof(TExpRes, Int) + sizeof(int32_t) <= 64,
+              "the value's integer in the first line");
 
 // The name hash is the keyword table's NameHash (lexer/Tokens.h).
 // The hash of a + b without building the joined name.
