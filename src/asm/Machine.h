@@ -125,6 +125,12 @@ class TMachine final : public IMemoryFunctions {
   // A replayed line's bytes, known to lie inside the current segment: stored
   // as the emitters store them; the flow mark is the replay's to set.
   void ReplayEmit(const uint8_t* v, int n, bool isCode, bool writable);
+  // The same outside the final pass, where no byte is stored: the counter
+  // moves past them (inline: it is done for nearly every line of a pass).
+  void ReplaySkip(int n) {
+    TSegment& s = Segments.Current();
+    s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(n));
+  }
 
   // --- Directives and checks ---
   // The data-flow check made before data or space: warns when execution

@@ -799,7 +799,9 @@ bool TStatementReplay::Replay(TLineRecord& r) {
   }
   for (int i = 0; i < nSyms; ++i) ++syms[i]->RefCount;
   if (targetSym) ++targetSym->RefCount;
-  if (relIndex >= 0) {
+  if (n > 0 && !c.Pass.bFinalPass) {
+    c.Machine.ReplaySkip(n);
+  } else if (relIndex >= 0) {
     if (out != bytes) std::memcpy(bytes, d, static_cast<size_t>(n));
     bytes[relIndex] = distance;
     c.Machine.ReplayEmit(bytes, n, true, (meta & kWritable) != 0);
