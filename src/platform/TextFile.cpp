@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <atomic>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -345,7 +345,6 @@ bool ReadSourceText(const std::string& path, std::string& text, TLineViews& line
     return false;
   }
   if (!split) {
-    lines.clear();
     DecodeTextInPlace(text);
     lines = SplitLineViews(text);
   }

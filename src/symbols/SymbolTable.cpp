@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "driver/Assembler.h"
 #include "platform/Prefault.h"
@@ -63,7 +64,7 @@ uint32_t NameHash(std::string_view a, std::string_view b) {
   return HashStep(HashStep(~static_cast<uint32_t>(a.size() + b.size()), a), b);
 }
 
-TSymbolTable::TSymbolTable(TAssembler& ctx) : ctx_(ctx), pItemLine_(&ctx.Pass.StatementLine) {}
+TSymbolTable::TSymbolTable(TAssembler& ctx) : ctx_(ctx), pItemLine_(&ctx.Pass.StatementLine) { NewIndex(kFirstIndex); }
 
 TSymbolTable::~TSymbolTable() { ReleaseAll(); }
 
@@ -114,26 +115,18 @@ void TSymbolTable::NewIndex(size_t slots) {
 
 void TSymbolTable::IndexInsert(pTRec p) {
   const size_t entries = static_cast<size_t>(count_) + 1;
-  if (!index_ || entries * 2 > indexSize_) {
-    if (!index_) {
-      NewIndex(kFirstIndex);
-    } else {
-      platform::TLargeArray<TSlot> old = std::move(index_);
-      const size_t oldSize = indexSize_;
-      if (nextIndex_ && nextIndexSize_ == 2 * oldSize) {
-        index_ = std::move(nextIndex_);
-        indexSize_ = nextIndexSize_;
-        indexMask_ = indexSize_ - 1;
-      } else {
-        NewIndex(2 * oldSize);
-      }
-      for (size_t i = 0; i < oldSize; ++i)
-        if (old[i].Rec) IndexPlace(old[i]);
-    }
+  if (entries * 2 > indexSize_) {
+    // The next index (made ahead, twice the size) or a new one; the old one
+    // is kept until it is rehashed.
+    platform::TLargeArray<TSlot> old =
+        std::exchange(index_, nextIndex_ ? std::move(nextIndex_) : platform::MakeLargeArray<TSlot>(2 * indexSize_));
+    const size_t oldSize = std::exchange(indexSize_, 2 * indexSize_);
+    indexMask_ = indexSize_ - 1;
+    for (size_t i = 0; i < oldSize; ++i)
+      if (old[i].Rec) IndexPlace(old[i]);
   } else if (!nextIndex_ && indexSize_ >= kNextIndexFrom && entries * 8 > indexSize_ * 3) {
-    nextIndexSize_ = 2 * indexSize_;
-    nextIndex_ = platform::MakeLargeArray<TSlot>(nextIndexSize_);
-    platform::PrefaultAsync(nextIndex_.get(), nextIndexSize_ * sizeof(TSlot));
+    nextIndex_ = platform::MakeLargeArray<TSlot>(2 * indexSize_);
+    platform::PrefaultAsync(nextIndex_.get(), 2 * indexSize_ * sizeof(TSlot));
   }
   IndexPlace(TSlot{p->CRC, p->Len, p});
 }
@@ -150,7 +143,6 @@ pTRec TSymbolTable::FindHashed(uint32_t h, size_t len, std::string_view a, std::
   const int32_t crc = static_cast<int32_t>(h);
   const int32_t ilen = static_cast<int32_t>(len);
   ++lookups_;
-  if (!index_) return nullptr;
   for (size_t i = h & indexMask_;; i = (i + 1) & indexMask_) {
     const TSlot& s = index_[i];
     if (s.Rec == nullptr) break;

@@ -167,7 +167,7 @@ class TSymbolTable {
   // its probe starts at is fetched now (the index is too large to stay in
   // the cache, and the scanner knows the hash well before the lookup).
   void PrefetchSlot(uint32_t h) const {
-    if (index_) __builtin_prefetch(index_.get() + (h & indexMask_));
+    __builtin_prefetch(index_.get() + (h & indexMask_));
   }
   // Called after every ReleaseAll, for whoever keeps pointers into records.
   void SetReleaseObserver(std::function<void()> fn) { releaseObserver_ = std::move(fn); }
@@ -189,7 +189,8 @@ class TSymbolTable {
     int32_t Len;
     pTRec Rec;
   };
-  // All-zero slots are free, so a fresh allocation is an empty index.
+  // All-zero slots are free, so a fresh allocation is an empty index; there
+  // is always one (made with the table).
   platform::TLargeArray<TSlot> index_;
   size_t indexSize_ = 0;
   size_t indexMask_ = 0;
@@ -197,8 +198,7 @@ class TSymbolTable {
   // while this one fills from three eighths to half: a new index is written
   // all over at once, and on a virtual machine faulting in its pages one by
   // one on this thread took milliseconds.
-  platform::TLargeArray<TSlot> nextIndex_;
-  size_t nextIndexSize_ = 0;
+  platform::TLargeArray<TSlot> nextIndex_;  // when made: twice the size of index_
   static constexpr size_t kFirstIndex = 1024;
   static constexpr size_t kNextIndexFrom = size_t{1} << 12;  // slots; smaller ones grow at once
   void NewIndex(size_t slots);
