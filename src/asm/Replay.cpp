@@ -419,9 +419,9 @@ bool TStatementReplay::LineStart() {
     // A replayed line leaves the lexer at the next line's start and changes
     // nothing the checks above look at: the lines after it go on from here
     // while they replay, and the first one that does not is taken as usual.
-    // The label names are given to the lexer when the run of lines ends.
+    // The lexer is put where they leave it when the run of lines ends.
     if (ctx_.Watch.StopRequested() || ctx_.Pass.bStop || ctx_.Pass.bAbort) {
-      SetLabelNames();
+      EndReplayedLines();
       return true;
     }
     r = &src.Records[static_cast<size_t>(line_)];
@@ -434,7 +434,7 @@ bool TStatementReplay::LineStart() {
       if (ctx_.Watch.StopRequested()) break;
       r = &src.Records[static_cast<size_t>(line_)];
     }
-    SetLabelNames();
+    EndReplayedLines();
     if (r->Data == 0 || ctx_.Watch.StopRequested()) return true;
   }
   if (r->Data != 0 && r->Misses < kMissLimit) r->Misses = static_cast<uint8_t>(r->Misses + 1) & 0xF;
@@ -634,9 +634,14 @@ bool TStatementReplay::FinishRecording() {
   return true;
 }
 
-void TStatementReplay::SetLabelNames() {
-  if (!lastRaw_) return;
+void TStatementReplay::EndReplayedLines() {
   TLexer& L = ctx_.Lexer;
+  if (lastLine_ != 0) {
+    L.ReplayLineEnd(*lines_, lastLine_, line_, lastLPos_, sepLine_, sepPos_, ctx_.Files.cSourceListPos);
+    lastLine_ = 0;
+    sepPos_ = 0;
+  }
+  if (!lastRaw_) return;
   L.sLastRawLabel = lastRaw_->Name;
   if (lastMain_) L.sLastMainLabel = lastMain_->Name;
   lastRaw_ = lastMain_ = nullptr;
@@ -784,8 +789,8 @@ bool TStatementReplay::Replay(TLineRecord& r) {
     }
   }
 
-  // The same effects, in an order nothing can tell apart from the line's own.
-  TLexer& L = c.Lexer;
+  // The same effects, in an order nothing can tell apart from the line's own
+  // (the lexer's part once the lines stop replaying: EndReplayedLines).
   c.Pass.StatementLine = line_;
   for (int i = 0; i < r.NReads; ++i) {
     TRec* p;
@@ -816,8 +821,13 @@ bool TStatementReplay::Replay(TLineRecord& r) {
   c.Watch.Statements.store(c.Watch.Statements.load(std::memory_order_relaxed) + static_cast<uint64_t>(statements),
                            std::memory_order_relaxed);
   ++replayed_;
+  lastLine_ = line_;
+  lastLPos_ = r.LastLPos;
+  if (sepPos != 0) {
+    sepLine_ = line_;
+    sepPos_ = sepPos;
+  }
   line_ += r.NextDelta;
-  L.ReplayLineEnd(*lines_, line_, r.LastLPos, sepPos, c.Files.cSourceListPos);
   return true;
 }
 

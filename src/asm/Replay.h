@@ -262,11 +262,17 @@ class TStatementReplay {
   // or replayed here; sets lines_ and line_.
   bool AtPlainLineStart();
   bool LineStart();
-  // The last labels of the lines replayed, given to the lexer's label names
-  // once the lines stop replaying (nothing reads the names in between).
+  // What the lines replayed leave in the lexer, given to it once they stop
+  // replaying (nothing reads it in between): the last line (0: none since),
+  // where its scan ended, the last of them with a separator and its column
+  // (0: none), the last labels for the lexer's label names.
+  int32_t lastLine_ = 0;
+  int32_t lastLPos_ = 0;
+  int32_t sepLine_ = 0;
+  int32_t sepPos_ = 0;
   TRec* lastRaw_ = nullptr;
   TRec* lastMain_ = nullptr;
-  void SetLabelNames();
+  void EndReplayedLines();
   TSourceRecords& RecordsFor(const TSourceLines* lines) {
     return current_ && current_->Lines == lines ? *current_ : NewSourceRecords(lines);
   }

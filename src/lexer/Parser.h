@@ -222,11 +222,13 @@ class TLexer {
     return !lastOwned_ && !lastIsLine_ && lastLine_.data() == text.data() && lastLine_.size() == text.size();
   }
   int32_t LineNumberOfLastItem() const { return ILine; }
-  // Stands where the scan of a whole line leaves the lexer: at the start of
-  // line nextLine of the current source, after the end-of-line item of the
-  // line it stands at now. sepPos: the column after the line's last "," or
-  // ")" (0: none on the line).
-  void ReplayLineEnd(const TSourceLines& lines, int32_t nextLine, int32_t lastLPos, int32_t sepPos, int32_t source);
+  // Stands where the scan of lines up to lastLine leaves the lexer: at the
+  // start of line nextLine of the current source, after the end-of-line item
+  // of lastLine (lastLPos: where its scan ended). sepLine and sepPos: the
+  // last of those lines with a "," or ")" and the column after the last one
+  // on it (sepPos 0: none on any of them).
+  void ReplayLineEnd(const TSourceLines& lines, int32_t lastLine, int32_t nextLine, int32_t lastLPos,
+                     int32_t sepLine, int32_t sepPos, int32_t source);
 
   // ---- Statements that store alias text. `label` is the label on the line (may be empty).
   void AliasStatement(const std::string& label);
@@ -359,15 +361,15 @@ class TLexer {
   const int32_t* warnLeadingZero_ = &defaultLeadingZero_;
 };
 
-// Inline: it runs for every replayed line.
-inline void TLexer::ReplayLineEnd(const TSourceLines& lines, int32_t nextLine, int32_t lastLPos, int32_t sepPos,
-                                  int32_t source) {
-  // The end-of-line item's scan began on the current line...
-  ILine = Line;
-  LastLine = Line;
+// Inline: it runs for every run of replayed lines.
+inline void TLexer::ReplayLineEnd(const TSourceLines& lines, int32_t lastLine, int32_t nextLine, int32_t lastLPos,
+                                  int32_t sepLine, int32_t sepPos, int32_t source) {
+  // The end-of-line item's scan began on the last line...
+  ILine = lastLine;
+  LastLine = lastLine;
   LastLPos = lastLPos;
   if (sepPos > 0) {
-    LastSepLine = Line;
+    LastSepLine = sepLine;
     LastSepPos = sepPos;
     LastSepSrc = source;
   }
@@ -375,8 +377,8 @@ inline void TLexer::ReplayLineEnd(const TSourceLines& lines, int32_t nextLine, i
   identHashValid_ = false;
   Item = I_EOL;
   SValid = false;
-  // ... and read the next line, which keeps this one as the last line.
-  lastLine_ = line_;
+  // ... and read the next line, which keeps that one as the last line.
+  lastLine_ = lines[static_cast<size_t>(lastLine - 1)];
   lastOwned_ = false;
   lastIsLine_ = false;
   line_ = lines[static_cast<size_t>(nextLine - 1)];
