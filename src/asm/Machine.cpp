@@ -177,7 +177,13 @@ void TMachine::EmitRun(const uint8_t* v, int n, bool isCode, bool flows, bool la
     return;
   }
   if (ctx_.Replay.Recording()) {
-    for (int i = 0; i < n; ++i) ctx_.Replay.NoteEmitByte(v[i], isCode, writableAt(i));
+    // One note for bytes alike in being writable (nearly always all of them).
+    int from = 0;
+    for (int i = 1; i <= n; ++i) {
+      if (i < n && writableAt(i) == writableAt(from)) continue;
+      ctx_.Replay.NoteEmit(v + from, i - from, isCode, writableAt(from));
+      from = i;
+    }
   }
   StoreRun(first, v, n, isCode, writableAt);
   s.SegFlows = lastFlows;
@@ -189,6 +195,18 @@ void TMachine::StoreRun(uint32_t first, const uint8_t* v, int n, bool isCode, W 
   if (ctx_.Pass.bFinalPass) {
     const int32_t source = bOriginOverride_ ? originSource_ : ctx_.Files.cSourceListPos;
     const int32_t line = bOriginOverride_ ? originLine_ : ctx_.Pass.StatementLine;
+    // Inside one 8K slot an address maps to consecutive cells (paged or
+    // not): mapped once when both ends land where that says.
+    const uint32_t last = first + static_cast<uint32_t>(n - 1);
+    const uint32_t cell = n > 1 && last > first && last < kLogicalLimit && (first >> 13) == (last >> 13)
+                              ? MapAddress(static_cast<int32_t>(first))
+                              : kDiscardCell;
+    if (cell < kDiscardCell && MapAddress(static_cast<int32_t>(last)) == cell + static_cast<uint32_t>(n - 1)) {
+      for (int i = 0; i < n; ++i)
+        Image.Store(cell + static_cast<uint32_t>(i), v[i], isCode, ProfileFlag, writableAt(i), source, line);
+      s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(n));
+      return;
+    }
     for (int i = 0; i < n; ++i) {
       const int32_t a = static_cast<int32_t>(first + static_cast<uint32_t>(i));
       if (a < static_cast<int32_t>(kLogicalLimit))
