@@ -16,14 +16,29 @@ void BlockSignalsHere() {
 
 int CurrentCpu() { return sched_getcpu(); }
 
-void MoveOffCpu(int cpu) {
-  if (cpu < 0 || cpu >= CPU_SETSIZE) return;
-  cpu_set_t allowed;
+namespace {
+
+// The processors the calling thread may use, less `cpu`; false when that
+// would leave none or cpu is not among them.
+bool AllowedWithout(int cpu, cpu_set_t& allowed) {
+  if (cpu < 0 || cpu >= CPU_SETSIZE) return false;
   CPU_ZERO(&allowed);
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || !CPU_ISSET(cpu, &allowed) || CPU_COUNT(&allowed) < 2)
-    return;
+    return false;
   CPU_CLR(cpu, &allowed);
-  sched_setaffinity(0, sizeof allowed, &allowed);
+  return true;
+}
+
+}  // namespace
+
+void MoveOffCpu(int cpu) {
+  cpu_set_t allowed;
+  if (AllowedWithout(cpu, allowed)) sched_setaffinity(0, sizeof allowed, &allowed);
+}
+
+void MoveOffCpu(std::thread& t, int cpu) {
+  cpu_set_t allowed;
+  if (t.joinable() && AllowedWithout(cpu, allowed)) pthread_setaffinity_np(t.native_handle(), sizeof allowed, &allowed);
 }
 
 }  // namespace tevo::platform

@@ -17,19 +17,25 @@ int CurrentCpu();
 // Moves the calling thread off processor `cpu` (-1: stays), when another one
 // is allowed. A new thread starts on the processor of the thread that made
 // it, and the two then take turns there until the system moves one of them,
-// which can take milliseconds: a helper called first thing leaves at once.
+// which can take milliseconds.
 void MoveOffCpu(int cpu);
+// The same for thread t, from another thread: a new thread that has not run
+// yet is moved at once, instead of waiting for its first turn to move itself.
+void MoveOffCpu(std::thread& t, int cpu);
 
-// Starts a helper thread running f, which first blocks every signal and
-// moves off its maker's processor.
+// Starts a helper thread running f, which first blocks every signal; it is
+// moved off its maker's processor before its first turn (and moves itself
+// too, should that have failed).
 template <class F>
 std::thread StartHelperThread(F&& f) {
   const int cpu = CurrentCpu();
-  return std::thread([cpu, f = std::forward<F>(f)]() mutable {
+  std::thread t([cpu, f = std::forward<F>(f)]() mutable {
     BlockSignalsHere();
     MoveOffCpu(cpu);
     f();
   });
+  MoveOffCpu(t, cpu);
+  return t;
 }
 
 // A hint inside a loop that watches memory another thread writes: the core
