@@ -3,6 +3,7 @@
 #include "output/OutputFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,9 +50,15 @@ void ForceOutputFolder(const TAssembler& ctx, const std::string& name) {
 std::string WriteWholeFile(const std::string& path, const std::string& bytes) {
   if (path.find('\0') != std::string::npos) return std::strerror(EINVAL);  // never a shorter name
   platform::TInterruptGuard whole;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // An existing file is written over and then cut to the new length:
+  // truncating it first makes the file system free its blocks and flush the
+  // new ones at the close, several times the cost of the write itself.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return std::strerror(errno);
   bool ok = WriteAll(fd, bytes, 0);
+  struct stat st {};
+  if (ok && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != static_cast<off_t>(bytes.size()))
+    ok = ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
   int err = ok ? 0 : errno;
   if (close(fd) != 0 && ok) {
     ok = false;

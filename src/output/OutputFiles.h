@@ -17,8 +17,9 @@ std::string OutputPath(const TAssembler& ctx, const std::string& name);
 // (the file creation that follows reports them).
 void ForceOutputFolder(const TAssembler& ctx, const std::string& name);
 
-// Creates or truncates the file and writes the bytes. On failure the partial
-// file is removed and the system's reason returned; "" on success.
+// Creates the file, or writes over it and cuts it to the bytes' length, with
+// the bytes. On failure the partial file is removed and the system's reason
+// returned; "" on success.
 std::string WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // WriteWholeFile for a recorded name; a failure throws THostIoError.

@@ -215,6 +215,18 @@ TEST(Clock, TimeStringPattern) {
   EXPECT_EQ(FormatTimeString(t), "11:05 pm Sun 31/Jan/2024");
 }
 
+// A file written again holds exactly the new bytes, whether they are fewer,
+// more or as many as before.
+TEST(OutputFiles, WritingAgainLeavesExactlyTheNewBytes) {
+  test::TTempDir dir;
+  const std::string path = dir.Path() + "/out.bin";
+  for (const std::string& bytes : {std::string(5000, 'a'), std::string("bc"), std::string("de"), std::string(9000, 'f'),
+                                   std::string()}) {
+    ASSERT_EQ("", WriteWholeFile(path, bytes));
+    EXPECT_EQ(bytes, test::ReadFile(path));
+  }
+}
+
 // An interrupt that arrives while a file is written takes effect once the
 // file is whole.
 TEST(Interrupts, AnInterruptWaitsForTheFileBeingWritten) {
