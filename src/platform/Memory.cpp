@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Threads.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define TEVO_ASAN 1
 #elif defined(__has_feature)
@@ -129,7 +131,7 @@ void ReleaseLargeBuffers(unsigned threads) {
   std::vector<std::thread> helpers;
   for (unsigned t = 1; t < threads && t * share < total; ++t) {
     try {
-      helpers.emplace_back(release, t * share);
+      helpers.push_back(StartHelperThread([release, from = t * share] { release(from); }));
     } catch (...) {  // no thread: this one does that share too
       release(t * share);
     }
