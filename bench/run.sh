@@ -46,10 +46,10 @@ fi
 case $tevo in /*) ;; *) tevo=$(pwd)/$tevo ;; esac
 
 missing=""
-[ -x /usr/bin/time ] || missing="$missing time"
 command -v z80-unknown-coff-as >/dev/null 2>&1 || missing="$missing binutils-z80"
 command -v pasmo >/dev/null 2>&1 || missing="$missing pasmo"
 command -v python3 >/dev/null 2>&1 || missing="$missing python3"
+command -v cc >/dev/null 2>&1 || missing="$missing gcc"
 if [ -n "$missing" ]; then
   echo "run.sh: missing tools; install the Debian packages:$missing" >&2
   exit 2
@@ -57,19 +57,17 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tevo-bench-XXXXXX")
 [ $keep -eq 1 ] || trap 'rm -rf "$work"' EXIT
+cc -O2 -o "$work/measure" "$here/measure.c" || { echo "run.sh: cannot build bench/measure.c" >&2; exit 2; }
 
-# measure NAME DIR COMMAND... : runs the command in DIR under /usr/bin/time -v
-# and sets rc, secs (wall clock) and kb (peak resident memory); the tool's own
-# output goes to DIR/NAME.out.
+# measure NAME DIR COMMAND... : runs the command in DIR (bench/measure.c,
+# which times the command alone) and sets rc, secs (wall clock) and kb (peak
+# resident memory); the tool's own output goes to DIR/NAME.out.
 measure() {
   name=$1; dir=$2; shift 2
-  t0=$(date +%s%N)
-  (cd "$dir" && /usr/bin/time -v -o "$name.time" "$@" >"$name.out" 2>&1)
-  t1=$(date +%s%N)
-  rc=$(sed -n 's/^[[:space:]]*Exit status: //p' "$dir/$name.time")
-  [ -n "$rc" ] || rc=$(sed -n 's/^Command terminated by signal \(.*\)/signal \1/p' "$dir/$name.time")
-  secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-  kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$dir/$name.time")
+  { read -r rc; read -r secs; read -r kb; } <<EOF
+$("$work/measure" "$dir" "$name" "$@")
+EOF
+  secs=$(awk -v s="$secs" 'BEGIN { printf "%.3f", s }')
 }
 
 # The summary, one line per program, and whether tevo wrote other bytes.
