@@ -101,11 +101,13 @@ TEST(ImportBin, Failures) {
 // A name with a folder part that is not found from the working folder is
 // placed next to the first source.
 TEST(ImportBin, DataFileNextToTheFirstSource) {
+  TRunOptions options;
+  options.Args = {"src/main.asm"};
   const TRunResult r = RunTevo({{"src/main.asm",
                                  " ORG 0x8000\n IMPORT_BIN \"data\\\\ten.bin\", 0x8000, 3\n"
                                  " IMPORT_BIN \"data/ten.bin\", 0x8003, 3, 7\n OUTPUT_BIN \"out.bin\", 0x8000, 6\n"},
                                 {"src/data/ten.bin", kTen}},
-                               TRunOptions{{"src/main.asm"}});
+                               options);
   ASSERT_EQ(0, r.ExitCode) << r.Err;
   ASSERT_EQ(1u, r.Written.count("out.bin"));
   EXPECT_TRUE(BytesEq("012789", r.Written.at("out.bin")));

@@ -130,7 +130,7 @@ TEST(TextFile, SourcesReadWithTheirLines) {
       bytes[at - 1] = '\r';  // a CR LF across the piece boundary
       bytes[at] = '\n';
     }
-    const std::string name = "s" + std::to_string(c.Size) + ".asm";
+    const std::string name = std::string("s").append(std::to_string(c.Size)).append(".asm");
     dir.Write(name, bytes);
     std::string text = "old";
     TLineViews lines;
