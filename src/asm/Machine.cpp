@@ -195,18 +195,6 @@ void TMachine::StoreRun(uint32_t first, const uint8_t* v, int n, bool isCode, W 
   if (ctx_.Pass.bFinalPass) {
     const int32_t source = bOriginOverride_ ? originSource_ : ctx_.Files.cSourceListPos;
     const int32_t line = bOriginOverride_ ? originLine_ : ctx_.Pass.StatementLine;
-    // Inside one 8K slot an address maps to consecutive cells (paged or
-    // not): mapped once when both ends land where that says.
-    const uint32_t last = first + static_cast<uint32_t>(n - 1);
-    const uint32_t cell = n > 1 && last > first && last < kLogicalLimit && (first >> 13) == (last >> 13)
-                              ? MapAddress(static_cast<int32_t>(first))
-                              : kDiscardCell;
-    if (cell < kDiscardCell && MapAddress(static_cast<int32_t>(last)) == cell + static_cast<uint32_t>(n - 1)) {
-      for (int i = 0; i < n; ++i)
-        Image.Store(cell + static_cast<uint32_t>(i), v[i], isCode, ProfileFlag, writableAt(i), source, line);
-      s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(n));
-      return;
-    }
     for (int i = 0; i < n; ++i) {
       const int32_t a = static_cast<int32_t>(first + static_cast<uint32_t>(i));
       if (a < static_cast<int32_t>(kLogicalLimit))
