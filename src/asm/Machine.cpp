@@ -191,7 +191,6 @@ void TMachine::EmitRun(const uint8_t* v, int n, bool isCode, bool flows, bool la
 
 template <class W>
 void TMachine::StoreRun(uint32_t first, const uint8_t* v, int n, bool isCode, W writableAt) {
-  TSegment& s = Segments.Current();
   if (ctx_.Pass.bFinalPass) {
     const int32_t source = bOriginOverride_ ? originSource_ : ctx_.Files.cSourceListPos;
     const int32_t line = bOriginOverride_ ? originLine_ : ctx_.Pass.StatementLine;
@@ -201,7 +200,7 @@ void TMachine::StoreRun(uint32_t first, const uint8_t* v, int n, bool isCode, W 
         Image.Store(MapAddress(a), v[i], isCode, ProfileFlag, writableAt(i), source, line);
     }
   }
-  s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(n));
+  ReplaySkip(n);
 }
 
 void TMachine::ReplayEmit(const uint8_t* v, int n, bool isCode, bool writable) {

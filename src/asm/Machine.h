@@ -126,7 +126,8 @@ class TMachine final : public IMemoryFunctions {
   // as the emitters store them; the flow mark is the replay's to set.
   void ReplayEmit(const uint8_t* v, int n, bool isCode, bool writable);
   // The same outside the final pass, where no byte is stored: the counter
-  // moves past them (inline: it is done for nearly every line of a pass).
+  // moves past them (inline: it is done for nearly every line of a pass;
+  // also the counter's move after any bytes stored).
   void ReplaySkip(int n) {
     TSegment& s = Segments.Current();
     s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(n));

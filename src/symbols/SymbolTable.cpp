@@ -109,24 +109,23 @@ void TSymbolTable::ReleaseAll() {
 
 void TSymbolTable::NewIndex(size_t slots) {
   index_ = platform::MakeLargeArray<TSlot>(slots);
-  indexSize_ = slots;
   indexMask_ = slots - 1;
 }
 
 void TSymbolTable::IndexInsert(pTRec p) {
   const size_t entries = static_cast<size_t>(count_) + 1;
-  if (entries * 2 > indexSize_) {
+  const size_t size = indexMask_ + 1;
+  if (entries * 2 > size) {
     // The next index (made ahead, twice the size) or a new one; the old one
     // is kept until it is rehashed.
     platform::TLargeArray<TSlot> old =
-        std::exchange(index_, nextIndex_ ? std::move(nextIndex_) : platform::MakeLargeArray<TSlot>(2 * indexSize_));
-    const size_t oldSize = std::exchange(indexSize_, 2 * indexSize_);
-    indexMask_ = indexSize_ - 1;
-    for (size_t i = 0; i < oldSize; ++i)
+        std::exchange(index_, nextIndex_ ? std::move(nextIndex_) : platform::MakeLargeArray<TSlot>(2 * size));
+    indexMask_ = 2 * size - 1;
+    for (size_t i = 0; i < size; ++i)
       if (old[i].Rec) IndexPlace(old[i]);
-  } else if (!nextIndex_ && indexSize_ >= kNextIndexFrom && entries * 8 > indexSize_ * 3) {
-    nextIndex_ = platform::MakeLargeArray<TSlot>(2 * indexSize_);
-    platform::PrefaultAsync(nextIndex_.get(), 2 * indexSize_ * sizeof(TSlot));
+  } else if (!nextIndex_ && size >= kNextIndexFrom && entries * 8 > size * 3) {
+    nextIndex_ = platform::MakeLargeArray<TSlot>(2 * size);
+    platform::PrefaultAsync(nextIndex_.get(), 2 * size * sizeof(TSlot));
   }
   IndexPlace(TSlot{p->CRC, p->Len, p});
 }

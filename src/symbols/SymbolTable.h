@@ -192,8 +192,7 @@ class TSymbolTable {
   // All-zero slots are free, so a fresh allocation is an empty index; there
   // is always one (made with the table).
   platform::TLargeArray<TSlot> index_;
-  size_t indexSize_ = 0;
-  size_t indexMask_ = 0;
+  size_t indexMask_ = 0;  // its size less one (a power of two)
   // The index it grows into, made and mapped on the helper thread (Prefault.h)
   // while this one fills from three eighths to half: a new index is written
   // all over at once, and on a virtual machine faulting in its pages one by
