@@ -1,6 +1,6 @@
-// What a helper thread does first: leave every signal to the main thread and
-// leave its maker's processor; and the pause of a thread that watches
-// another's progress.
+// Helper threads: every signal left to the main thread, and started off
+// their maker's processor; and the pause of a thread that watches another's
+// progress.
 #pragma once
 #include <thread>
 #include <utility>
@@ -14,24 +14,19 @@ void BlockSignalsHere();
 // The processor the calling thread runs on (-1 when unknown).
 int CurrentCpu();
 
-// Moves the calling thread off processor `cpu` (-1: stays), when another one
-// is allowed. A new thread starts on the processor of the thread that made
-// it, and the two then take turns there until the system moves one of them,
-// which can take milliseconds.
-void MoveOffCpu(int cpu);
-// The same for thread t, from another thread: a new thread that has not run
-// yet is moved at once, instead of waiting for its first turn to move itself.
+// Moves thread t off processor `cpu` (-1: stays), when another one is
+// allowed. A new thread starts on the processor of the thread that made it,
+// and could wait there for milliseconds before its first turn: its maker
+// moves it at once.
 void MoveOffCpu(std::thread& t, int cpu);
 
 // Starts a helper thread running f, which first blocks every signal; it is
-// moved off its maker's processor before its first turn (and moves itself
-// too, should that have failed).
+// moved off its maker's processor before its first turn.
 template <class F>
 std::thread StartHelperThread(F&& f) {
   const int cpu = CurrentCpu();
-  std::thread t([cpu, f = std::forward<F>(f)]() mutable {
+  std::thread t([f = std::forward<F>(f)]() mutable {
     BlockSignalsHere();
-    MoveOffCpu(cpu);
     f();
   });
   MoveOffCpu(t, cpu);
