@@ -32,20 +32,31 @@ void TTextTwins::Clear() {
     std::unique_lock<std::mutex> l(mutex_);
     idle_.wait(l, [this] { return !busy_; });
     queued_ = taken_ = 0;
+    drop_ = false;
     for (int k = 0; k < count_; ++k) jobs_[k].reset();
     count_ = 0;
-    table_.clear();
-    table_.shrink_to_fit();
-    entries_ = 0;
+    DropTable();
   }
   stop_ = false;
 }
 
 void TTextTwins::DropTexts() {
-  std::unique_lock<std::mutex> l(mutex_);
-  idle_.wait(l, [this] { return !busy_ && taken_ == queued_; });
-  table_.clear();
-  table_.shrink_to_fit();
+  if (bNoThread_ || !thread_.joinable()) {
+    DropTable();
+    return;
+  }
+  // The helper lets go of its table once the jobs handed over so far are
+  // done (freeing it takes the thread that does it a while).
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    drop_ = true;
+    dropAt_ = queued_;
+  }
+  wake_.notify_one();
+}
+
+void TTextTwins::DropTable() {
+  std::vector<TEntry>().swap(table_);
   entries_ = 0;
 }
 
@@ -103,8 +114,18 @@ void TTextTwins::WaitFor(TJob& j, uint32_t line) {
 void TTextTwins::Run() {
   std::unique_lock<std::mutex> l(mutex_);
   for (;;) {
-    wake_.wait(l, [this] { return quit_ || taken_ < queued_; });
+    wake_.wait(l, [this] { return quit_ || taken_ < queued_ || drop_; });
     if (quit_) return;
+    if (drop_ && taken_ == dropAt_) {
+      drop_ = false;
+      busy_ = true;
+      l.unlock();
+      DropTable();
+      l.lock();
+      busy_ = false;
+      idle_.notify_all();
+      continue;
+    }
     const int source = static_cast<int>(taken_++);
     TJob& j = *jobs_[source];
     busy_ = true;

@@ -40,9 +40,10 @@ class TTextTwins {
 
   // Forgets every source, once the helper has let go of their texts.
   void Clear();
-  // Waits until every source handed over is worked out, then lets the table
-  // of texts go: sources handed over after it find twins only among
-  // themselves (a run's later passes seldom meet a new source).
+  // Lets the table of texts go once every source handed over so far is
+  // worked out (on the helper, without waiting for it): sources handed over
+  // after it find twins only among themselves (a run's later passes seldom
+  // meet a new source).
   void DropTexts();
   // Hands over the next source's lines; gives its index, or -1 when no more
   // sources are taken (its lines then have no twins and are no one's twin).
@@ -86,6 +87,7 @@ class TTextTwins {
   // Works out the job's lines (all of them, unless asked to stop first).
   void Work(TJob& j, int source);
   void Grow();
+  void DropTable();
 
   // By source index. The asking thread fills a slot before it hands the job
   // over; the helper reads only slots handed over.
@@ -101,6 +103,8 @@ class TTextTwins {
   size_t taken_ = 0;     // jobs the helper has begun (under mutex_)
   bool busy_ = false;    // the helper is inside a job (under mutex_)
   bool quit_ = false;    // under mutex_
+  bool drop_ = false;    // the table is to be let go once dropAt_ jobs are begun and done (under mutex_)
+  size_t dropAt_ = 0;
   bool bNoThread_ = false;
   std::atomic<bool> stop_{false};
 };

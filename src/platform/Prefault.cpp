@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 
+#include "platform/Memory.h"
 #include "platform/Threads.h"
 
 namespace tevo::platform {
@@ -32,6 +34,7 @@ class TPrefaulter {
       std::lock_guard<std::mutex> g(mutex_);
       stop_ = true;
     }
+    stopping_ = true;
     wake_.notify_one();
     idle_.notify_all();
     if (thread_.joinable()) thread_.join();
@@ -46,7 +49,32 @@ class TPrefaulter {
     std::lock_guard<std::mutex> g(mutex_);
     if (off_.load(std::memory_order_relaxed) || stop_) return;
     if (queue_.size() >= kMaxQueued) return;  // far behind: the program faults the pages itself
-    queue_.push_back(TRegion{begin, end});
+    Enqueue(TRegion{begin, end, 0});
+  }
+  // False when the helper cannot take it (the caller frees the buffer itself).
+  bool AddFree(void* p, size_t bytes) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (stop_ || !thread_.joinable()) return false;
+    queue_.push_back(TRegion{reinterpret_cast<uintptr_t>(p), 0, bytes});
+    pending_.fetch_add(1, std::memory_order_release);
+    wake_.notify_one();
+    return true;
+  }
+
+ private:
+  struct TRegion {
+    uintptr_t Begin, End;
+    size_t FreeBytes;  // not 0: a buffer to free, at Begin
+  };
+  static constexpr size_t kMaxQueued = 64;
+  // How long the helper watches for the next request before it sleeps: on a
+  // virtual machine waking a sleeping thread costs the one that wakes it
+  // some microseconds, and the requests of a large program come a
+  // millisecond or so apart.
+  static constexpr auto kWatchFor = std::chrono::milliseconds(3);
+
+  void Enqueue(const TRegion& r) {
+    queue_.push_back(r);
     if (!thread_.joinable()) {
       try {
         thread_ = StartHelperThread([this] { Run(); });
@@ -56,17 +84,24 @@ class TPrefaulter {
         return;
       }
     }
-    wake_.notify_one();
+    pending_.fetch_add(1, std::memory_order_release);
+    wake_.notify_one();  // no call into the kernel while the helper watches
   }
 
- private:
-  struct TRegion {
-    uintptr_t Begin, End;
-  };
-  static constexpr size_t kMaxQueued = 64;
+  void Watch() {
+    const auto until = std::chrono::steady_clock::now() + kWatchFor;
+    do {
+      for (int k = 0; k < 256; ++k) {
+        if (pending_.load(std::memory_order_acquire) != 0 || stopping_.load(std::memory_order_relaxed)) return;
+        CpuRelax();
+      }
+      std::this_thread::yield();  // the program may share this core
+    } while (std::chrono::steady_clock::now() < until);
+  }
 
   void Run() {
     for (;;) {
+      Watch();
       TRegion r;
       {
         std::unique_lock<std::mutex> l(mutex_);
@@ -74,19 +109,38 @@ class TPrefaulter {
         if (stop_) return;
         r = queue_.front();
         queue_.pop_front();
+        pending_.fetch_sub(1, std::memory_order_relaxed);
         busy_ = true;
       }
+      if (r.FreeBytes != 0) {
+        FreeLarge(reinterpret_cast<void*>(r.Begin), r.FreeBytes);
+        std::lock_guard<std::mutex> g(mutex_);
+        busy_ = false;
+        idle_.notify_all();
+        continue;
+      }
       // A region freed meanwhile gives ENOMEM or EFAULT and is passed over;
-      // a kernel without the call gives EINVAL, and none is asked again.
-      const bool unsupported =
-          madvise(reinterpret_cast<void*>(r.Begin), r.End - r.Begin, kPopulateWrite) != 0 && errno == EINVAL;
+      // a kernel without the call gives EINVAL, and none is asked again (the
+      // helper then only frees).
+      const bool unsupported = !off_.load(std::memory_order_relaxed) &&
+                               madvise(reinterpret_cast<void*>(r.Begin), r.End - r.Begin, kPopulateWrite) != 0 &&
+                               errno == EINVAL;
       {
         std::lock_guard<std::mutex> g(mutex_);
         busy_ = false;
-        if (unsupported) off_ = true;
+        if (unsupported) {
+          off_ = true;
+          for (auto it = queue_.begin(); it != queue_.end();) {
+            if (it->FreeBytes == 0) {
+              it = queue_.erase(it);
+              pending_.fetch_sub(1, std::memory_order_relaxed);
+            } else {
+              ++it;
+            }
+          }
+        }
       }
       idle_.notify_all();
-      if (unsupported) return;
     }
   }
 
@@ -97,6 +151,8 @@ class TPrefaulter {
   std::deque<TRegion> queue_;
   std::thread thread_;
   bool stop_ = false;
+  std::atomic<bool> stopping_{false};  // stop_, for the watch
+  std::atomic<size_t> pending_{0};     // requests queued (the watch reads it without the lock)
   std::atomic<bool> off_{false};
 };
 
@@ -122,6 +178,11 @@ void PrefaultAsync(const void* p, size_t n) {
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
   if (end > begin) Prefaulter().Add(begin, end);
+}
+
+void FreeLargeAsync(void* p, size_t bytes) {
+  if (!p) return;
+  if (!Prefaulter().AddFree(p, bytes)) FreeLarge(p, bytes);
 }
 
 void WaitForPrefaults() {

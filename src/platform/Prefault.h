@@ -15,6 +15,11 @@ namespace tevo::platform {
 
 // Maps the pages of [p, p + n) on the helper thread, in the order asked.
 void PrefaultAsync(const void* p, size_t n);
+// Frees a buffer of AllocateLarge (FreeLarge with the size asked for) on the
+// helper thread, after the requests before it: unmapping a large buffer
+// takes the thread that does it a while, and the main thread need not wait.
+// Freed at once where there is no helper.
+void FreeLargeAsync(void* p, size_t bytes);
 // Waits until every request made so far is done (for tests).
 void WaitForPrefaults();
 

@@ -123,6 +123,8 @@ void TSymbolTable::IndexInsert(pTRec p) {
     indexMask_ = 2 * size - 1;
     for (size_t i = 0; i < size; ++i)
       if (old[i].Rec) IndexPlace(old[i]);
+    const size_t bytes = old.get_deleter().Bytes;
+    platform::FreeLargeAsync(old.release(), bytes);
   } else if (!nextIndex_ && size >= kNextIndexFrom && entries * 8 > size * 3) {
     nextIndex_ = platform::MakeLargeArray<TSlot>(2 * size);
     platform::PrefaultAsync(nextIndex_.get(), 2 * size * sizeof(TSlot));

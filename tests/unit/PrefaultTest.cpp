@@ -3,8 +3,10 @@
 // every interrupt to the main thread.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Memory.h"
 #include "platform/Prefault.h"
 
 namespace tevo::platform {
@@ -46,6 +49,37 @@ TEST(Prefault, ContentsStayAsWrittenWhileThePagesAreMapped) {
     std::free(p);
   }
   WaitForPrefaults();
+}
+
+// A buffer handed over to be freed goes after the requests before it (the
+// helper maps its pages first, then unmaps it), and is gone once they are done.
+TEST(Prefault, ABufferHandedOverIsFreedAfterTheRequestsBeforeIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kMapped = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  constexpr bool kMapped = false;
+#else
+  constexpr bool kMapped = true;
+#endif
+#else
+  constexpr bool kMapped = true;
+#endif
+  constexpr size_t kSize = size_t{8} << 20;
+  for (int k = 0; k < 3; ++k) {
+    auto* p = static_cast<unsigned char*>(AllocateLarge(kSize));
+    std::memset(p, 0x5A, 4096);
+    PrefaultAsync(p, kSize);
+    FreeLargeAsync(p, kSize);
+    WaitForPrefaults();
+    // Such a buffer is mapped for itself (from the heap under the sanitizer).
+    if (kMapped) {
+      errno = 0;
+      EXPECT_NE(0, msync(p, 4096, MS_ASYNC));
+      EXPECT_EQ(ENOMEM, errno);
+    }
+  }
+  FreeLargeAsync(nullptr, 0);  // nothing to free
 }
 
 // The signals that end the run are blocked in every thread but the main one,
