@@ -33,6 +33,7 @@ void TSourceFiles::Clear() {
     e.Lines.shrink_to_fit();
     e.Text.clear();
     e.Text.shrink_to_fit();
+    e.Map.Reset();
     e.bHasText = false;
   }
   for (auto& l : list_) l = TSourceListEntry{};
@@ -114,6 +115,7 @@ std::string TSourceFiles::LoadSource(const std::string& rawName) {
   TSource& e = table_[free];
   e.Lines.clear();
   e.Text.clear();
+  e.Map.Reset();
   e.bHasText = true;
   e.FileName = name;
   e.ShortName = name.empty() ? kNewFile : platform::NamePart(name);
@@ -121,11 +123,18 @@ std::string TSourceFiles::LoadSource(const std::string& rawName) {
   ctx_.Msg.AssemblingLine(e.ShortName);
   // A missing or unreadable file (or a folder) loads as an empty source.
   std::string path = OpenPath(name);
-  if (!platform::FileExists(path) || !platform::ReadSourceText(path, e.Text, e.Lines)) {
+  if (!platform::FileExists(path) || !platform::ReadSourceText(path, e.Text, e.Lines, &e.Map)) {
     e.Text.clear();
     e.Lines.clear();
+    e.Map.Reset();
   }
   return e.ShortName;
+}
+
+std::string TSourceFiles::ChangedSource() const {
+  for (const TSource& e : table_)
+    if (e.Map.Changed()) return e.ShortName;
+  return {};
 }
 
 void TSourceFiles::BeginPass() {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/MappedFile.h"
 #include "platform/Memory.h"
 #include "platform/Prefault.h"
 #include "platform/Threads.h"
@@ -158,6 +160,116 @@ void TLineSplitter::Feed(const char* d, size_t n, bool final) {
   start_ = n;
 }
 
+namespace {
+
+// The lines of d[begin, end), a line starting at begin: as TLineSplitter
+// takes them, the text ending at end when last, and otherwise end coming
+// just after a LF (so a CR LF is never cut in two). Written to out when it
+// is given; gives their count.
+size_t SplitPiece(const char* d, size_t begin, size_t end, bool last, std::string_view* out) {
+  size_t count = 0, start = begin;
+  auto lineEnd = [&](size_t k) {
+    if (d[k] == '\n' && k > begin && d[k - 1] == '\r') {  // the LF of a CR LF
+      start = k + 1;
+      return;
+    }
+    if (out) out[count] = std::string_view(d + start, k - start);
+    ++count;
+    start = k + 1;
+  };
+  size_t i = begin;
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= end; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr))));
+    for (; m != 0; m &= m - 1) lineEnd(i + static_cast<size_t>(std::countr_zero(m)));
+  }
+#endif
+  for (; i < end; ++i)
+    if (d[i] == '\n' || d[i] == '\r') lineEnd(i);
+  if (last && start < end) {
+    if (out) out[count] = std::string_view(d + start, end - start);
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+void SplitLineViews(const char* d, size_t n, TLineViews& lines, unsigned threads) {
+  lines.clear();
+  constexpr unsigned kMaxParts = 8;
+  // Parts of about equal size, each but the last ending just after a LF.
+  const unsigned parts = std::max(1u, std::min(threads, kMaxParts));
+  size_t bound[kMaxParts + 1] = {};
+  for (unsigned k = 1; k < parts; ++k) {
+    size_t at = std::max(bound[k - 1], static_cast<size_t>(static_cast<unsigned __int128>(n) * k / parts));
+    const void* lf = at < n ? std::memchr(d + at, '\n', n - at) : nullptr;
+    bound[k] = lf ? static_cast<size_t>(static_cast<const char*>(lf) - d) + 1 : n;
+  }
+  bound[parts] = n;
+  // Each part is counted, then written where the parts before it end, by
+  // the same thread; the table is sized in between (its pages left to the
+  // threads that write them).
+  size_t count[kMaxParts] = {};
+  std::atomic<unsigned> counted{0};
+  std::atomic<int> go{0};  // 1: write, -1: stop
+  std::string_view* table = nullptr;
+  size_t base[kMaxParts] = {};
+  // The part that reaches the end is the last (any after it are empty).
+  auto work = [&](unsigned k) {
+    const bool last = bound[k + 1] == n;
+    count[k] = SplitPiece(d, bound[k], bound[k + 1], last, nullptr);
+    counted.fetch_add(1, std::memory_order_release);
+    int g;
+    for (int spin = 0; (g = go.load(std::memory_order_acquire)) == 0; ++spin) {
+      if (spin % 256 == 255) std::this_thread::yield();
+      CpuRelax();
+    }
+    if (g > 0) SplitPiece(d, bound[k], bound[k + 1], last, table + base[k]);
+  };
+  std::thread helpers[kMaxParts];
+  unsigned started = 1;
+  for (; started < parts; ++started) {
+    try {
+      helpers[started] = StartHelperThread([&work, started] { work(started); });
+    } catch (const std::system_error&) {  // fewer threads: the rest here
+      break;
+    }
+  }
+  auto join = [&] {
+    for (unsigned k = 1; k < started; ++k) helpers[k].join();
+  };
+  try {
+    for (unsigned k = started; k < parts; ++k) count[k] = SplitPiece(d, bound[k], bound[k + 1], bound[k + 1] == n, nullptr);
+    count[0] = SplitPiece(d, bound[0], bound[1], bound[1] == n, nullptr);
+    for (int spin = 0; counted.load(std::memory_order_acquire) + 1 < started; ++spin) {
+      if (spin % 256 == 255) std::this_thread::yield();
+      CpuRelax();
+    }
+    size_t total = 0;
+    for (unsigned k = 0; k < parts; ++k) {
+      base[k] = total;
+      total += count[k];
+    }
+    // Room as the other split reserves it (lines of 16 characters on
+    // average), so the large buffers lie as they do for a source read in.
+    lines.reserve(std::max(total, n / 16 + 16));
+    lines.resize(total);
+    table = lines.data();
+  } catch (...) {
+    go.store(-1, std::memory_order_release);
+    join();
+    lines.clear();
+    throw;
+  }
+  go.store(1, std::memory_order_release);
+  SplitPiece(d, bound[0], bound[1], bound[1] == n, table + base[0]);
+  for (unsigned k = started; k < parts; ++k) SplitPiece(d, bound[k], bound[k + 1], bound[k + 1] == n, table + base[k]);
+  join();
+}
+
 TLineViews SplitLineViews(const std::string& text) {
   TLineViews lines;
   TLineSplitter split(lines, text.size());
@@ -231,8 +343,10 @@ int OpenForReading(const std::string& path) {
   return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-// From this size a source's lines are split on a helper thread while the rest is read.
+// From this size a source's lines are split on a helper thread while the rest
+// is read; a mapped one is split on this many threads at once.
 constexpr off_t kSplitWhileReadingFrom = off_t{1} << 20;
+constexpr unsigned kSplitThreads = 4;
 
 // The helper that splits a source's lines behind the read. Its state: the
 // bytes read so far (published after the bytes), and whether the read is
@@ -311,13 +425,27 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   return ok;
 }
 
-bool ReadSourceText(const std::string& path, std::string& text, TLineViews& lines) {
+bool ReadSourceText(const std::string& path, std::string& text, TLineViews& lines, TMappedFile* mapped) {
   lines.clear();
+  text.clear();
+  if (mapped) mapped->Reset();
   const int fd = OpenForReading(path);
   if (fd < 0) return false;
   struct stat st {};
+  const bool large = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kSplitWhileReadingFrom;
+  // A large file without a byte-order mark is read where the system keeps it.
+  if (large && mapped && mapped->Map(fd, st)) {
+    const std::string_view start(mapped->Data(), 3);
+    if (!HasByteOrderMark(std::string(start))) {
+      SplitLineViews(mapped->Data(), mapped->Size(), lines,
+                     std::clamp(std::thread::hardware_concurrency(), 1u, kSplitThreads));
+      return true;
+    }
+    mapped->Reset();  // closes fd too
+    return ReadSourceText(path, text, lines, nullptr);
+  }
   std::optional<TSplitFollower> follower;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kSplitWhileReadingFrom) {
+  if (large) {
     try {
       follower.emplace(lines, static_cast<size_t>(st.st_size));
     } catch (const std::system_error&) {  // no thread: the lines are split after the read

@@ -11,6 +11,9 @@ namespace tevo::platform {
 void BlockSignalsHere() {
   sigset_t all;
   sigfillset(&all);
+  // Not those of a fault in this thread: one that is blocked ends the process
+  // at once, whatever handler the program has for it.
+  for (int sig : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP}) sigdelset(&all, sig);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 

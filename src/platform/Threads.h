@@ -7,8 +7,9 @@
 
 namespace tevo::platform {
 
-// Blocks every signal on the calling thread, so that an interrupt reaches the
-// main thread (which stops the run and waits while a file is written).
+// Blocks every signal on the calling thread but those of its own faults, so
+// that an interrupt reaches the main thread (which stops the run and waits
+// while a file is written).
 void BlockSignalsHere();
 
 // The processor the calling thread runs on (-1 when unknown).

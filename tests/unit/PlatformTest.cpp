@@ -2,6 +2,7 @@
 // exit, paths, the time string and the interrupt guard around file writes.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,9 +10,11 @@
 #include "output/OutputFiles.h"
 #include "platform/Clock.h"
 #include "platform/Interrupts.h"
+#include "platform/MappedFile.h"
 #include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
+#include "platform/Threads.h"
 
 namespace tevo::platform {
 namespace {
@@ -81,6 +84,11 @@ TEST(TextFile, LineViewsSplitLikeLines) {
     split.Feed(text.data(), text.size(), true);
     ASSERT_EQ(fed.size(), owned.size()) << text;
     for (size_t i = 0; i < fed.size(); ++i) EXPECT_EQ(std::string(fed[i]), owned[i]);
+    // Split in parts on several threads, into a table that had other lines.
+    TLineViews parts(3, std::string_view("stale"));
+    SplitLineViews(text.data(), text.size(), parts, 1 + static_cast<unsigned>(round % 8));
+    ASSERT_EQ(parts.size(), owned.size()) << text << " " << round % 8;
+    for (size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(std::string(parts[i]), owned[i]);
   }
 }
 
@@ -141,11 +149,68 @@ TEST(TextFile, SourcesReadWithTheirLines) {
     ASSERT_EQ(lines.size(), expected.size()) << c.Size;
     for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(std::string(lines[i]), expected[i]) << c.Size << " " << i;
     ASSERT_TRUE(lines.empty() || (lines.front().data() >= text.data() && lines.back().data() <= text.data() + text.size()));
+    // Read through a mapping where it may be: the same lines, pointing into
+    // the mapping then (a large file without a mark) and the text left empty.
+    TMappedFile map;
+    ASSERT_TRUE(ReadSourceText(dir.Path() + "/" + name, text, lines, &map)) << c.Size;
+    EXPECT_EQ(map.Mapped(), c.Size >= (size_t{1} << 20) && *c.Mark == 0) << c.Size;
+    if (map.Mapped()) {
+      EXPECT_TRUE(text.empty());
+      EXPECT_TRUE(lines.front().data() >= map.Data() && lines.back().data() <= map.Data() + map.Size());
+      EXPECT_FALSE(map.Changed());
+    } else {
+      EXPECT_EQ(text, expectedText);
+    }
+    ASSERT_EQ(lines.size(), expected.size()) << c.Size;
+    for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(std::string(lines[i]), expected[i]) << c.Size << " " << i;
   }
   std::string text;
   TLineViews lines;
   EXPECT_FALSE(ReadSourceText(dir.Path() + "/missing", text, lines));
   EXPECT_TRUE(lines.empty());
+}
+
+// What a mapped source does when its file changes: cut short, its lost part
+// reads as zeros (no SIGBUS), also on a helper thread, and it tells it has
+// changed; written over in place it tells too; replaced by another file of
+// the same name (as editors save) it keeps the file it had and is unchanged.
+TEST(TextFile, AMappedSourceTellsWhenItsFileChanged) {
+  test::TTempDir dir;
+  const std::string path = dir.Path() + "/big.asm";
+  const std::string bytes((size_t{2} << 20) + 100, 'x');
+  struct TCase {
+    const char* What;
+    bool Changed;
+  };
+  for (const TCase& c : {TCase{"cut", true}, TCase{"written", true}, TCase{"replaced", false}}) {
+    dir.Write("big.asm", bytes);
+    std::string text;
+    TLineViews lines;
+    TMappedFile map;
+    ASSERT_TRUE(ReadSourceText(path, text, lines, &map));
+    ASSERT_TRUE(map.Mapped());
+    const std::string what = c.What;
+    if (what == "cut") {
+      ASSERT_EQ(0, truncate(path.c_str(), 4096));
+      EXPECT_EQ('x', map.Data()[4095]);
+      EXPECT_EQ('\0', map.Data()[5000]);
+      char seen = 1;
+      StartHelperThread([&] { seen = map.Data()[size_t{1} << 20]; }).join();  // every other signal blocked there
+      EXPECT_EQ('\0', seen);
+      EXPECT_EQ('\0', map.Data()[bytes.size() - 1]);
+    } else if (what == "written") {
+      // The time stamp has a coarse step: a size of its own tells it surely.
+      dir.Write("big.asm", bytes + "y");
+      EXPECT_EQ('x', map.Data()[0]);
+    } else {
+      dir.Write("new.asm", std::string(100, 'z'));
+      ASSERT_EQ(0, rename((dir.Path() + "/new.asm").c_str(), path.c_str()));
+      EXPECT_EQ('x', map.Data()[bytes.size() - 1]);
+    }
+    EXPECT_EQ(c.Changed, map.Changed()) << c.What;
+    map.Reset();
+    EXPECT_FALSE(map.Changed());
+  }
 }
 
 TEST(TextFile, ByteOrderMarksSelectTheDecoding) {
