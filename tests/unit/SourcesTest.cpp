@@ -3,6 +3,8 @@
 //   INCLUDE name | ERROR code | ERROR2 | WARN text | FATAL code | PASS1ERROR
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sstream>
 
 #include "harness/Runner.h"
@@ -54,6 +56,8 @@ class TLineProcessor : public IStatementProcessor {
         ctx_.Msg.Fatal(std::stoi(arg));
       } else if (cmd == "PASS1ERROR" && ctx_.Pass.PassNumber == 1) {
         ctx_.Msg.Error(201);
+      } else if (cmd == "CUT" && ctx_.Pass.PassNumber == 1) {  // the first source's file, cut after this line
+        ASSERT_EQ(0, truncate(ctx_.Files.Entry(0).FileName.c_str(), 4));
       }
     }
   }
@@ -105,6 +109,22 @@ TEST(Messages, FatalErrorIsPrintedInPassOne) {
   auto r = RunLines({{"main.asm", "ERROR 201\nFATAL 220\nERROR 202\n"}});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_TRUE(TextEq("main.asm:    2  : error: Fatal error in segment statement, can't continue\nABORTED!\n", r.Err));
+}
+
+// A large source is read through a mapping of its file: one cut short while
+// it is assembled reads as zeros past the cut, and the run fails with a
+// message instead of taking what it made of it.
+TEST(Sources, ALargeSourceChangedWhileAssembledFailsTheRun) {
+  std::string big = "CUT\n";
+  while (big.size() < (size_t{3} << 20)) big += "NOTHING to see here\n";
+  auto r = RunLines({{"main.asm", big}});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_TRUE(TextEq("nErrors = 0 nRedef = 0 nUndef = 0\n Source file \"main.asm\" changed while it was assembled\n",
+                     r.Err));
+  EXPECT_TRUE(TextEq("Assembling: main.asm\n", r.Out));
+  // Left alone, the same source assembles.
+  big[0] = 'X';
+  EXPECT_EQ(0, RunLines({{"main.asm", big}}).ExitCode);
 }
 
 TEST(Include, BareNameIsFoundNextToTheFirstSource) {
