@@ -74,13 +74,20 @@ void TSymbolTable::TBlockFree::operator()(TRec* p) const {
   ::operator delete(static_cast<void*>(p), std::align_val_t{alignof(TRec)});
 }
 
+TSymbolTable::TBlock TSymbolTable::NewBlock() {
+  const size_t bytes = kBlockRecords * sizeof(TRec);
+  TBlock b(static_cast<TRec*>(::operator new(bytes, std::align_val_t{alignof(TRec)})));
+  platform::PrefaultAsync(b.get(), bytes);
+  return b;
+}
+
 pTRec TSymbolTable::NewRecord() {
   if (blockUsed_ == kBlockRecords) {
-    const size_t bytes = kBlockRecords * sizeof(TRec);
-    void* raw = ::operator new(bytes, std::align_val_t{alignof(TRec)});
-    blocks_.emplace_back(static_cast<TRec*>(raw));
-    platform::PrefaultAsync(raw, bytes);
+    TBlock b = nextBlock_ ? std::move(nextBlock_) : NewBlock();
+    blocks_.push_back(std::move(b));
     blockUsed_ = 0;
+  } else if (blockUsed_ == kBlockRecords / 2 && !nextBlock_) {
+    nextBlock_ = NewBlock();
   }
   TRec* p = blocks_.back().get() + blockUsed_++;
   // The record after it will be written next: its lines are fetched now.

@@ -214,14 +214,18 @@ class TSymbolTable {
   // Records live in blocks, in the order declared: a record costs no
   // allocation of its own, records declared together lie together (a later
   // pass reads them in about that order), and the table is released block
-  // by block. The pages of a new block are mapped ahead on the helper thread.
+  // by block. The next block is made when the last one is half full, and its
+  // pages are mapped on the helper thread meanwhile.
   static constexpr size_t kBlockRecords = 2048;
   struct TBlockFree {
     void operator()(TRec* p) const;
   };
-  std::vector<std::unique_ptr<TRec, TBlockFree>> blocks_;
+  using TBlock = std::unique_ptr<TRec, TBlockFree>;
+  std::vector<TBlock> blocks_;
+  TBlock nextBlock_;  // no records made in it yet
   size_t blockUsed_ = kBlockRecords;  // records made in the last block
   pTRec NewRecord();
+  static TBlock NewBlock();
   const int32_t* pItemLine_;
   std::function<void()> releaseObserver_;
 };
