@@ -122,6 +122,17 @@ TLineSplitter::TLineSplitter(TLineViews& lines, size_t textSize) : lines_(lines)
   ahead_.Reset(lines_.data(), lines_.capacity() * sizeof(std::string_view));
 }
 
+#ifdef __SSE2__
+namespace {
+// A bit for each CR and LF among the sixteen bytes at p.
+inline unsigned LineEndBits(const char* p) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\r')))));
+}
+}  // namespace
+#endif
+
 void TLineSplitter::Feed(const char* d, size_t n, bool final) {
   // A CR or LF at k ends the line, unless it is the LF of a CR LF already
   // taken. A CR that is the last byte so far waits for the next one.
@@ -135,12 +146,9 @@ void TLineSplitter::Feed(const char* d, size_t n, bool final) {
   };
   size_t i = next_;
 #ifdef __SSE2__
-  // Sixteen bytes at a time: a bit for each CR and LF among them.
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  // Sixteen bytes at a time.
   for (; i + 16 <= n; i += 16) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr))));
-    for (; m != 0; m &= m - 1) {
+    for (unsigned m = LineEndBits(d + i); m != 0; m &= m - 1) {
       const size_t k = i + static_cast<size_t>(std::countr_zero(m));
       if (!lineEnd(k)) {
         next_ = k;
@@ -179,12 +187,8 @@ size_t SplitPiece(const char* d, size_t begin, size_t end, bool last, std::strin
   };
   size_t i = begin;
 #ifdef __SSE2__
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  for (; i + 16 <= end; i += 16) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr))));
-    for (; m != 0; m &= m - 1) lineEnd(i + static_cast<size_t>(std::countr_zero(m)));
-  }
+  for (; i + 16 <= end; i += 16)
+    for (unsigned m = LineEndBits(d + i); m != 0; m &= m - 1) lineEnd(i + static_cast<size_t>(std::countr_zero(m)));
 #endif
   for (; i < end; ++i)
     if (d[i] == '\n' || d[i] == '\r') lineEnd(i);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "harness/BuildKind.h"
 #include "harness/Runner.h"
 #include "output/OutputFiles.h"
 #include "platform/Clock.h"
@@ -227,17 +228,7 @@ TEST(TextFile, ByteOrderMarksSelectTheDecoding) {
 // (its pages handed back, the mapping kept), one from the heap is left alone,
 // and a buffer freed before is no longer among them.
 TEST(LargeBuffers, ReleasedBeforeTheExitReadAsZeros) {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr bool kMapped = false;  // every buffer comes from the heap there
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  constexpr bool kMapped = false;
-#else
-  constexpr bool kMapped = true;
-#endif
-#else
-  constexpr bool kMapped = true;
-#endif
+  constexpr bool kMapped = test::kLargeBuffersMapped;  // every buffer comes from the heap under the sanitizer
   const size_t kBig = (size_t{5} << 20) + 12345, kSmall = 1000;
   {
     auto gone = platform::MakeLargeArray<uint8_t>(kBig);  // freed before the release

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/BuildKind.h"
 #include "platform/Memory.h"
 #include "platform/Prefault.h"
 
@@ -54,17 +55,7 @@ TEST(Prefault, ContentsStayAsWrittenWhileThePagesAreMapped) {
 // A buffer handed over to be freed goes after the requests before it (the
 // helper maps its pages first, then unmaps it), and is gone once they are done.
 TEST(Prefault, ABufferHandedOverIsFreedAfterTheRequestsBeforeIt) {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr bool kMapped = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  constexpr bool kMapped = false;
-#else
-  constexpr bool kMapped = true;
-#endif
-#else
-  constexpr bool kMapped = true;
-#endif
+  constexpr bool kMapped = test::kLargeBuffersMapped;  // every buffer comes from the heap under the sanitizer
   constexpr size_t kSize = size_t{8} << 20;
   for (int k = 0; k < 3; ++k) {
     auto* p = static_cast<unsigned char*>(AllocateLarge(kSize));
