@@ -37,6 +37,7 @@
 #include "asm/TextTwins.h"
 #include "driver/Sources.h"
 #include "expr/IntOps.h"
+#include "platform/Cache.h"
 #include "platform/Memory.h"
 #include "platform/Prefault.h"
 
@@ -215,7 +216,7 @@ class TStatementReplay {
   bool bFetchTwins_ = true;
   void FetchAhead(const TSourceRecords& src, size_t count) {
     const size_t line = static_cast<size_t>(line_);
-    if (line + kRecordsAhead <= count) __builtin_prefetch(&src.Records[line + kRecordsAhead]);
+    if (line + kRecordsAhead <= count) platform::PrefetchForWrite(&src.Records[line + kRecordsAhead]);
     if (!bFetchTwins_ || src.Twins < 0) return;
     if (line + kTwinAhead <= count && twins_.Ready(src.Twins, static_cast<uint32_t>(line + kTwinAhead))) {
       const TLineRecord& a = src.Records[line + kTwinAhead];

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "driver/Assembler.h"
+#include "platform/Cache.h"
 #include "platform/Prefault.h"
 
 namespace tevo {
@@ -92,7 +93,7 @@ pTRec TSymbolTable::NewRecord() {
   TRec* p = blocks_.back().get() + blockUsed_++;
   // The record after it will be written next: its lines are fetched now.
   if (blockUsed_ < kBlockRecords)
-    for (size_t b = 0; b < sizeof(TRec); b += 64) __builtin_prefetch(reinterpret_cast<const char*>(p + 1) + b, 1);
+    for (size_t b = 0; b < sizeof(TRec); b += 64) platform::PrefetchForWrite(reinterpret_cast<const char*>(p + 1) + b);
   return new (p) TRec;
 }
 
