@@ -52,7 +52,6 @@ void TStatementReplay::BeginPass() {
   // their twins is memory only.
   if (ctx_.Pass.PassNumber > 1) twins_.DropTexts();
   // Later passes find nearly every line with a record of its own.
-  bFetchTwins_ = ctx_.Pass.PassNumber == 1;
 }
 
 // ---- Reports while recording.

@@ -208,29 +208,14 @@ class TStatementReplay {
   const TLineRecord& TwinRecord(uint32_t code) const {
     return twinRecords_[TTextTwins::SourceOf(code)]->Records[TTextTwins::LineOf(code)];
   }
-  // What the lines a little on will read, fetched into the cache. The
-  // records are read in line order but far apart in time: those a few cache
-  // lines on. In the first pass also the twin records of the lines a little
-  // on, and the data of those of the lines just after (a twin is any earlier
-  // line, so its record and data lie anywhere).
-  bool bFetchTwins_ = true;
+  // The records a few cache lines on, fetched into the cache to be written:
+  // they are read in line order but far apart in time. (Fetching the twin
+  // records and their data ahead as well was measured: the loads that find
+  // their addresses cost more than they save.)
   void FetchAhead(const TSourceRecords& src, size_t count) {
     const size_t line = static_cast<size_t>(line_);
     if (line + kRecordsAhead <= count) platform::PrefetchForWrite(&src.Records[line + kRecordsAhead]);
-    if (!bFetchTwins_ || src.Twins < 0) return;
-    if (line + kTwinAhead <= count && twins_.Ready(src.Twins, static_cast<uint32_t>(line + kTwinAhead))) {
-      const TLineRecord& a = src.Records[line + kTwinAhead];
-      if (a.Data == 0 && a.StartPC != 0) __builtin_prefetch(&TwinRecord(static_cast<uint32_t>(a.StartPC)));
-    }
-    if (line + kTwinDataAhead <= count && twins_.Ready(src.Twins, static_cast<uint32_t>(line + kTwinDataAhead))) {
-      const TLineRecord& b = src.Records[line + kTwinDataAhead];
-      if (b.Data == 0 && b.StartPC != 0) {
-        const TLineRecord& t = TwinRecord(static_cast<uint32_t>(b.StartPC));
-        if (t.Data != 0) __builtin_prefetch(arena_.get() + t.Data);
-      }
-    }
   }
-  static constexpr size_t kTwinAhead = 8, kTwinDataAhead = 3;  // lines
   bool ReplayLine(const TSourceRecords& src, TLineRecord& r) {
     if (r.Data != 0) return Replay(r);
     return r.Misses < kMissLimit && ReplayShared(src, r);

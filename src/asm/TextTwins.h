@@ -57,13 +57,6 @@ class TTextTwins {
     if (line > j.Known) WaitFor(j, line);
   }
 
-  // Whether the twin of line `line` is written, without waiting (to fetch ahead).
-  bool Ready(int source, uint32_t line) {
-    TJob& j = *jobs_[static_cast<size_t>(source)];
-    if (line > j.Known) j.Known = j.Done.load(std::memory_order_acquire);
-    return line <= j.Known;
-  }
-
   // Lines that start with a name or a comment are never shared.
   static bool MayShare(std::string_view text) { return !text.empty() && (text[0] == ' ' || text[0] == '\t'); }
   static uint32_t TextHash(std::string_view text);
