@@ -114,16 +114,12 @@ TEVO_INLINE_SCAN void TLexer::ScanIdentifier() {
   const int32_t start = LPos;
   const char* text = line_.data() + (start - 1);
   const char* const end = line_.data() + LEnd;
-  // The name hash is computed while scanning: from a zero start here, with
-  // the part that depends on the length added once the length is known.
-  uint32_t h = kCrcTable.T[static_cast<uint8_t>(text[0])];
   const char* q = text + 1;
-  while (q < end && IsIdentChar(*q)) {
-    h = kCrcTable.T[(static_cast<uint8_t>(*q) ^ h) & 0xFF] ^ (h >> 8);
-    ++q;
-  }
+  while (q < end && IsIdentChar(*q)) ++q;
   const size_t n = static_cast<size_t>(q - text);
-  h = n < kLengthHashes.kCount ? h ^ kLengthHashes.T[n] : NameHash(text, n);
+  // The name hash: the CRC from a zero start, a few bytes a step, with the
+  // part that depends on the length added.
+  const uint32_t h = n < kLengthHashes.kCount ? CrcFromZero(text, n) ^ kLengthHashes.T[n] : NameHash(text, n);
   SetText(text, n);
   LPos = start + static_cast<int32_t>(n);
   const TTokenEntry* e = Keywords.FindHashed(text, n, h, TokenMask);

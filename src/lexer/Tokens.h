@@ -107,6 +107,37 @@ struct TLengthHashes {
 };
 inline constexpr TLengthHashes kLengthHashes{};
 
+// The CRC of n bytes from a zero start, four or two bytes a step: tables
+// T[1..3] give the CRC of a byte followed by one to three zero bytes, so the
+// lookups of a step do not wait for each other.
+struct TCrcSlices {
+  uint32_t T[4][256];
+  constexpr TCrcSlices() : T() {
+    for (uint32_t i = 0; i < 256; ++i) T[0][i] = kCrcTable.T[i];
+    for (int k = 1; k < 4; ++k)
+      for (uint32_t i = 0; i < 256; ++i) T[k][i] = (T[k - 1][i] >> 8) ^ kCrcTable.T[T[k - 1][i] & 0xFF];
+  }
+};
+inline constexpr TCrcSlices kCrcSlices{};
+
+inline uint32_t CrcFromZero(const char* p, size_t n) {
+  const auto byte = [p](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(p[i])); };
+  uint32_t h = 0;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    h ^= byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24;
+    h = kCrcSlices.T[3][h & 0xFF] ^ kCrcSlices.T[2][(h >> 8) & 0xFF] ^ kCrcSlices.T[1][(h >> 16) & 0xFF] ^
+        kCrcSlices.T[0][h >> 24];
+  }
+  if (i + 2 <= n) {
+    h ^= byte(i) | byte(i + 1) << 8;
+    h = (h >> 16) ^ kCrcSlices.T[1][h & 0xFF] ^ kCrcSlices.T[0][(h >> 8) & 0xFF];
+    i += 2;
+  }
+  if (i < n) h = kCrcTable.T[(byte(i) ^ h) & 0xFF] ^ (h >> 8);
+  return h;
+}
+
 struct TTokenEntry {
   std::string Name;
   int32_t Len = 0;

@@ -43,6 +43,10 @@ TEST(TokensTest, HashAgreesWithCrc32StartedFromTheLength) {
     uint32_t z = static_cast<uint32_t>(
         crc32(static_cast<uLong>(s.size()), reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
     EXPECT_EQ(NameHash(s), ~z) << "length " << s.size();
+    // The scanner's form: the CRC from a zero start, a few bytes a step, and
+    // the part of the length apart.
+    if (s.size() < kLengthHashes.kCount)
+      EXPECT_EQ(CrcFromZero(s.data(), s.size()) ^ kLengthHashes.T[s.size()], ~z) << "length " << s.size();
   }
 }
 
