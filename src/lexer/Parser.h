@@ -249,9 +249,8 @@ class TLexer {
   bool Scan();
   bool ScanItem();
   bool ReadNextLine();
-  // Lines ahead of the one read whose line table entry and text are fetched early.
+  // Lines ahead of a replayed one whose line table entry is fetched early.
   static constexpr int32_t kTableAhead = 16;
-  static constexpr int32_t kTextAhead = 3;
   bool ScanEndOfLine();
   void ScanIdentifier();
   void ScanNumber();

@@ -76,11 +76,8 @@ TEVO_INLINE_SCAN bool TLexer::ReadNextLine() {
     LEnd = static_cast<int32_t>(line_.size());
     ++Line;
   }
-  // The lines of a large source are far apart from the work done on each:
-  // the table a few lines on, and the text of the next lines, are fetched
-  // ahead (their table entries were fetched lines ago).
-  if (Line + kTableAhead < count) __builtin_prefetch(lines->data() + Line + kTableAhead);
-  if (Line + kTextAhead < count) __builtin_prefetch((*lines)[static_cast<size_t>(Line + kTextAhead)].data());
+  // Lines read one after another are met in order: the processor fetches
+  // their table and text ahead well enough (fetching them here was slower).
   return LEnd > 0;
 }
 
