@@ -249,8 +249,6 @@ class TLexer {
   bool Scan();
   bool ScanItem();
   bool ReadNextLine();
-  // Lines ahead of a replayed one whose line table entry is fetched early.
-  static constexpr int32_t kTableAhead = 16;
   bool ScanEndOfLine();
   void ScanIdentifier();
   void ScanNumber();
@@ -384,7 +382,6 @@ inline void TLexer::ReplayLineEnd(const TSourceLines& lines, int32_t lastLine, i
   LEnd = static_cast<int32_t>(line_.size());
   LPos = 1;
   Line = nextLine;
-  if (static_cast<size_t>(nextLine + kTableAhead) < lines.size()) __builtin_prefetch(lines.data() + nextLine + kTableAhead);
 }
 
 }  // namespace tevo
