@@ -52,6 +52,7 @@ void TMemoryImage::Clear() {
   // Dropping private anonymous pages makes them read as zero again.
   if (!bMapped_ || madvise(block_, blockSize_, MADV_DONTNEED) != 0) std::memset(block_, 0, blockSize_);
   bDirty_ = false;
+  bROMCells_ = false;
 }
 
 }  // namespace tevo

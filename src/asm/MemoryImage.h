@@ -47,8 +47,12 @@ class TMemoryImage {
     bDirty_ = true;
     value_[i] = value;
     profile_[i] = profile;
-    attr_[i] = static_cast<uint8_t>((attr_[i] & kROM) | kUsed | (isCode ? 0 : kNotCode) |
-                                    (writable ? 0 : kNotWritable));
+    // The ROM mark is kept. Where no cell has one, the attributes are only
+    // written: a fresh page read first is mapped once to be read and again
+    // to be written, and the second time costs every processor that runs a
+    // thread of this program a flush of its address cache.
+    const uint8_t rom = bROMCells_ ? static_cast<uint8_t>(attr_[i] & kROM) : 0;
+    attr_[i] = static_cast<uint8_t>(rom | kUsed | (isCode ? 0 : kNotCode) | (writable ? 0 : kNotWritable));
     source_[i] = EncodeSource(source);
     line_[i] = line;
   }
@@ -76,6 +80,7 @@ class TMemoryImage {
   void Touch(uint32_t) { bDirty_ = true; }
   void SetBit(uint32_t i, uint8_t bit, bool on) {
     bDirty_ = true;
+    if (bit == kROM && on) bROMCells_ = true;
     uint8_t& a = attr_[Fit(i)];
     a = static_cast<uint8_t>(on ? a | bit : a & ~bit);
   }
@@ -85,6 +90,7 @@ class TMemoryImage {
   size_t blockSize_ = 0;
   bool bMapped_ = false;   // block_ came from mmap (cleared by dropping its pages)
   bool bDirty_ = false;    // some cell differs from the cleared state
+  bool bROMCells_ = false; // some cell may have the ROM mark
   uint8_t* value_ = nullptr;
   uint8_t* compare_ = nullptr;
   uint8_t* attr_ = nullptr;

@@ -116,8 +116,18 @@ void TSymbolTable::ReleaseAll() {
 }
 
 void TSymbolTable::NewIndex(size_t slots) {
-  index_ = platform::MakeLargeArray<TSlot>(slots);
+  index_ = MakeIndex(slots);
   indexMask_ = slots - 1;
+}
+
+// An index that is not mapped ahead is written through at once: its slots are
+// read before they are written, and a fresh page read first is mapped once to
+// be read and again to be written, the second time with a flush of the
+// address cache of every processor that runs a thread of this program.
+platform::TLargeArray<TSymbolTable::TSlot> TSymbolTable::MakeIndex(size_t slots) {
+  platform::TLargeArray<TSlot> index = platform::MakeLargeArray<TSlot>(slots);
+  std::memset(static_cast<void*>(index.get()), 0, slots * sizeof(TSlot));
+  return index;
 }
 
 void TSymbolTable::IndexInsert(pTRec p) {
@@ -127,7 +137,7 @@ void TSymbolTable::IndexInsert(pTRec p) {
     // The next index (made ahead, twice the size) or a new one; the old one
     // is kept until it is rehashed.
     platform::TLargeArray<TSlot> old =
-        std::exchange(index_, nextIndex_ ? std::move(nextIndex_) : platform::MakeLargeArray<TSlot>(2 * size));
+        std::exchange(index_, nextIndex_ ? std::move(nextIndex_) : MakeIndex(2 * size));
     indexMask_ = 2 * size - 1;
     for (size_t i = 0; i < size; ++i)
       if (old[i].Rec) IndexPlace(old[i]);

@@ -201,6 +201,7 @@ class TSymbolTable {
   static constexpr size_t kFirstIndex = 1024;
   static constexpr size_t kNextIndexFrom = size_t{1} << 12;  // slots; smaller ones grow at once
   void NewIndex(size_t slots);
+  static platform::TLargeArray<TSlot> MakeIndex(size_t slots);
   void IndexInsert(pTRec p);
   void IndexPlace(const TSlot& slot);
   int32_t aliasCount_ = 0;

@@ -94,6 +94,12 @@ TEST(MemoryImage, ClearRestoresEveryCell) {
   EXPECT_EQ(m.CellValue(0x100000), 2);
   m.Clear();
   ExpectCleared(m, 0x100000);
+  // A ROM mark made after clearing is kept by a store as before it.
+  m.SetCellROM(0x100001, true);
+  m.Store(0x100001, 3, true, 0, true, 0, 1);
+  EXPECT_TRUE(m.CellROM(0x100001));
+  m.Store(0x100002, 3, true, 0, true, 0, 1);
+  EXPECT_FALSE(m.CellROM(0x100002));
 }
 
 }  // namespace
