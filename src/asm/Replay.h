@@ -230,7 +230,7 @@ class TStatementReplay {
   static constexpr int kMaxBytes = 255;
   static constexpr int kMaxStatements = kStatementMask;
   static constexpr uint8_t kMissLimit = 12;
-  static constexpr size_t kDataAhead = 4;      // lines
+  static constexpr size_t kDataAhead = 16;     // lines
   static constexpr size_t kRecordsAhead = 32;  // lines (eight cache lines of records)
   static constexpr uint8_t kNoSettings = 255;
   static constexpr size_t kPointerAndValue = sizeof(TRec*) + sizeof(int32_t);
