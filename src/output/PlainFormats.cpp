@@ -62,7 +62,8 @@ std::string SRecordText(uint32_t start, const std::string& bytes) {
   const uint64_t end = uint64_t{start} + length;
   const int addressBytes = end <= 0x10000 ? 2 : end <= 0x1000000 ? 3 : 4;
   const char type = static_cast<char>('1' + addressBytes - 2);
-  std::string out = std::string("S00600004844521B") + kEol;
+  std::string out = "S00600004844521B";
+  out += kEol;
   SplitRecords(start, length, 16, [&](uint32_t address, uint32_t offset, uint32_t n) {
     const uint32_t count = n + static_cast<uint32_t>(addressBytes) + 1;
     uint32_t sum = count;

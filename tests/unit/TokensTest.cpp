@@ -45,8 +45,9 @@ TEST(TokensTest, HashAgreesWithCrc32StartedFromTheLength) {
     EXPECT_EQ(NameHash(s), ~z) << "length " << s.size();
     // The scanner's form: the CRC from a zero start, a few bytes a step, and
     // the part of the length apart.
-    if (s.size() < kLengthHashes.kCount)
+    if (s.size() < kLengthHashes.kCount) {
       EXPECT_EQ(CrcFromZero(s.data(), s.size()) ^ kLengthHashes.T[s.size()], ~z) << "length " << s.size();
+    }
   }
 }
 
