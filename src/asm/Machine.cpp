@@ -194,6 +194,19 @@ void TMachine::StoreRun(uint32_t first, const uint8_t* v, int n, bool isCode, W 
   if (ctx_.Pass.bFinalPass) {
     const int32_t source = bOriginOverride_ ? originSource_ : ctx_.Files.cSourceListPos;
     const int32_t line = bOriginOverride_ ? originLine_ : ctx_.Pass.StatementLine;
+    // Addresses map to cells in 8K pieces, each onto cells in a row (or all
+    // onto the discard cell); a statement's bytes span two pieces at most, so
+    // when its last byte's cell lies as far from its first byte's as the
+    // addresses do, below the discard cell, the bytes fill cells in a row.
+    const uint32_t last = first + static_cast<uint32_t>(n - 1);
+    if (first <= last && last < kLogicalLimit && n <= 0x2000) {
+      const uint32_t a = MapAddress(static_cast<int32_t>(first)), b = MapAddress(static_cast<int32_t>(last));
+      if (b < kDiscardCell && b >= a && b - a == static_cast<uint32_t>(n - 1)) {
+        Image.StoreCells(a, v, n, isCode, ProfileFlag, writableAt, source, line);
+        ReplaySkip(n);
+        return;
+      }
+    }
     for (int i = 0; i < n; ++i) {
       const int32_t a = static_cast<int32_t>(first + static_cast<uint32_t>(i));
       if (a < static_cast<int32_t>(kLogicalLimit))

@@ -45,6 +45,7 @@ class TMemoryImage {
              int32_t source, int32_t line) {
     i = Fit(i);
     bDirty_ = true;
+    if (!asked_[i >> kChunkShift]) AskChunks(i >> kChunkShift);
     value_[i] = value;
     profile_[i] = profile;
     // The ROM mark is kept. Where no cell has one, the attributes are only
@@ -55,6 +56,30 @@ class TMemoryImage {
     attr_[i] = static_cast<uint8_t>(rom | kUsed | (isCode ? 0 : kNotCode) | (writable ? 0 : kNotWritable));
     source_[i] = EncodeSource(source);
     line_[i] = line;
+  }
+
+  // The same for the n cells from i on, all below the discard cell: one
+  // statement's bytes (writableAt(k) for the k-th).
+  template <class W>
+  void StoreCells(uint32_t i, const uint8_t* v, int n, bool isCode, uint8_t profile, W writableAt, int32_t source,
+                  int32_t line) {
+    bDirty_ = true;
+    if (!asked_[i >> kChunkShift]) AskChunks(i >> kChunkShift);
+    const uint16_t s = EncodeSource(source);
+    const uint8_t kind = static_cast<uint8_t>(kUsed | (isCode ? 0 : kNotCode));
+    uint8_t* const value = value_ + i;
+    uint8_t* const profiles = profile_ + i;
+    uint8_t* const attr = attr_ + i;
+    uint16_t* const sources = source_ + i;
+    int32_t* const lines = line_ + i;
+    for (int k = 0; k < n; ++k) {
+      value[k] = v[k];
+      profiles[k] = profile;
+      const uint8_t rom = bROMCells_ ? static_cast<uint8_t>(attr[k] & kROM) : 0;
+      attr[k] = static_cast<uint8_t>(rom | kind | (writableAt(k) ? 0 : kNotWritable));
+      sources[k] = s;
+      lines[k] = line;
+    }
   }
 
   // Single-field writes for the directives and tools that rewrite the image.
@@ -71,6 +96,14 @@ class TMemoryImage {
  private:
   // Attribute bits; the three that are true when cleared are kept inverted.
   static constexpr uint8_t kNotCode = 1, kNotWritable = 2, kNotReadable = 4, kROM = 8, kUsed = 16;
+
+  // Full stores come in runs of rising cells, in the final pass, onto fresh
+  // pages: the pages of the chunk of cells a store reaches, and of the next
+  // one, are mapped on the helper (Prefault.h) once asked for.
+  static constexpr int kChunkShift = 16;
+  static constexpr uint32_t kChunks = (kCellCount >> kChunkShift) + 1;
+  void AskChunks(uint32_t chunk);
+  bool asked_[kChunks + 1] = {};
 
   static uint32_t Fit(uint32_t i) { return i < kCellCount ? i : kDiscardCell; }
   // Source numbers are table indices (0..255) or -1; stored plus one so 0 means -1.

@@ -183,13 +183,17 @@ TEST_F(MachineTest, RunsStoreEachByteWhereSingleBytesDo) {
     for (uint8_t b : bytes) single.EmitDataByte(b);
     StartPass(c.Model);
     m.Org(c.Start);
-    m.EmitData(bytes, 4, true);
+    m.EmitData(bytes, 4, false);  // as EmitDataByte stores them
     EXPECT_EQ(Seg().SegPC, c.Start + 4);
     for (int32_t a = c.Start - 1; a <= c.Start + 4; ++a) {
       const uint32_t cell = m.MapAddress(a);
       EXPECT_EQ(single.Image.CellValue(cell), m.Image.CellValue(cell))
           << "model " << c.Model << " address " << std::hex << a;
       EXPECT_EQ(single.Image.CellUsed(cell), m.Image.CellUsed(cell)) << "model " << c.Model << std::hex << a;
+      EXPECT_EQ(single.Image.CellCode(cell), m.Image.CellCode(cell)) << "model " << c.Model << std::hex << a;
+      EXPECT_EQ(single.Image.CellWritable(cell), m.Image.CellWritable(cell)) << "model " << c.Model << std::hex << a;
+      EXPECT_EQ(single.Image.CellSource(cell), m.Image.CellSource(cell)) << "model " << c.Model << std::hex << a;
+      EXPECT_EQ(single.Image.CellLine(cell), m.Image.CellLine(cell)) << "model " << c.Model << std::hex << a;
     }
     EXPECT_EQ(single.Image.CellValue(kDiscardCell), m.Image.CellValue(kDiscardCell)) << "model " << c.Model;
   }
