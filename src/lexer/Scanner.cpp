@@ -140,6 +140,8 @@ TEVO_INLINE_SCAN void TLexer::ScanIdentifier() {
 // a space nor a tab, or e. Eight characters are looked at a time: the first
 // one that is not a space is found from the lowest differing byte.
 static inline int32_t SkipBlanks(const char* t, int32_t i, int32_t e) {
+  // Half the items follow no blank at all.
+  if (i < e && t[i] != ' ' && t[i] != '\t') return i;
   constexpr uint64_t kSpaces = 0x2020202020202020ull;
   while (i + 8 <= e) {
     uint64_t w;
