@@ -185,17 +185,17 @@ void TLexer::WarnLeadingZero() {
 // (decimal-first only) the leading-zero octal rule, then decimal with a float tail.
 void TLexer::ScanDecimalFirst() {
   int32_t p = LPos;
-  ITxt.clear();
   const char first = line_[p - 1];
-  ITxt += first;
   // The decimal and hexadecimal values are read along the way, for the
   // numbers made of digits (and of hex digits) only, the usual ones.
   bool digitsOnly = IsDigit(first);
   bool hexOnly = digitsOnly;
+  bool lower = false;
   uint32_t dec = digitsOnly ? static_cast<uint32_t>(first - '0') : 0;
   uint32_t hex = dec;
   for (++p; p <= LEnd; ++p) {
-    const char u = Upper(line_[p - 1]);
+    const char c = line_[p - 1];
+    const char u = Upper(c);
     if (IsDigit(u)) {
       dec = dec * 10 + static_cast<uint32_t>(u - '0');
       hex = hex * 16 + static_cast<uint32_t>(u - '0');
@@ -207,8 +207,12 @@ void TLexer::ScanDecimalFirst() {
     } else {
       break;
     }
-    ITxt += u;
+    lower = lower || c != u;
   }
+  // The text: the first character as it is, the rest upper-cased.
+  ITxt.assign(line_.data() + (LPos - 1), static_cast<size_t>(p - LPos));
+  if (lower)
+    for (size_t k = 1; k < ITxt.size(); ++k) ITxt[k] = Upper(ITxt[k]);
   LPos = p;
   const char suffix = Upper(At(LPos));
   uint32_t v = 0;
