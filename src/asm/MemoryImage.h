@@ -43,23 +43,15 @@ class TMemoryImage {
   // A full store: value, attributes, readable and used, and the statement origin.
   void Store(uint32_t i, uint8_t value, bool isCode, uint8_t profile, bool writable,
              int32_t source, int32_t line) {
-    i = Fit(i);
-    bDirty_ = true;
-    if (!asked_[i >> kChunkShift]) AskChunks(i >> kChunkShift);
-    value_[i] = value;
-    profile_[i] = profile;
-    // The ROM mark is kept. Where no cell has one, the attributes are only
-    // written: a fresh page read first is mapped once to be read and again
-    // to be written, and the second time costs every processor that runs a
-    // thread of this program a flush of its address cache.
-    const uint8_t rom = bROMCells_ ? static_cast<uint8_t>(attr_[i] & kROM) : 0;
-    attr_[i] = static_cast<uint8_t>(rom | kUsed | (isCode ? 0 : kNotCode) | (writable ? 0 : kNotWritable));
-    source_[i] = EncodeSource(source);
-    line_[i] = line;
+    StoreCells(Fit(i), &value, 1, isCode, profile, [writable](int) { return writable; }, source, line);
   }
 
-  // The same for the n cells from i on, all below the discard cell: one
-  // statement's bytes (writableAt(k) for the k-th).
+  // The same for the n cells from i on (all below the discard cell, or the
+  // discard cell alone): one statement's bytes (writableAt(k) for the k-th).
+  // The ROM mark is kept. Where no cell has one, the attributes are only
+  // written: a fresh page read first is mapped once to be read and again to
+  // be written, and the second time costs every processor that runs a thread
+  // of this program a flush of its address cache.
   template <class W>
   void StoreCells(uint32_t i, const uint8_t* v, int n, bool isCode, uint8_t profile, W writableAt, int32_t source,
                   int32_t line) {
@@ -103,7 +95,7 @@ class TMemoryImage {
   static constexpr int kChunkShift = 16;
   static constexpr uint32_t kChunks = (kCellCount >> kChunkShift) + 1;
   void AskChunks(uint32_t chunk);
-  bool asked_[kChunks + 1] = {};
+  bool asked_[kChunks] = {};
 
   static uint32_t Fit(uint32_t i) { return i < kCellCount ? i : kDiscardCell; }
   // Source numbers are table indices (0..255) or -1; stored plus one so 0 means -1.
