@@ -23,6 +23,21 @@ constexpr uint8_t kCpcDefaults[0x60] = {
     0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00,  // $60
 };
 
+// The 48K of RAM from $4000 as the file holds it: the banks at $4000, $8000
+// and $C000. A 128K machine with bank 5 or 2 paged at $C000 has that bank in
+// two places of the dump, and readers refuse the file unless both copies are
+// the same, so a byte stored into the dump goes into every copy of its bank.
+struct TSnaDump {
+  int SlotBank[3];
+  std::string Bytes;
+
+  void Store(uint16_t address, uint8_t value) {
+    const int bank = SlotBank[(address >> 14) - 1];
+    for (int slot = 0; slot < 3; ++slot)
+      if (SlotBank[slot] == bank) Bytes[slot * 0x4000 + (address & 0x3FFF)] = static_cast<char>(value);
+  }
+};
+
 std::string Hex4(uint32_t v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
@@ -57,20 +72,19 @@ bool ZXSNABytes(const TSnapshotInput& in, bool b128K, std::string& bytes, std::s
   Put16(out, 0);  // SP, set below
   Put8(out, r.IM);
   Put8(out, 0);  // border
-  if (b128K) {
-    out += in.Bank(5);
-    out += in.Bank(2);
-    out += in.Bank(selected);
-  } else {
-    out += in.Logical(0x4000, 0xC000);
-  }
+  TSnaDump dump{{5, 2, b128K ? selected : 0}, std::string()};
+  if (b128K)
+    dump.Bytes = in.Bank(5) + in.Bank(2) + in.Bank(selected);
+  else
+    dump.Bytes = in.Logical(0x4000, 0xC000);
 
   if (!b128K || !r.bOnlyUse128KSNAVector) {
     const uint16_t pushed = static_cast<uint16_t>(sp - 2);
     // Both bytes of the start address must land in the dump ($4000-$FFFF).
     if (pushed >= 0x4000 && pushed <= 0xFFFE) {
       sp = pushed;
-      Set16(out, 27 + (sp - 0x4000), pc);
+      dump.Store(sp, pc & 0xFF);
+      dump.Store(static_cast<uint16_t>(sp + 1), pc >> 8);
     } else if (!b128K) {
       error = "the start address cannot be stored on the stack: SP $" + Hex4(sp) +
               " leaves no room for it in RAM ($4000-$FFFF)";
@@ -79,6 +93,7 @@ bool ZXSNABytes(const TSnapshotInput& in, bool b128K, std::string& bytes, std::s
     // A 128K file keeps its start address in the extension: the stack is left alone.
   }
   Set16(out, 23, sp);
+  out += dump.Bytes;
 
   if (b128K) {
     Put16(out, pc);

@@ -1,7 +1,7 @@
 // The Z80 snapshot: the 48K layout (version 1, one compressed stream of
-// $4000-$FFFF) or the 128K layout (version 2, eight compressed banks). Every
-// register but SP and PC takes a fixed value, that of a machine sitting in
-// its ROM's keyboard loop.
+// $4000-$FFFF) or the 128K layout (version 2, eight compressed banks and the
+// $7FFD paging). Every register but SP and PC takes a fixed value, that of a
+// machine sitting in its ROM's keyboard loop.
 #include "output/SnapshotBytes.h"
 #include "output/Snapshots.h"
 
@@ -73,7 +73,9 @@ std::string Z80SnapshotBytes(const TSnapshotInput& in) {
   Put16(out, 23);  // extension length
   Put16(out, pc);
   Put8(out, b128 ? 3 : 0);  // hardware: 128K or 48K
-  Put8(out, 0);  // last $7FFD
+  // The paging the program set, as in the SZX and SNA files (0, bank 0 at
+  // $C000, when it set none).
+  Put8(out, b128 && in.Regs.P7FFD >= 0 ? static_cast<uint32_t>(in.Regs.P7FFD) : 0);  // last $7FFD
   Put8(out, 0);  // interface
   Put8(out, 0);  // flags
   Put8(out, 0);  // last $FFFD

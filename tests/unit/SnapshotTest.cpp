@@ -145,7 +145,7 @@ TEST_P(SnapshotModels, Z80HasFixedRegistersBesideSpAndPc) {
   EXPECT_EQ(s.IFF1, 1);
   EXPECT_EQ(s.IM, 1);
   if (s.Is128()) {
-    EXPECT_EQ(s.Port7FFD, 0);
+    EXPECT_EQ(s.Port7FFD, 0x13);  // the program's paging, as in the SZX and SNA files
   }
   ExpectBanks(s, s.Is128() ? std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7} : std::vector<int>{5, 2, 0});
 }
@@ -224,10 +224,11 @@ TEST_P(SnapshotModels, EachKindRunsFromItsLoadedState) {
     const char* File;
     uint8_t Expected;
   } cases[] = {
-      // SZX and SNA: bank 3 paged in (mark $A3) and B = 3; the Next's SZX is a
-      // 48K one (bank 0, mark $A0). Z80: bank 0 and the fixed B = $80.
+      // Bank 3 paged in (mark $A3) on the 128K machines, bank 0 (mark $A0) on
+      // the 48K and in the Next's SZX, which is a 48K one; B = 3, or the fixed
+      // B = $80 of the Z80 files.
       {"s.szx", static_cast<uint8_t>((m.b128 && m.Szx != TSnapMachine::sm48K ? 0xA3 : 0xA0) + 3)},
-      {"s.z80", 0x20},
+      {"s.z80", static_cast<uint8_t>((m.b128 ? 0xA3 : 0xA0) + 0x80)},
       {"s.sna", static_cast<uint8_t>((m.b128 ? 0xA3 : 0xA0) + 3)},
   };
   for (const auto& c : cases) {
@@ -299,6 +300,17 @@ TEST(Z80Snapshot, EmptyFortyEightKMemoryIsHeaderRunsAndEndMarker) {
   EXPECT_TRUE(BytesEq(runs + std::string("\x00\xED\xED\x00", 4), f.substr(30)));
 }
 
+// Without Tevo_P7FFD the 128K files page bank 0 at $C000, where the
+// assembler's image has it.
+TEST(Z80Snapshot, PagingWithoutTheSymbolIsZero) {
+  TEVO_REQUIRE_LIBSPECTRUM();
+  TRunResult r = RunSource(" EMULATE_SPECTRUM \"128K\"\n OUTPUT_Z80 \"n.z80\", $FF00, $8000\n");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  TLoadedSnap s = LoadSnapshot(r.Written["n.z80"], "n.z80");
+  ASSERT_TRUE(s.Ok) << s.Error;
+  EXPECT_EQ(s.Port7FFD, 0);
+}
+
 // PC 0 in the first header marks the extended layout: a 48K file starting
 // at 0 is written in it, as a 48K machine, and reads back with its memory.
 TEST(Z80Snapshot, FortyEightKStartingAtZeroTakesTheExtendedLayout) {
@@ -360,6 +372,48 @@ TEST(SnaSnapshot, OneTwentyEightKBankOrderFollowsThePagedBank) {
   ASSERT_EQ(b.ExitCode, 0) << b.Err;
   EXPECT_EQ(b.Written["p.sna"].size(), 147487u);
   EXPECT_EQ(BankOrder(b.Written["p.sna"]), (std::vector<int>{5, 2, 5, 0, 1, 3, 4, 6, 7}));
+}
+
+// With bank 5 or 2 paged at $C000 the file holds that bank twice; readers
+// refuse it unless both copies are the same, so the pushed start address must
+// reach both, wherever in the bank the stack lies (also split across its end).
+TEST(SnaSnapshot, BankPagedTwiceHoldsTheSameStartAddressInBothCopies) {
+  TEVO_REQUIRE_LIBSPECTRUM();
+  struct {
+    const char* P7FFD;
+    uint16_t SP;
+    int Bank;
+    uint16_t Low, High;  // offsets in the bank of the start address's two bytes
+  } cases[] = {
+      {"$12", 0xBF00, 2, 0x3EFE, 0x3EFF},  // pushed into bank 2 at $8000
+      {"$12", 0xD000, 2, 0x0FFE, 0x0FFF},  // pushed into bank 2 at $C000
+      {"$15", 0x7000, 5, 0x2FFE, 0x2FFF},  // bank 5 at $4000
+      {"$15", 0x0000, 5, 0x3FFE, 0x3FFF},  // bank 5 at $C000, from the top of memory
+      {"$12", 0xC001, 2, 0x3FFF, 0x0000},  // $BFFF is bank 2's end, $C000 its start
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.P7FFD) + " SP " + Hex(c.SP));
+    const std::string bankAt = Hex(0x10000 + c.Bank * 0x4000);
+    TRunResult r = RunSource(" EMULATE_SPECTRUM \"128K\"\nTevo_P7FFD EQU " + std::string(c.P7FFD) +
+                             "\n ORG $8100\nstart: JR start\n OUTPUT_SNA \"x.sna\", " + Hex(c.SP) +
+                             ", start\n OUTPUT_BIN \"bank.bin\", " + bankAt + ", $4000\n");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string& f = r.Written["x.sna"];
+    EXPECT_EQ(f.size(), 147487u);
+    TLoadedSnap s = LoadSnapshot(f, "x.sna");
+    ASSERT_TRUE(s.Ok) << s.Error;
+    EXPECT_EQ(s.PC, 0x8100);
+    EXPECT_EQ(s.SP, static_cast<uint16_t>(c.SP - 2));
+    std::string bank = s.Banks[c.Bank];
+    ASSERT_EQ(bank.size(), 0x4000u);
+    EXPECT_EQ(Byte(bank, c.Low), 0x00);
+    EXPECT_EQ(Byte(bank, c.High), 0x81);
+    // Apart from the start address the bank is the assembled one.
+    std::string image = r.Written["bank.bin"];
+    bank[c.Low] = image[c.Low];
+    bank[c.High] = image[c.High];
+    EXPECT_TRUE(BytesEq(image, bank));
+  }
 }
 
 TEST(SnaSnapshot, VectorChoiceLeavesTheStackAlone) {
