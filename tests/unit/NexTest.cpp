@@ -181,6 +181,18 @@ TEST(NexFile, BanksFiveAndTwoOnlyInThatOrder) {
   EXPECT_EQ(n.Core[0] + n.Core[1] + n.Core[2], 0);  // "0.0.0"
 }
 
+// The loader fills banks 5, 2, 0, 1, 3, ... from the file in that order; each
+// bank is marked with its own number so that a bank in the wrong place shows.
+TEST(NexFile, FirstBanksInTheOrderFiveTwoZeroOneThree) {
+  std::string src = kNext;
+  for (int b : {1, 3, 0, 2, 5}) src += BankOrg(b) + " db " + Hex(0x10 + b) + "\n";
+  TRunResult r;
+  TNexFile n = RunNex({{"main.asm", src + " OUTPUT_NEX \"game.nex\", $FF00, $8000\n"}}, r);
+  ASSERT_TRUE(n.Ok) << n.Error;
+  ASSERT_EQ(n.BankOrder, (std::vector<int>{5, 2, 0, 1, 3}));
+  for (size_t i = 0; i < n.Banks.size(); ++i) EXPECT_EQ(Byte(n.Banks[i], 0), 0x10 + n.BankOrder[i]) << "place " << i;
+}
+
 TEST(NexFile, HighBankNeedsTheLargerRamAndComesLast) {
   TRunResult r;
   TNexFile n = RunNex({{"main.asm", std::string(kNext) + BankOrg(48) + " db 48\n" + BankOrg(7) + " db 7\n" +
