@@ -34,13 +34,17 @@ int64_t DirectoryBlocks(const TCpmSettings& s) {
   return CeilDiv(int64_t{s.DirCnt} * 32, int64_t{s.SecPerBlock} * kSectorSize);
 }
 
+// CP/M stores block numbers in one byte while the highest block number
+// fits in one, that is up to 256 blocks (0 to 255), and in two bytes beyond.
+bool WordBlockNumbers(int64_t usableBlocks) { return usableBlocks > 256; }
+
 bool LayoutValid(const TCpmSettings& s, int32_t resTracks) {
   if (resTracks < 0) return false;
   const int64_t usable = s.BlocksPerDisk - ReservedBlocks(s, resTracks);
   if (usable <= DirectoryBlocks(s) || usable > 65536) return false;
   // CP/M has no 16-bit block numbers for 1K blocks: an entry would cover
   // less than one logical extent.
-  return !(usable >= 256 && s.SecPerBlock == 8);
+  return !(WordBlockNumbers(usable) && s.SecPerBlock == 8);
 }
 
 bool IsNameChar(char ch) {
@@ -70,7 +74,7 @@ TCpmGeometry CpmGeometry(const TCpmSettings& s, int32_t d) {
   g.DirEntries = s.DirCnt;
   g.DirBlocks = static_cast<int32_t>(DirectoryBlocks(s));
   g.UsableBlocks = static_cast<int32_t>(s.BlocksPerDisk - ReservedBlocks(s, r));
-  g.bLarge = g.UsableBlocks >= 256;
+  g.bLarge = WordBlockNumbers(g.UsableBlocks);
   g.EntryBytes = (g.bLarge ? 8 : 16) * g.BlockSize;
   return g;
 }

@@ -56,7 +56,7 @@ struct TCpmGeometry {
   int32_t DirEntries = 0;
   int32_t DirBlocks = 0;    // blocks the directory occupies (rounded up)
   int32_t UsableBlocks = 0; // allocation blocks 0 .. UsableBlocks-1
-  bool bLarge = false;      // 16-bit block numbers, 8 to an entry (else 8-bit, 16 to an entry)
+  bool bLarge = false;      // more than 256 blocks: 16-bit block numbers, 8 to an entry (else 8-bit, 16)
   int64_t EntryBytes = 0;   // file bytes one directory entry covers
 
   int64_t BlockOffset(int32_t n) const { return DirStart + int64_t{n} * BlockSize; }

@@ -46,6 +46,15 @@ const TGeometry kGeometries[] = {
     {"tevo-a", "", 'A', 0},
     {"tevo-small", TEVO_SMALL_DISK " Tevo_cpm_disk_cnt = 1\n", 'A', 0},
     {"tevo-small-x", TEVO_SMALL_DISK " Tevo_cpm_disk_cnt = 3\n", 'C', 2 * 128 * 2048},
+    // Either side of the change to 16-bit block numbers: 256 and 257 usable blocks.
+    {"tevo-256",
+     " Tevo_cpm_sec_per_track = 8\n Tevo_cpm_sec_per_block = 8\n Tevo_cpm_blocks_per_disk = 257\n"
+     " Tevo_cpm_dir_cnt = 32\n Tevo_cpm_res_tracks_0 = 1\n Tevo_cpm_disk_cnt = 1\n",
+     'A', 0},
+    {"tevo-257",
+     " Tevo_cpm_sec_per_track = 16\n Tevo_cpm_sec_per_block = 16\n Tevo_cpm_blocks_per_disk = 258\n"
+     " Tevo_cpm_dir_cnt = 32\n Tevo_cpm_res_tracks_0 = 1\n Tevo_cpm_disk_cnt = 1\n",
+     'A', 0},
 };
 
 // A formatted drive file made by mkfs.cpm in dir.
