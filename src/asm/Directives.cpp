@@ -1,6 +1,7 @@
 // The operands of the directives whose work other modules do: INCLUDE, the
 // option declarations, END, ORG and the machine-model directives, STRICT and
 // EXTENDED. Each reads its operands here and calls the module's function.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -74,6 +75,39 @@ void VerOzu::EndDirective() {
   if (!ctx_.Lexer.IsEndOfStatement())
     ctx_.Snap.PC = static_cast<uint16_t>(static_cast<uint32_t>(ctx_.Eval.EvalInteger()) & 0xFFFF);
   ctx_.Pass.bStop = true;
+  if (ctx_.Pass.bFinalPass) WarnTextAfterEnd();
+}
+
+// What END leaves unassembled: the lines after it in its file that hold
+// more than blanks and comments, counted in a warning, and a second warning
+// when an output directive is among them (a common slip: outputs at the
+// bottom of a file whose END stands above them).
+void VerOzu::WarnTextAfterEnd() {
+  const TLexer& L = ctx_.Lexer;
+  if (L.pActiveMacro != 0 || L.AliasDepth != 0) return;
+  const TSourceLines* lines = ctx_.Files.ListEntry(ctx_.Files.cSourceListPos).SourceLines;
+  if (!lines) return;
+  int32_t count = 0;
+  bool bOutput = false;
+  for (size_t i = static_cast<size_t>(std::max<int32_t>(ctx_.Pass.StatementLine, 0)); i < lines->size(); ++i) {
+    const std::string_view line = (*lines)[i];
+    size_t k = 0;
+    while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
+    if (k == line.size() || line[k] == ';') continue;
+    ++count;
+    std::string upper(line.substr(k));
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const size_t at = upper.find("OUTPUT_");
+    if (at != std::string::npos && upper.find(';') > at) bOutput = true;
+  }
+  if (count == 0) return;
+  ctx_.Msg.Warning(ctx_.Pass.StatementLine, "END: the " + std::to_string(count) +
+                                                (count == 1 ? " line" : " lines") +
+                                                " after it in this file " + (count == 1 ? "is" : "are") +
+                                                " not assembled");
+  if (bOutput)
+    ctx_.Msg.Warning(ctx_.Pass.StatementLine, "END: an output directive after it is not assembled, so its file is not written");
 }
 
 // ORG address [, displacement]; a label on the line takes the new address

@@ -75,6 +75,22 @@ std::string TImports::FindDataFile(const std::string& name) const {
   return platform::FileExists(path) ? path : std::string();
 }
 
+// "File Not Found", the hint about escapes when the name shows one (a "\\",
+// or a control character an escape such as "\\n" made), and a note naming
+// the paths that were tried.
+void TImports::FileNotFound(const std::string& name) {
+  const bool bEscaped = std::any_of(name.begin(), name.end(), [](char c) {
+    return c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+  const bool bHint = ctx_.Options().On(zoSupportStringEscapes) && bEscaped;
+  std::string tried = QuotedName(platform::ResolveAgainst(ctx_.WorkDir, name));
+  const std::string resolved = ctx_.Files.ResolveDataFileName(name);
+  if (!resolved.empty() && resolved != name)
+    tried += " and " + QuotedName(platform::ResolveAgainst(ctx_.WorkDir, resolved));
+  ctx_.Msg.ErrorWithText(ecFileNotFound, bHint ? kEscapeHint : "", true);
+  ctx_.Msg.Note("no file " + QuotedName(name) + ": looked for " + tried);
+}
+
 bool TImports::CheckCount(int64_t count) {
   if (count <= 0) {
     ctx_.Msg.Error(ecSyntax);
@@ -128,7 +144,7 @@ void TImports::ImportBin() {
   if (!ReadOperands(op, false) || !NameIsText(op)) return;
   const std::string path = FindDataFile(op.Name.Str);
   if (path.empty()) {
-    ctx_.Msg.ErrorWithText(ecFileNotFound, ctx_.Options().On(zoSupportStringEscapes) ? kEscapeHint : "", true);
+    FileNotFound(op.Name.Str);
     return;
   }
   std::string bytes;
@@ -147,7 +163,7 @@ void TImports::ImportComparison() {
   }
   const std::string path = FindDataFile(op.Name.Str);
   if (path.empty()) {
-    ctx_.Msg.ErrorWithText(ecFileNotFound, ctx_.Options().On(zoSupportStringEscapes) ? kEscapeHint : "", true);
+    FileNotFound(op.Name.Str);
     return;
   }
   std::string bytes;

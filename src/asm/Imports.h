@@ -47,6 +47,7 @@ class TImports final {
   // name [, start [, length [, user] [, offset]]]; false when an operand failed.
   bool ReadOperands(TOperands& op, bool bWithUser);
   bool NameIsText(const TOperands& op);
+  void FileNotFound(const std::string& name);
   std::string FindDataFile(const std::string& name) const;
   // The bytes of the range of a file; false (reported) when none are taken.
   bool TakeBytes(const std::string& path, const TOperands& op, std::string& bytes);

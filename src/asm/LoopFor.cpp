@@ -82,7 +82,8 @@ void TLoops::For() {
 
 void TLoops::Next() {
   if (fors_.Empty()) {
-    ctx_.Msg.Error(ecEmpty);
+    // The code has no text of its own; the line says what is wrong.
+    ctx_.Msg.ErrorWithText(ecEmpty, "NEXT or FEND without FOR", true);
     return;
   }
   TForEntry& e = fors_.Top();

@@ -57,7 +57,10 @@ pTRec TLoops::LoopVariable(bool bFor) {
   TSymbolTable& S = ctx_.Symbols;
   L.Peek();
   if (L.Item != I_Ident) {
+    const bool bReserved = L.Item == I_TokenN;
+    const std::string word = L.ITxt;
     ctx_.Msg.Error(ecSyntax);
+    if (bReserved) ctx_.Msg.ReservedWordNote(word, "give the loop variable another name");
     return nullptr;
   }
   name_ = L.ITxt;

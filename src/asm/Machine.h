@@ -147,6 +147,7 @@ class TMachine final : public IMemoryFunctions {
   void EmulateSpectrum(const std::vector<std::string>& names);
   // Model selected by one name, or -1 for the names that change nothing.
   static int32_t ModelForName(const std::string& name, int32_t current);
+  static bool KnownModelName(const std::string& name);
   void ZxNextMap(const std::array<int32_t, 8>& pages);
   void MemAttribute(TMemAttr attr, int32_t address, int32_t length);
 

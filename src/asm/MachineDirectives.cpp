@@ -66,6 +66,15 @@ void TMachine::DispTo(int32_t address) {
   s.SegDisp = static_cast<int32_t>(static_cast<uint32_t>(address) - static_cast<uint32_t>(s.SegPC));
 }
 
+bool TMachine::KnownModelName(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const TModelName& e : kModelNames)
+    if (upper == e.Name) return true;
+  return false;
+}
+
 int32_t TMachine::ModelForName(const std::string& name, int32_t current) {
   std::string upper = name;
   for (char& c : upper)
@@ -78,7 +87,16 @@ int32_t TMachine::ModelForName(const std::string& name, int32_t current) {
 void TMachine::EmulateSpectrum(const std::vector<std::string>& names) {
   int32_t& model = ctx_.MachineModel;
   if (names.empty()) model = mmSpectrum48;
-  for (const std::string& n : names) model = ModelForName(n, model);
+  for (const std::string& n : names) {
+    if (!KnownModelName(n)) {
+      // An unknown name means the 48K, which a misspelt name rarely wants.
+      std::string known;
+      for (const TModelName& e : kModelNames) known += (known.empty() ? "" : ", ") + std::string(e.Name);
+      ctx_.Msg.Warning(ctx_.Pass.StatementLine,
+                       "unknown machine \"" + n + "\" is taken as the 48K; the known names are " + known);
+    }
+    model = ModelForName(n, model);
+  }
   *Options.zoSupportNext = model == mmNext ? 1 : 0;
   *Options.zoSpectrumFloats = (model >= 0 && model <= 7) || model == mmNext ? 1 : 0;
 }

@@ -159,6 +159,11 @@ void VerOzu::Statement() {
   s.SegStmtPC = s.SegPC;
   s.SegItemPC = s.SegPC;
   p.StatementLine = L.ILine;
+  const int32_t reports = ctx_.Msg.ReportCount();
+  const TRec* const label = pending_;
+  // A reserved word written where a label belongs, told from the text after it.
+  const char* const misnamed = L.Item == I_TokenN ? MisusedAsName(L.LineText(), L.LPos) : nullptr;
+  const TToken keyword = L.ITokVal;
   switch (L.Item) {
     case I_EOL:
       if (pending_) {
@@ -178,6 +183,40 @@ void VerOzu::Statement() {
     case I_TokenN: Keyword(L.ITokVal); break;
     default: ctx_.Msg.Error(ecSyntax); break;
   }
+  if (ctx_.Msg.ReportCount() != reports) ExplainFailure(label, keyword, misnamed);
+}
+
+// What a reserved word at the start of a statement was meant to name, by
+// the text after it: a label (":", EQU, DEFL, "="), a macro or a structure;
+// null when nothing says so. pos: the column after the word, from 1.
+const char* VerOzu::MisusedAsName(std::string_view line, int32_t pos) {
+  size_t i = pos >= 1 ? static_cast<size_t>(pos - 1) : line.size();
+  if (i >= line.size()) return nullptr;
+  if (line[i] == ':') return (i + 1 < line.size() && line[i + 1] == '=') ? nullptr : "rename the label";
+  if (line[i] != ' ' && line[i] != '\t') return nullptr;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  if (i >= line.size()) return nullptr;
+  if (line[i] == '=' ) return (i + 1 < line.size() && line[i + 1] == '=') ? nullptr : "rename the label";
+  const char first = static_cast<char>(line[i] & ~0x20);
+  if (first != 'M' && first != 'S' && first != 'E' && first != 'D') return nullptr;
+  size_t j = i;
+  while (j < line.size() && (line[j] | 0x20) >= 'a' && (line[j] | 0x20) <= 'z') ++j;
+  if (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '(' && line[j] != ';') return nullptr;
+  std::string word(line.substr(i, j - i));
+  for (char& c : word) c = static_cast<char>(c & ~0x20);
+  if (word == "MACRO") return "rename the macro";
+  if (word == "STRUCT") return "rename the structure";
+  if (word == "EQU" || word == "DEFL") return "rename the label";
+  return nullptr;
+}
+
+// The note after a statement's error when the likely cause is a name: a
+// macro named without its parentheses, or a reserved word where a name belongs.
+void VerOzu::ExplainFailure(const TRec* label, TToken keyword, const char* misnamed) {
+  if (label && label->Mode == T_Macro && keyword != tMACRO)
+    ctx_.Msg.Note("\"" + label->Name + "\" is a macro: call it as " + label->Name + "(...)");
+  else if (misnamed)
+    ctx_.Msg.ReservedWordNote(TokenSpelling(keyword), misnamed);
 }
 
 // ---- Labels.

@@ -62,6 +62,9 @@ class VerOzu final : public IStatementProcessor {
   void EndOfPassCheck();
   void ClearBlockStacks();
   void Identifier();
+  static const char* MisusedAsName(std::string_view line, int32_t pos);
+  void WarnTextAfterEnd();
+  void ExplainFailure(const TRec* label, TToken keyword, const char* misnamed);
   void Character();
   void OuterScopeLabel();
   void GlobalLabel();

@@ -69,6 +69,21 @@ const char* CodeText(int code) {
   return "";
 }
 
+std::string QuotedName(const std::string& name) {
+  std::string r = "\"";
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      r += hex;
+    } else {
+      r += c;
+    }
+  }
+  return r + "\"";
+}
+
 void TMessages::WriteOut(const std::string& text) {
   ctx_.Out << text << '\n';
 }
@@ -106,10 +121,13 @@ void TMessages::Error(int code) {
 
 void TMessages::ErrorWithText(int code, const std::string& text, bool skip) {
   ++reports_;
+  lastPrinted_ = false;
   if (!CountError()) return;
   const TPassState& p = ctx_.Pass;
-  if (p.bPostLoop && p.PassNumber > 1)
+  if (p.bPostLoop && p.PassNumber > 1) {
     WriteErr(Prefix(p.StatementLine) + " : error: " + CodeText(code) + text);
+    lastPrinted_ = true;
+  }
   if (skip && SkipStatement) SkipStatement();
 }
 
@@ -120,8 +138,22 @@ void TMessages::Fatal(int code, const std::string& text) {
   ++p.ErrorCount;
   p.bPostLoop = true;
   WriteErr(Prefix(p.StatementLine) + " : error: " + CodeText(code) + text);
+  lastPrinted_ = true;
   p.bAbort = true;
   p.bStop = true;
+}
+
+void TMessages::Note(const std::string& text) {
+  if (lastPrinted_) WriteErr(Prefix(ctx_.Pass.StatementLine) + " : note: " + text);
+}
+
+void TMessages::ReservedWordNote(const std::string& word, const std::string& fix) {
+  std::string upper = word;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const TToken t = ctx_.Lexer.Keywords.TokenOf(upper, kMaskBoth);
+  if (t == tNil) return;
+  Note("\"" + upper + "\" is a reserved word (" + ReservedWordKind(t) + "); " + fix);
 }
 
 void TMessages::AssemblingLine(const std::string& shortName) {

@@ -71,6 +71,10 @@ enum TErrorCode : int {
   ecMissingClose = 255,
 };
 
+// A name in double quotes for a message, with control characters shown as
+// \xNN so that a line never holds a raw NUL or line end.
+std::string QuotedName(const std::string& name);
+
 // Text of an error code 201..255; an empty text for codes without one.
 const char* CodeText(int code);
 
@@ -92,6 +96,13 @@ class TMessages {
   void Error(int code);
   void ErrorWithText(int code, const std::string& text, bool skip);
   void Fatal(int code, const std::string& text = std::string());
+  // A line after the error just printed that says why or what to do:
+  // prefix + " : note: " + text on standard error. Nothing when that error
+  // was not printed (an earlier pass, or a second error of the line).
+  void Note(const std::string& text);
+  // The note for a reserved word standing where a name belongs:
+  // "\"M\" is a reserved word (a condition); " + fix.
+  void ReservedWordNote(const std::string& word, const std::string& fix);
 
   void AssemblingLine(const std::string& shortName);
 
@@ -111,6 +122,7 @@ class TMessages {
   TAssembler& ctx_;
   int32_t reports_ = 0;
   int32_t warnings_ = 0;
+  bool lastPrinted_ = false;  // the last error report was printed
 };
 
 }  // namespace tevo

@@ -66,7 +66,7 @@ int ProgramEntry(TAssembler& ctx, const std::vector<std::string>& args) {
   if (args.empty()) {
     ctx.Msg.WriteOut("Tevo (command line) Z80 assembler... Version 4.14 9 Oct 2024");
     ctx.Msg.WriteOut("Usage: Tevo expects only one parameter - the first source file");
-    ctx.Msg.WriteOut("e.g. \"BRIMOK test.asm\"");
+    ctx.Msg.WriteOut("e.g. \"tevo test.asm\"");
     ctx.Msg.WriteErr("No file specified");
     return 1;
   }
@@ -75,6 +75,9 @@ int ProgramEntry(TAssembler& ctx, const std::vector<std::string>& args) {
     ctx.Msg.WriteErr(" Source file \"" + first + "\" not found");
     return 1;
   }
+  // Everything else is said inside the source; extra arguments are not used.
+  for (size_t i = 1; i < args.size(); ++i)
+    ctx.Msg.WriteOut("Warning: argument \"" + args[i] + "\" is ignored: tevo takes one source file, and the rest is said inside it");
   try {
     RunLoop(ctx, first);
   } catch (const std::bad_alloc&) {

@@ -147,6 +147,16 @@ void TSourceFiles::BeginPass() {
 }
 
 int TSourceFiles::PushInclude(const std::string& name, const TLexPos& returnPos) {
+  // A missing file would assemble as an empty text and the program would
+  // lack it without a word: it is an error, naming where it was looked for.
+  const std::string path = OpenPath(MakeAbsolute(name));
+  if (!platform::FileExists(path)) {
+    ctx_.Msg.Error(ecFileNotFound);
+    ctx_.Msg.Note("no file " + QuotedName(name) + ": looked for " + QuotedName(path) +
+                  (IsBare(name) ? std::string(" (a bare name is looked for next to the first source)")
+                                : std::string(" (a name with a folder part is relative to the current folder)")));
+    return -1;
+  }
   std::string shortName = LoadSource(name);
   int n = FindByShortName(shortName);
   if (n < 0) {

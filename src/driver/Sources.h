@@ -80,7 +80,8 @@ class TSourceFiles {
 
   // The INCLUDE statement once its file name has been evaluated: loads and
   // pushes the file. Returns the new source number, or reports its error
-  // (217 Internal Error, 201 recursive include, 212 too deep) and returns -1.
+  // (245 File Not Found, 217 Internal Error, 201 recursive include, 212 too
+  // deep) and returns -1.
   // The caller has saved the lexer position to continue at afterwards.
   int PushInclude(const std::string& name, const TLexPos& returnPos);
 

@@ -457,4 +457,48 @@ void TKeywordTable::Insert(std::string form, TToken value, uint8_t mask) {
   allHead_ = index;
 }
 
+const char* TokenSpelling(TToken t) {
+  for (const TSpelling& s : kSpellings)
+    if (s.Token == t) return s.Names[0] ? s.Names[0] : "";
+  return "";
+}
+
+const char* ReservedWordKind(TToken t) {
+  switch (t) {
+    case tA: case tB: case tD: case tE: case tH: case tL: case tI: case tR: case tF:
+    case tAF: case tAFPRIME: case tBC: case tDE: case tHL: case tSP:
+    case tIX: case tIY: case tIXH: case tIXL: case tIYH: case tIYL:
+      return "a register";
+    case tC: return "a register and a condition";
+    case tNZ: case tZ: case tNC: case tPO: case tPE: case tP: case tM: case tNV: case tV:
+      return "a condition";
+    case tAND: case tOR: case tXOR: case tEOR: case tNOT: case tMOD: case tSHL: case tSHR: case tINV:
+      return "an operator";
+    case tABS: case tACOS: case tASIN: case tATAN: case tCOS: case tSIN: case tTAN: case tEXP:
+    case tLN: case tLOG: case tSQRT: case tINT: case tFRAC: case tROUND: case tHIGH: case tLOW:
+    case tCHR: case tORD: case tLENGTH: case tLOWERCASE: case tUPPERCASE: case tTITLECASE:
+    case tTOHEX: case tTOSTR: case tROMAN: case tMORSE: case tFLT:
+    case tTEVORAND: case tTEVOROM: case tTEVOPAGE: case tTEVOMMU: case tTEVO_MEM: case tSUM_MEM:
+    case tXOR_MEM: case tZXATTRADDR: case tZXPIXELADDR: case tTEVOKEYADDR: case tTEVOKEYBIT:
+    case tTEVOKEYMASK: case tTEVOGETFILELENGTH: case tTEVOPASS: case tTEVOOUTPUTPASS:
+    case tENABLED:
+      return "a function";
+    case tADC: case tADD: case tBIT: case tBRLC: case tBSLA: case tBSRA: case tBSRF: case tBSRL:
+    case tCALL: case tCCF: case tCP: case tCPD: case tCPDR: case tCPI: case tCPIR: case tCPL:
+    case tDAA: case tDEC: case tDI: case tDJNZ: case tEI: case tEX: case tEXX: case tHALT:
+    case tIM: case tIN: case tINC: case tIND: case tINDR: case tINI: case tINIR: case tJP:
+    case tJR: case tLD: case tLDD: case tLDDR: case tLDDRX: case tLDDX: case tLDI: case tLDIR:
+    case tLDIRSCALE: case tLDIRX: case tLDIX: case tLDPIRX: case tLDWS: case tMIRROR: case tNEG:
+    case tNEXTREG: case tNOP: case tOTDR: case tOTIR: case tOUT: case tOUTD: case tOUTI:
+    case tOUTINB: case tPIXELAD: case tPIXELDN: case tPOP: case tPUSH: case tRES: case tRET:
+    case tRETI: case tRETN: case tRL: case tRLA: case tRLC: case tRLCA: case tRLD: case tRR:
+    case tRRA: case tRRC: case tRRCA: case tRRD: case tRST: case tSBC: case tSCF: case tSET:
+    case tSETAE: case tSLA: case tSLI: case tSLL: case tSL1: case tSRA: case tSRL: case tSUB:
+    case tSWAPNIB: case tTEST: case tZPOP: case tZPUSH: case tMUL:
+      return "an instruction";
+    default:
+      return "a directive";
+  }
+}
+
 }  // namespace tevo

@@ -138,6 +138,12 @@ inline uint32_t CrcFromZero(const char* p, size_t n) {
   return h;
 }
 
+// What a keyword is reserved as, for messages: "a register", "a condition",
+// "an instruction", "an operator", "a function" or "a directive".
+const char* ReservedWordKind(TToken t);
+// The first spelling of a keyword ("" for the scanner-made tokens and tNil).
+const char* TokenSpelling(TToken t);
+
 struct TTokenEntry {
   std::string Name;
   int32_t Len = 0;

@@ -28,7 +28,6 @@ const TOptionInfo kOptionInfo[kOptionCount] = {
 
 namespace {
 
-constexpr int kSyntaxError = 201;
 
 struct TNamedInt {
   const char* Name;
@@ -126,7 +125,7 @@ void TPredefinedSymbols::DefinePredefinedSymbols() {
 
 void TPredefinedSymbols::OptionInt(pTRec pLabel, bool bComplete, int32_t lastValue) {
   if (!pLabel || !bComplete) {
-    ctx_.Msg.Error(kSyntaxError);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   table_.DefineAddress(pLabel, lastValue);
@@ -134,7 +133,7 @@ void TPredefinedSymbols::OptionInt(pTRec pLabel, bool bComplete, int32_t lastVal
 
 void TPredefinedSymbols::OptionFloat(pTRec pLabel, bool bComplete, long double lastValue) {
   if (!pLabel || !bComplete) {
-    ctx_.Msg.Error(kSyntaxError);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   table_.DefineFloat(pLabel, lastValue);
@@ -142,7 +141,7 @@ void TPredefinedSymbols::OptionFloat(pTRec pLabel, bool bComplete, long double l
 
 void TPredefinedSymbols::OptionList(pTRec pLabel, bool bComplete, int32_t secondInteger) {
   if (!pLabel || !bComplete) {
-    ctx_.Msg.Error(kSyntaxError);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   table_.DefineAddress(pLabel, secondInteger);

@@ -16,9 +16,6 @@ namespace tevo {
 
 namespace {
 
-constexpr int kSyntaxError = 201;
-constexpr int kLabelRedefined = 204;
-
 constexpr std::array<uint32_t, 256> MakeCrcTable() {
   std::array<uint32_t, 256> t{};
   for (uint32_t i = 0; i < 256; ++i) {
@@ -231,7 +228,8 @@ void TSymbolTable::ChangeInteger(pTRec p, int32_t value, bool same) {
   if (same) {
     p->LastPass = CurrentPass();
   } else if (p->LastPass == CurrentPass()) {
-    ctx_.Msg.Error(kLabelRedefined);
+    ctx_.Msg.Error(ecLabelRedefined);
+    ctx_.Msg.Note("\"" + p->Name + "\" is defined twice");
   } else {
     p->Val = TExpRes::Integer(value);
     RecordRedefinition(p);
@@ -261,7 +259,7 @@ void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
       break;
     case T_FixedVal:
     case T_Segment:
-      ctx_.Msg.Error(kSyntaxError);
+      ctx_.Msg.Error(ecSyntax);
       break;
   }
 }
@@ -283,7 +281,7 @@ void TSymbolTable::DefinePassVariable(pTRec p, int32_t value) {
       break;
     }
     default:
-      ctx_.Msg.Error(kSyntaxError);
+      ctx_.Msg.Error(ecSyntax);
       break;
   }
 }
@@ -293,7 +291,7 @@ void TSymbolTable::DefineFloat(pTRec p, long double value) {
   if (!p) return;
   if (p->Mode == T_Undef) p->Mode = T_FixedVal;
   if (p->Mode != T_FixedVal) {
-    ctx_.Msg.Error(kSyntaxError);
+    ctx_.Msg.Error(ecSyntax);
     return;
   }
   p->Val = TExpRes::FloatValue(value);
@@ -310,7 +308,7 @@ void TSymbolTable::DefineString(pTRec p, const std::string& text) {
   } else if (p->Mode == T_FixedVal) {
     p->Val = TExpRes::String(text);
   } else {
-    ctx_.Msg.Error(kSyntaxError);
+    ctx_.Msg.Error(ecSyntax);
   }
 }
 
@@ -325,7 +323,7 @@ void TSymbolTable::AssignValue(pTRec p, const TExpRes& value, bool bFixed) {
       break;
     case T_VarVal:
       p->Val = value;
-      if (value.Sort == erError) ctx_.Msg.Error(kSyntaxError);
+      if (value.Sort == erError) ctx_.Msg.Error(ecSyntax);
       break;
     case T_FixedVal: {
       p->LastPass = CurrentPass();
@@ -339,11 +337,11 @@ void TSymbolTable::AssignValue(pTRec p, const TExpRes& value, bool bFixed) {
           case erError: same = false; break;
         }
       }
-      if (!same) ctx_.Msg.Error(kSyntaxError);
+      if (!same) ctx_.Msg.Error(ecSyntax);
       break;
     }
     default:
-      ctx_.Msg.Error(kSyntaxError);
+      ctx_.Msg.Error(ecSyntax);
       break;
   }
 }

@@ -71,8 +71,6 @@ constexpr const char* kSyntax = "Syntax Error";
 constexpr const char* kAddress = "Address Error";
 constexpr const char* kRange = "Range Error";
 constexpr const char* kResources = "Ran out of resources - endless loop?";
-constexpr const char* kNotFound =
-    "File Not Found - zoSupportStringEscapes is enabled, have you used \\ where you should have used \\\\?";
 
 // Lines "s1 = s0 + s0" to "s<n> = s<n-1> + s<n-1>" after s0, sixty-four "a".
 std::string Doubling(int n) {
@@ -167,8 +165,10 @@ const std::vector<TBadInput>& Cases() {
        kClean + "Can't write a CP/M file without a virtual CP/M drive file\n",
        0},
       {"NulInIncludeName", {{"main.asm", " INCLUDE \"inc.asm\"+CHR(0)+\"x\"\n NOP\n"}, {"inc.asm", " DB 1\n"}},
-       kClean,
-       0},
+       "main.asm:    1  : error: File Not Found\n"
+       "main.asm:    1  : note: no file \"inc.asm\\x00x\": looked for \"{dir}/inc.asm\\x00x\" (a bare name is looked "
+       "for next to the first source)\n"
+       "nErrors = 1 nRedef = 0 nUndef = 0\n"},
 
       // ---- Truncated, binary and oddly ended sources.
       {"EmptySource", {{"main.asm", ""}}, kClean, 0},
@@ -238,11 +238,20 @@ const std::vector<TBadInput>& Cases() {
 
       // ---- Huge and empty files.
       {"EmptyInclude", {{"main.asm", " INCLUDE \"e.asm\"\n NOP\n"}, {"e.asm", ""}}, kClean, 0},
-      {"IncludeOfAFolder", {{"main.asm", " INCLUDE \"sub\"\n NOP\n"}, {"sub/keep", "x"}}, kClean, 0},
+      {"IncludeOfAFolder", {{"main.asm", " INCLUDE \"sub\"\n NOP\n"}, {"sub/keep", "x"}},
+       "main.asm:    1  : error: File Not Found\n"
+       "main.asm:    1  : note: no file \"sub\": looked for \"{dir}/sub\" (a bare name is looked for next to the "
+       "first source)\n"
+       "nErrors = 1 nRedef = 0 nUndef = 0\n"},
       {"EmptyImport", {{"main.asm", " IMPORT_BIN \"e.bin\"\n"}, {"e.bin", ""}}, Errors({{1, kSyntax}})},
       {"ImportOfAFolderOrAMissingFile",
        {{"main.asm", " IMPORT_BIN \"sub\"\n IMPORT_BIN \"x.bin\"+CHR(0)\n"}, {"sub/keep", "x"}},
-       Errors({{1, kNotFound}, {2, kNotFound}})},
+       "main.asm:    1  : error: File Not Found\n"
+       "main.asm:    1  : note: no file \"sub\": looked for \"{dir}/sub\"\n"
+       "main.asm:    2  : error: File Not Found - zoSupportStringEscapes is enabled, have you used \\ where you "
+       "should have used \\\\?\n"
+       "main.asm:    2  : note: no file \"x.bin\\x00\": looked for \"{dir}/x.bin\\x00\"\n"
+       "nErrors = 2 nRedef = 0 nUndef = 0\n"},
       {"ImportLargerThanTheImage", {{"main.asm", " IMPORT_BIN \"b.bin\"\n"}, {"b.bin", std::string(3000000, '\0')}},
        Errors({{1, kRange}})},
       {"LongLine", {{"main.asm", " DB \"" + std::string(1 << 20, 'x') + "\"\n OUTPUT_BIN \"l.bin\",0,$\n"}},

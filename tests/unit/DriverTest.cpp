@@ -25,7 +25,7 @@ TEST(ProgramEntry, NoArgumentPrintsUsage) {
   EXPECT_TRUE(TextEq(
       "Tevo (command line) Z80 assembler... Version 4.14 9 Oct 2024\n"
       "Usage: Tevo expects only one parameter - the first source file\n"
-      "e.g. \"BRIMOK test.asm\"\n",
+      "e.g. \"tevo test.asm\"\n",
       r.Out));
   EXPECT_TRUE(TextEq("No file specified\n", r.Err));
 }
@@ -54,7 +54,9 @@ TEST(ProgramEntry, EmptySourceAssembles) {
   o.Args = {"main.asm", "ignored.asm"};
   auto r = RunSource("", o);
   EXPECT_EQ(r.ExitCode, 0);
-  EXPECT_TRUE(TextEq("Assembling: main.asm\nAssembled: main.asm\n", r.Out));
+  EXPECT_TRUE(TextEq("Warning: argument \"ignored.asm\" is ignored: tevo takes one source file, and the rest is "
+                     "said inside it\nAssembling: main.asm\nAssembled: main.asm\n",
+                     r.Out));
   EXPECT_TRUE(TextEq(kClean, r.Err));
 }
 

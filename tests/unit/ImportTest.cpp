@@ -73,9 +73,7 @@ TEST(ImportBin, Failures) {
       {" IMPORT_BIN \"ten.bin\", 0xC000, 2, 10", "main.asm:    1  : error: Syntax Error"},
       {" IMPORT_BIN \"empty.bin\"", "main.asm:    1  : error: Syntax Error"},
       {" IMPORT_BIN 5", "main.asm:    1  : error: Syntax Error"},
-      {" IMPORT_BIN \"missing.bin\"",
-       "main.asm:    1  : error: File Not Found - zoSupportStringEscapes is enabled, have you used \\ where you "
-       "should have used \\\\?"},
+      {" IMPORT_BIN \"missing.bin\"", "main.asm:    1  : error: File Not Found"},
       {" zoSupportStringEscapes = 0\n IMPORT_BIN \"missing.bin\"", "main.asm:    2  : error: File Not Found"},
       {" IMPORT_BIN \"ten.bin\", -1",
        "main.asm:    1  : error: Range Error: Start must be positive (was -1 or $FFFFFFFFFFFFFFFF)"},
@@ -84,7 +82,9 @@ TEST(ImportBin, Failures) {
       {" IMPORT_BIN \"ten.bin\", 0, 2, -3",
        "main.asm:    1  : error: Range Error: Offset must be positive (was -3 or $FFFFFFFFFFFFFFFD)"},
       {" IMPORT_COMPARISON \"ten.bin\"", "main.asm:    1  : error: Syntax Error"},
-      {" IMPORT_COMPARISON \"missing.bin\", 0",
+      // The hint about escapes only where the line has a "\\" that an escape may have eaten.
+      {" IMPORT_COMPARISON \"missing.bin\", 0", "main.asm:    1  : error: File Not Found"},
+      {" IMPORT_BIN \"dir\\new.bin\"",
        "main.asm:    1  : error: File Not Found - zoSupportStringEscapes is enabled, have you used \\ where you "
        "should have used \\\\?"},
       {" IMPORT_BIN \"ten.bin\", 0 0", "main.asm:    1  : error: Syntax Error"},

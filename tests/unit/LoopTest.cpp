@@ -129,8 +129,8 @@ TEST(Loops, Errors) {
       {"LEND without LOOP", "  LEND\n", At(3, "Missing Loop")},
       {"UNTIL without REPEAT", "  UNTIL 1\n", At(3, "Missing Repeat")},
       {"WEND without WHILE", "  WEND\n", At(3, "Missing While")},
-      {"NEXT without FOR", "  NEXT\n", At(3, "")},
-      {"FEND without FOR", "  LOOP 1\n  LEND\n  FEND\n", At(5, "")},
+      {"NEXT without FOR", "  NEXT\n", At(3, "NEXT or FEND without FOR")},
+      {"FEND without FOR", "  LOOP 1\n  LEND\n  FEND\n", At(5, "NEXT or FEND without FOR")},
       {"a label in a repeated body gets two values", "  LOOP 2\nlbl: NOP\n  LEND\n", At(4, "Label Redefined")},
       {"a loop variable that is a label", "lbl: NOP\n  LOOP 2, lbl\n  LEND\n", At(4, "Syntax Error")},
       {"a loop variable that is a fixed string", "txt EQU \"a\"\n  LOOP 2, txt\n  LEND\n", At(4, "Syntax Error")},
@@ -272,7 +272,7 @@ TEST(Loops, ThreeHundredNestedLoops) {
       // Each WEND goes back to its WHILE, which now fails and skips to its own
       // WEND: the WENDs beyond the stack are taken up that way.
       {"  WHILE w\n", "  WEND\n", nullptr},
-      {"  FOR vv = 1 TO 1\n", "  NEXT\n", ""},
+      {"  FOR vv = 1 TO 1\n", "  NEXT\n", "NEXT or FEND without FOR"},
   };
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.Open);

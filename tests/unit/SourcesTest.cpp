@@ -66,6 +66,11 @@ class TLineProcessor : public IStatementProcessor {
   TAssembler& ctx_;
 };
 
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  return s;
+}
+
 test::TRunResult RunLines(const TFiles& files, std::vector<std::string> args = {"main.asm"}) {
   TRunOptions o;
   o.Args = std::move(args);
@@ -93,7 +98,7 @@ TEST(Messages, FormatsAndOneErrorPerLine) {
       "main.asm:   13  : error: Illegal String\n"
       "main.asm:   14  : error: \n"
       "nErrors = 3 nRedef = 0 nUndef = 0\n",
-      r.Err));
+      ReplaceAll(r.Err, r.Dir, "{dir}")));
   // The final pass is not clean, so the warning is not shown.
   EXPECT_TRUE(TextEq("Assembling: main.asm\n", r.Out));
 }
@@ -164,17 +169,34 @@ TEST(Include, RecursionIsASyntaxError) {
   EXPECT_TRUE(TextEq("b.asm:    3  : error: Syntax Error\nnErrors = 1 nRedef = 0 nUndef = 0\n", loop.Err));
 }
 
-TEST(Include, MissingFileOrFolderAssemblesAsEmpty) {
-  auto r = RunLines({{"main.asm", "INCLUDE nothere.asm\nINCLUDE dir\n"}, {"dir/x.asm", ""}});
-  EXPECT_EQ(r.ExitCode, 0);
-  EXPECT_TRUE(TextEq("Assembling: main.asm\nAssembling: nothere.asm\nAssembling: dir\nAssembled: main.asm\n", r.Out));
+// A missing file would leave the program without it silently: an error,
+// with a note saying where the file was looked for.
+TEST(Include, MissingFileOrFolderIsFileNotFound) {
+  auto r = RunLines({{"main.asm", "INCLUDE nothere.asm\nINCLUDE dir\nINCLUDE sub/x.asm\n"}, {"dir/x.asm", ""}});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_TRUE(TextEq("Assembling: main.asm\n", r.Out));
+  EXPECT_TRUE(TextEq(
+      "main.asm:    1  : error: File Not Found\n"
+      "main.asm:    1  : note: no file \"nothere.asm\": looked for \"{dir}/nothere.asm\" (a bare name is looked "
+      "for next to the first source)\n"
+      "main.asm:    2  : error: File Not Found\n"
+      "main.asm:    2  : note: no file \"dir\": looked for \"{dir}/dir\" (a bare name is looked for next to the "
+      "first source)\n"
+      "main.asm:    3  : error: File Not Found\n"
+      "main.asm:    3  : note: no file \"sub/x.asm\": looked for \"{dir}/sub/x.asm\" (a name with a folder part is "
+      "relative to the current folder)\n"
+      "nErrors = 3 nRedef = 0 nUndef = 0\n",
+      ReplaceAll(r.Err, r.Dir, "{dir}")));
 }
 
 TEST(Include, FileTableAndStackLimits) {
   // 256 files fit; the 257th cannot be loaded and gives the Internal Error text.
   TFiles files;
   std::string main;
-  for (int i = 1; i <= 256; ++i) main += "INCLUDE f" + std::to_string(i) + ".asm\n";
+  for (int i = 1; i <= 256; ++i) {
+    main += "INCLUDE f" + std::to_string(i) + ".asm\n";
+    files["f" + std::to_string(i) + ".asm"] = "";
+  }
   files["main.asm"] = main;
   auto wide = RunLines(files);
   EXPECT_TRUE(TextEq("main.asm:  256  : error: Internal Error! Tevo has screwed up :(\n"

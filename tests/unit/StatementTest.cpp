@@ -65,8 +65,12 @@ TEST(Statements, LabelGivenTwoValuesIsLabelRedefined) {
     const char* Source;
     const char* Err;
   } cases[] = {
-      {"lab EQU 5\nlab EQU 6\n", "main.asm:    2  : error: Label Redefined\nnErrors = 1 nRedef = 0 nUndef = 0\n"},
-      {"ok:\n  ORG 1\nok:\n", "main.asm:    3  : error: Label Redefined\nnErrors = 1 nRedef = 0 nUndef = 0\n"},
+      {"lab EQU 5\nlab EQU 6\n",
+       "main.asm:    2  : error: Label Redefined\nmain.asm:    2  : note: \"lab\" is defined twice\n"
+       "nErrors = 1 nRedef = 0 nUndef = 0\n"},
+      {"ok:\n  ORG 1\nok:\n",
+       "main.asm:    3  : error: Label Redefined\nmain.asm:    3  : note: \"ok\" is defined twice\n"
+       "nErrors = 1 nRedef = 0 nUndef = 0\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Source);
@@ -114,7 +118,6 @@ TEST(Statements, IncludeNextToTheFirstSource) {
   TRunOptions options;
   options.Args = {"src/main.asm"};
   const TRunResult r = RunTevo({{"src/main.asm", std::string(kSymLine) + "  INCLUDE \"inc.asm\"\n"
-                                                                         "  INCLUDE \"missing.asm\"\n"
                                                                          "back = 3\n"},
                                 {"src/inc.asm", "which = 1\n"},
                                 {"inc.asm", "which = 2\n"}},
@@ -123,7 +126,6 @@ TEST(Statements, IncludeNextToTheFirstSource) {
   const auto sym = ParseSymbolFile(r.Written.at("s.sym"));
   EXPECT_EQ(sym.at("which"), "$0001");
   EXPECT_EQ(sym.at("back"), "$0003");
-  EXPECT_NE(r.Out.find("Assembling: missing.asm"), std::string::npos);
 }
 
 TEST(Statements, IncludeErrors) {

@@ -149,6 +149,7 @@ TEST(SymbolDriverTest, TwoValuesInOnePassAreLabelRedefinedInEveryPass) {
   EXPECT_EQ(seen.LastPass, 4);
   EXPECT_TRUE(TextEq(
       "main.asm:    4  : error: Label Redefined\n"
+      "main.asm:    4  : note: \"dup\" is defined twice\n"
       "nErrors = 1 nRedef = 0 nUndef = 0\n",
       r.Err));
 
