@@ -178,16 +178,17 @@ void TImports::ImportComparison() {
 }
 
 // IMPORT_HEX file [, start [, length [, offset]]]: records placed relative to
-// the first data record, in every pass. A record that is cut short or not
+// the first data record, in every pass. The file is looked for as IMPORT_BIN
+// looks for it. A record that is cut short or not
 // hexadecimal is a Syntax Error naming its line; nothing after it is read.
 void TImports::ImportHex() {
   TOperands op;
   if (!ReadOperands(op, false) || !NameIsText(op)) return;
-  const std::string path = platform::ResolveAgainst(ctx_.WorkDir, op.Name.Str);
+  const std::string path = FindDataFile(op.Name.Str);
   std::string text;
   platform::TLineViews lines;
-  if (!platform::FileExists(path) || !platform::ReadSourceText(path, text, lines)) {
-    ctx_.Msg.Error(ecSyntax);
+  if (path.empty() || !platform::ReadSourceText(path, text, lines)) {
+    ctx_.Msg.ErrorWithText(ecFileNotFound, ctx_.Options().On(zoSupportStringEscapes) ? kEscapeHint : "", true);
     return;
   }
   TMachine& m = ctx_.Machine;

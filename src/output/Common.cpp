@@ -19,17 +19,32 @@ int32_t TOutputTable::NewOutputEntry() {
   return nextFree_++;
 }
 
+namespace {
+
+// The name of a file operation or a command is no output of its own (it is
+// a source, a file to delete, a command line): an output directive naming
+// the same file must never take such an entry over.
+bool NamesAnOutput(TFileKind k) {
+  return k != ftFileCopy && k != ftFileMove && k != ftFileDelete && k != ftInvoke;
+}
+
+bool Matches(const TFILE_Def& e, const std::string& name) {
+  return e.Sort == ftNull || (e.FileName == name && NamesAnOutput(e.Sort));
+}
+
+}  // namespace
+
 int32_t TOutputTable::FindOrNewOutputEntry(const std::string& name, bool bForceNew) {
   if (!bForceNew) {
     for (int32_t i = 1; i < nextFree_; ++i)
-      if ((*this)[i].Sort == ftNull || (*this)[i].FileName == name) return i;
+      if (Matches((*this)[i], name)) return i;
   }
   return NewOutputEntry();
 }
 
 int32_t TOutputTable::FindOutputEntry(const std::string& name) const {
   for (int32_t i = 1; i < nextFree_; ++i)
-    if ((*this)[i].Sort == ftNull || (*this)[i].FileName == name) return i;
+    if (Matches((*this)[i], name)) return i;
   return -1;
 }
 

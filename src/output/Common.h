@@ -123,6 +123,8 @@ class TOutputTable {
   int32_t NewOutputEntry();
   // With bForceNew, NewOutputEntry. Otherwise the first used entry whose
   // FileName equals name exactly, or which is free; failing that a new one.
+  // File operations and commands are never found by name: their FileName
+  // is a source, a file to delete or a command line, not their output.
   int32_t FindOrNewOutputEntry(const std::string& name, bool bForceNew);
   // The same search without handing out: -1 when nothing matches.
   int32_t FindOutputEntry(const std::string& name) const;

@@ -1,6 +1,6 @@
 // Writing output files: where a recorded name is opened, the creation of
-// missing output folders, and whole-file writes that either succeed or leave
-// no partial file behind. Shared by every writer.
+// missing output folders, and writes that either succeed whole or leave the
+// file as it was (platform/ReplaceFile.h). Shared by every writer.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,16 +17,17 @@ std::string OutputPath(const TAssembler& ctx, const std::string& name);
 // (the file creation that follows reports them).
 void ForceOutputFolder(const TAssembler& ctx, const std::string& name);
 
-// Creates the file, or writes over it and cuts it to the bytes' length, with
-// the bytes. On failure the partial file is removed and the system's reason
-// returned; "" on success.
+// Creates the file with the bytes, or replaces an existing one (through a
+// symbolic link: its target). On failure the old file is kept as it was and
+// the system's reason returned; "" on success.
 std::string WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // WriteWholeFile for a recorded name; a failure throws THostIoError.
 void WriteOutputFile(const TAssembler& ctx, const std::string& name, const std::string& bytes);
 
 // Writes the bytes at a byte offset into an existing file, keeping the rest
-// of it; a missing file or any other failure throws THostIoError.
+// of it (a failure keeps all of it); a missing file or any other failure
+// throws THostIoError.
 void InsertIntoOutputFile(const TAssembler& ctx, const std::string& name, uint64_t offset,
                           const std::string& bytes);
 

@@ -3,6 +3,7 @@
 #include "platform/BinaryFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,16 +31,31 @@ bool NulInName(const std::string& path, std::string& reason) {
   return true;
 }
 
+// Opens an existing regular file without waiting (a FIFO would wait for its
+// other end for ever); anything else is refused. -1 with the reason.
+int OpenRegular(const std::string& path, int flags, std::string& reason) {
+  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = "not a regular file";
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
 bool ReadFileAt(const std::string& path, uint64_t offset, size_t size, std::string& bytes, std::string& reason) {
   bytes.clear();
   if (NulInName(path, reason)) return false;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
+  const int fd = OpenRegular(path, O_RDONLY, reason);
+  if (fd < 0) return false;
   bytes.resize(size);
   size_t done = 0;
   bool ok = true;
@@ -60,12 +76,9 @@ bool ReadFileAt(const std::string& path, uint64_t offset, size_t size, std::stri
 
 bool WriteFileAt(const std::string& path, uint64_t offset, const std::string& bytes, std::string& reason) {
   if (NulInName(path, reason)) return false;
+  const int fd = OpenRegular(path, O_RDWR, reason);
+  if (fd < 0) return false;
   TInterruptGuard whole;
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
   size_t done = 0;
   bool ok = true;
   while (done < bytes.size()) {

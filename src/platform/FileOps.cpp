@@ -53,14 +53,16 @@ bool HostNames(const std::string& a, const std::string& b = std::string()) {
 
 bool CopyFileNoOverwrite(const std::string& from, const std::string& to) {
   if (!HostNames(from, to)) return false;
-  TInterruptGuard whole;
-  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a FIFO would otherwise wait for a writer for
+  // ever. Only a regular file is copied.
+  const int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) return false;
   struct stat st;
   if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(in);
     return false;
   }
+  TInterruptGuard whole;  // no partial destination left behind
   const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
   if (out < 0) {
     close(in);

@@ -12,7 +12,8 @@ constexpr uint64_t kMemoryCeiling = uint64_t{1} << 30;
 
 // Caps the address space of the process at `bytes`; an allocation beyond it
 // fails (std::bad_alloc) instead of growing further. Does nothing in builds
-// with the address sanitizer, which reserves far more address space itself.
+// with the address, thread or memory sanitizer, which reserve far more
+// address space themselves (platform/Sanitizers.h).
 void LimitMemory(uint64_t bytes);
 
 // A zeroed buffer for data read and written at scattered places. From 1 MB

@@ -1,14 +1,12 @@
 // Text-file saving shared by the symbol, map and listing writers.
 #include "symbols/SymbolExportFile.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "driver/Assembler.h"
 #include "driver/Hooks.h"
-#include "platform/Interrupts.h"
 #include "platform/Paths.h"
+#include "platform/ReplaceFile.h"
 
 namespace tevo {
 
@@ -35,24 +33,8 @@ void SaveTextFile(const TAssembler& ctx, const std::string& fileName, const std:
   const std::string folder = platform::FolderPart(path);
   if (!folder.empty()) platform::CreateFolders(folder);  // a failure shows when the file is created
 
-  const std::string temp = path + ".tevo-part";
-  platform::TInterruptGuard whole;  // no part file left behind
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) throw THostIoError(fileName, std::strerror(errno));
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  int err = ok ? 0 : errno;
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    std::remove(temp.c_str());
-    throw THostIoError(fileName, std::strerror(err ? err : EIO));
-  }
+  std::string reason;
+  if (!platform::ReplaceFileContents(path, bytes, reason)) throw THostIoError(fileName, reason);
 }
 
 bool SaveTextFileQuietly(const TAssembler& ctx, const std::string& fileName, const std::string& bytes) {

@@ -4,6 +4,7 @@
 #include "output/FileOperations.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "driver/Assembler.h"
 #include "harness/Runner.h"
+#include "harness/Watchdog.h"
 #include "output/Common.h"
 #include "platform/Paths.h"
 
@@ -73,6 +75,40 @@ TEST(FileOperationsTest, FailuresPrintTheirLinesAndChangeNothing) {
   EXPECT_FALSE(Exists(r, "new.txt"));
   EXPECT_TRUE(Exists(r, "sub/keep"));
   EXPECT_TRUE(Exists(r, "after.txt"));  // the dispatcher goes on
+}
+
+// An output named like the source of an earlier file operation, or like a
+// command, is an entry of its own: the operations and the command still run.
+TEST(FileOperationsTest, AnOutputNamedLikeAnOperationLeavesItAlone) {
+  auto r = RunTevo({{"main.asm",
+                     " org 0x8000\n db 1,2,3\n"
+                     " TEVOCOPYFILE \"o.bin\", \"o2.bin\"\n"
+                     " TEVODELETEFILE \"d.bin\"\n"
+                     " TEVOCOPYFILE \"o.bin\", \"d.bin\"\n"  // fails unless d.bin was deleted first
+                     " TEVOINVOKE \"touch i.txt\"\n"
+                     " OUTPUT_BIN \"o.bin\", 0x8000, 3\n"
+                     " OUTPUT_BIN \"d.bin\", 0x8000, 2\n"
+                     " OUTPUT_BIN \"touch i.txt\", 0x8000, 1\n"},
+                    {"o.bin", "old"}, {"d.bin", "gone"}});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_TRUE(TextEq(kSummary, r.Err));
+  EXPECT_EQ(File(r, "o2.bin"), "old");
+  EXPECT_EQ(File(r, "o.bin"), "\1\2\3");
+  EXPECT_EQ(File(r, "d.bin"), "\1\2");
+  EXPECT_TRUE(Exists(r, "i.txt"));
+  EXPECT_EQ(File(r, "touch i.txt"), "\1");
+}
+
+// A FIFO as the source of a copy fails at once with the copy's line (opening
+// it would wait for a writer for ever).
+TEST(FileOperationsTest, AFifoIsNoFileToCopy) {
+  test::TWatchdog dog(30);
+  test::TRunOptions options;
+  options.Setup = [](TAssembler& ctx) { ::mkfifo((ctx.WorkDir + "/fifo").c_str(), 0666); };
+  auto r = RunTevo({{"main.asm", " TEVOCOPYFILE \"fifo\", \"copy\"\n"}}, options);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_TRUE(TextEq(std::string(kSummary) + "CopyFile failed \"fifo\" to \"copy\"\n", r.Err));
+  EXPECT_FALSE(Exists(r, "copy"));
 }
 
 TEST(FileOperationsTest, FileOperationsRunInTableOrderAmongOutputs) {

@@ -99,18 +99,20 @@ TEST(ImportBin, Failures) {
 }
 
 // A name with a folder part that is not found from the working folder is
-// placed next to the first source.
+// placed next to the first source (IMPORT_HEX looks for it the same way).
 TEST(ImportBin, DataFileNextToTheFirstSource) {
   TRunOptions options;
   options.Args = {"src/main.asm"};
   const TRunResult r = RunTevo({{"src/main.asm",
                                  " ORG 0x8000\n IMPORT_BIN \"data\\\\ten.bin\", 0x8000, 3\n"
-                                 " IMPORT_BIN \"data/ten.bin\", 0x8003, 3, 7\n OUTPUT_BIN \"out.bin\", 0x8000, 6\n"},
-                                {"src/data/ten.bin", kTen}},
+                                 " IMPORT_BIN \"data/ten.bin\", 0x8003, 3, 7\n IMPORT_HEX \"data/a.hex\", 0x8006\n"
+                                 " OUTPUT_BIN \"out.bin\", 0x8000, 7\n"},
+                                {"src/data/ten.bin", kTen},
+                                {"src/data/a.hex", ":0100000041BE\n"}},
                                options);
   ASSERT_EQ(0, r.ExitCode) << r.Err;
   ASSERT_EQ(1u, r.Written.count("out.bin"));
-  EXPECT_TRUE(BytesEq("012789", r.Written.at("out.bin")));
+  EXPECT_TRUE(BytesEq("012789A", r.Written.at("out.bin")));
 }
 
 // More bytes than the address space holds are refused without reading them.
@@ -226,7 +228,9 @@ TEST(ImportHex, Failures) {
     const char* Statement;
     const char* Error;
   } cases[] = {
-      {" IMPORT_HEX \"missing.hex\"", "main.asm:    1  : error: Syntax Error"},
+      {" IMPORT_HEX \"missing.hex\"",
+       "main.asm:    1  : error: File Not Found - zoSupportStringEscapes is enabled, have you used \\ where you "
+       "should have used \\\\?"},
       {" IMPORT_HEX 1", "main.asm:    1  : error: Syntax Error"},
       {" IMPORT_HEX \"bad.hex\", 0x8000", "main.asm:    1  : error: Syntax Error : \"bad.hex\" line 3"},
       {" IMPORT_HEX \"good.hex\", -5",

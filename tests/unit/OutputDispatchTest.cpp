@@ -3,7 +3,11 @@
 // exit code 1, no partial file) and the run loop calling it.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <sstream>
@@ -11,6 +15,7 @@
 #include "asm/Machine.h"
 #include "driver/Assembler.h"
 #include "harness/Runner.h"
+#include "harness/Watchdog.h"
 #include "output/Dispatcher.h"
 #include "output/OutputDirectives.h"
 #include "output/PlainFormats.h"
@@ -141,6 +146,82 @@ TEST_F(OutputDispatch, HostFailuresThrowAndLeaveNoFile) {
   rec.OutputText("blocker/t.txt", "a");
   rec.OutputUnit("blocker/u.pas", "u", "v", "", 0, 1);
   EXPECT_EQ(DispatchFailure(), "");
+}
+
+// A write that fails keeps the file that was there, whole or patched: the new
+// bytes go to a temporary file that replaces the old one only when complete,
+// and no temporary file is left. The file-size limit makes the write fail
+// part-way, as a full disk does.
+TEST_F(OutputDispatch, AFailedWriteKeepsTheOldFile) {
+  dir.Write("keep.bin", "OLD");
+  dir.Write("ins.bin", "ABCDEFGH");
+  struct rlimit saved {};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  struct rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  rec.OutputBin("keep.bin", 0, 4000, std::nullopt);
+  const std::string whole = DispatchFailure();
+  rec.OutputBin("ins.bin", 0, 20, 990);  // half of it fits below the limit
+  const std::string insert = DispatchFailure();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(whole, "keep.bin: File too large");
+  EXPECT_EQ(insert, "ins.bin: File too large");
+  EXPECT_EQ(File("keep.bin"), "OLD");
+  EXPECT_EQ(File("ins.bin"), "ABCDEFGH");
+  DIR* d = opendir(dir.Path().c_str());
+  ASSERT_NE(d, nullptr);
+  while (dirent* e = readdir(d)) EXPECT_EQ(std::string(e->d_name).find(".tevo-"), std::string::npos) << e->d_name;
+  closedir(d);
+}
+
+// An output named by a symbolic link writes the link's target and keeps the
+// link (a dangling link makes its target); a replaced file keeps its
+// permissions. A link to a device that takes nothing (/dev/full) fails with
+// the system's reason and stays as it was; /dev/null takes the bytes.
+TEST_F(OutputDispatch, LinksAreWrittenThroughAndKept) {
+  const std::string at = dir.Path() + "/";
+  dir.Write("real.bin", "OLD!");
+  ASSERT_EQ(0, ::chmod((at + "real.bin").c_str(), 0640));
+  ASSERT_EQ(0, ::mkdir((at + "sub").c_str(), 0777));
+  ASSERT_EQ(0, ::symlink("real.bin", (at + "link.bin").c_str()));
+  ASSERT_EQ(0, ::symlink("sub/new.bin", (at + "dangling.bin").c_str()));
+  ASSERT_EQ(0, ::symlink("/dev/full", (at + "full.bin").c_str()));
+  auto linkTo = [&](const std::string& name) {
+    char buf[256];
+    const ssize_t n = ::readlink((at + name).c_str(), buf, sizeof buf);
+    return n < 0 ? std::string("(no link)") : std::string(buf, static_cast<size_t>(n));
+  };
+  rec.OutputBin("link.bin", 0, 3, std::nullopt);
+  rec.OutputBin("link.bin", 0x10, 1, 1);  // the insert form, through the link too
+  rec.OutputBin("dangling.bin", 0, 2, std::nullopt);
+  rec.OutputBin("/dev/null", 0, 4, std::nullopt);
+  ASSERT_EQ(DispatchFailure(), "");
+  EXPECT_TRUE(test::BytesEq(Range(0, 1) + Range(0x10, 1) + Range(2, 1), File("real.bin")));
+  EXPECT_EQ(linkTo("link.bin"), "real.bin");
+  struct stat st {};
+  ASSERT_EQ(0, ::stat((at + "real.bin").c_str(), &st));
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(File("sub/new.bin"), Range(0, 2));
+  EXPECT_EQ(linkTo("dangling.bin"), "sub/new.bin");
+  rec.OutputBin("full.bin", 0, 4, std::nullopt);
+  EXPECT_EQ(DispatchFailure(), "full.bin: No space left on device");
+  EXPECT_EQ(linkTo("full.bin"), "/dev/full");
+}
+
+// A FIFO as an output is refused at once, in either form: opening it would
+// wait for a reader for ever, with interrupts held back.
+TEST_F(OutputDispatch, AFifoIsRefusedWithoutWaiting) {
+  test::TWatchdog dog(30);
+  ASSERT_EQ(0, ::mkfifo((dir.Path() + "/fifo").c_str(), 0666));
+  for (const std::optional<int32_t> offset : {std::optional<int32_t>(), std::optional<int32_t>(0)}) {
+    rec.OutputBin("fifo", 0, 1, offset);
+    EXPECT_EQ(DispatchFailure(), "fifo: not a regular file");
+  }
 }
 
 TEST_F(OutputDispatch, TableOrderCommandsLastAndSkippedKinds) {

@@ -1,6 +1,7 @@
 // Platform layer: line splitting, text decoding, the large buffers at the
 // exit, paths, the time string and the interrupt guard around file writes.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <sys/wait.h>
@@ -269,6 +270,37 @@ TEST(Clock, TimeStringPattern) {
   EXPECT_EQ(FormatTimeString(t), "12:05 pm Tue 3/Dec/2024");
   t.tm_hour = 23, t.tm_mday = 31, t.tm_mon = 0, t.tm_wday = 0;
   EXPECT_EQ(FormatTimeString(t), "11:05 pm Sun 31/Jan/2024");
+}
+
+// The address-space limit is left alone under every sanitizer that maps
+// shadow memory, however the compiler announces it (GCC's __SANITIZE_*__,
+// clang's __has_feature); with none, or with only the undefined-behaviour
+// one, the limit is set.
+TEST(LimitMemory, SkippedUnderEverySanitizerThatMapsShadowMemory) {
+  const struct {
+    const char* Compiler;
+    const char* Flags;
+    int Reserves;
+  } cases[] = {
+      {"g++", "", 0},
+      {"g++", "-fsanitize=undefined", 0},
+      {"g++", "-fsanitize=address", 1},
+      {"g++", "-fsanitize=thread", 1},
+      {"clang++", "", 0},
+      {"clang++", "-fsanitize=address", 1},
+      {"clang++", "-fsanitize=thread", 1},
+      {"clang++", "-fsanitize=memory", 1},
+  };
+  for (const auto& c : cases) {
+    const std::string command = std::string("printf '#include \"platform/Sanitizers.h\"\\nstatic_assert(") +
+                                "TEVO_SANITIZER_RESERVES == " + std::to_string(c.Reserves) + ", \"\");\\n' | " +
+                                c.Compiler + " " + c.Flags + " -std=c++20 -fsyntax-only -I" TEVO_SOURCE_DIR
+                                "/src -x c++ - 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    ASSERT_NE(127, WEXITSTATUS(status)) << c.Compiler << " is missing (Debian packages g++ and clang)";
+    EXPECT_EQ(0, WEXITSTATUS(status)) << command;
+  }
 }
 
 // A file written again holds exactly the new bytes, whether they are fewer,
