@@ -188,7 +188,7 @@ void TImports::ImportHex() {
   std::string text;
   platform::TLineViews lines;
   if (path.empty() || !platform::ReadSourceText(path, text, lines)) {
-    ctx_.Msg.ErrorWithText(ecFileNotFound, ctx_.Options().On(zoSupportStringEscapes) ? kEscapeHint : "", true);
+    FileNotFound(op.Name.Str);
     return;
   }
   TMachine& m = ctx_.Machine;

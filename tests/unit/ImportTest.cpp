@@ -228,9 +228,7 @@ TEST(ImportHex, Failures) {
     const char* Statement;
     const char* Error;
   } cases[] = {
-      {" IMPORT_HEX \"missing.hex\"",
-       "main.asm:    1  : error: File Not Found - zoSupportStringEscapes is enabled, have you used \\ where you "
-       "should have used \\\\?"},
+      {" IMPORT_HEX \"missing.hex\"", "main.asm:    1  : error: File Not Found"},
       {" IMPORT_HEX 1", "main.asm:    1  : error: Syntax Error"},
       {" IMPORT_HEX \"bad.hex\", 0x8000", "main.asm:    1  : error: Syntax Error : \"bad.hex\" line 3"},
       {" IMPORT_HEX \"good.hex\", -5",
