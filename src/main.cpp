@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "driver/Assembler.h"
-#include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 

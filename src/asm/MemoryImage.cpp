@@ -11,8 +11,6 @@
 #include <cstring>
 #include <new>
 
-#include "platform/Prefault.h"
-
 namespace tevo {
 
 namespace {
@@ -56,22 +54,7 @@ void TMemoryImage::Clear() {
   if (!bMapped_ || madvise(block_, blockSize_, MADV_DONTNEED) != 0) std::memset(block_, 0, blockSize_);
   bDirty_ = false;
   bROMCells_ = false;
-  std::memset(asked_, 0, sizeof asked_);
 }
 
-void TMemoryImage::AskChunks(uint32_t chunk) {
-  for (uint32_t c = chunk; c <= chunk + 1 && c < kChunks; ++c) {
-    if (asked_[c]) continue;
-    asked_[c] = true;
-    if (!bMapped_) continue;
-    const size_t first = size_t{c} << kChunkShift;
-    const size_t n = std::min(size_t{1} << kChunkShift, size_t{kCellCount} - first);
-    platform::PrefaultAsync(value_ + first, n);
-    platform::PrefaultAsync(attr_ + first, n);
-    platform::PrefaultAsync(profile_ + first, n);
-    platform::PrefaultAsync(source_ + first, n * sizeof(uint16_t));
-    platform::PrefaultAsync(line_ + first, n * sizeof(int32_t));
-  }
-}
 
 }  // namespace tevo

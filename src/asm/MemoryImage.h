@@ -49,14 +49,11 @@ class TMemoryImage {
   // The same for the n cells from i on (all below the discard cell, or the
   // discard cell alone): one statement's bytes (writableAt(k) for the k-th).
   // The ROM mark is kept. Where no cell has one, the attributes are only
-  // written: a fresh page read first is mapped once to be read and again to
-  // be written, and the second time costs every processor that runs a thread
-  // of this program a flush of its address cache.
+  // written, not read first.
   template <class W>
   void StoreCells(uint32_t i, const uint8_t* v, int n, bool isCode, uint8_t profile, W writableAt, int32_t source,
                   int32_t line) {
     bDirty_ = true;
-    if (!asked_[i >> kChunkShift]) AskChunks(i >> kChunkShift);
     const uint16_t s = EncodeSource(source);
     const uint8_t kind = static_cast<uint8_t>(kUsed | (isCode ? 0 : kNotCode));
     uint8_t* const value = value_ + i;
@@ -88,14 +85,6 @@ class TMemoryImage {
  private:
   // Attribute bits; the three that are true when cleared are kept inverted.
   static constexpr uint8_t kNotCode = 1, kNotWritable = 2, kNotReadable = 4, kROM = 8, kUsed = 16;
-
-  // Full stores come in runs of rising cells, in the final pass, onto fresh
-  // pages: the pages of the chunk of cells a store reaches, and of the next
-  // one, are mapped on the helper (Prefault.h) once asked for.
-  static constexpr int kChunkShift = 16;
-  static constexpr uint32_t kChunks = (kCellCount >> kChunkShift) + 1;
-  void AskChunks(uint32_t chunk);
-  bool asked_[kChunks] = {};
 
   static uint32_t Fit(uint32_t i) { return i < kCellCount ? i : kDiscardCell; }
   // Source numbers are table indices (0..255) or -1; stored plus one so 0 means -1.

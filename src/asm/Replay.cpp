@@ -7,7 +7,6 @@
 #include <new>
 
 #include "driver/Assembler.h"
-#include "platform/Memory.h"
 
 namespace tevo {
 
@@ -17,22 +16,18 @@ TStatementReplay::TStatementReplay(TAssembler& ctx) : ctx_(ctx) {
   if (v && std::strcmp(v, "off") == 0) bEnabled = false;
 }
 
-// The helper writes into the records: it stops before they go.
-TStatementReplay::~TStatementReplay() { twins_.Clear(); }
+TStatementReplay::~TStatementReplay() = default;
 
 bool TStatementReplay::TSettings::operator==(const TSettings& o) const {
   return std::memcmp(this, &o, sizeof *this) == 0;
 }
 
 void TStatementReplay::BeginRun() {
-  twins_.Clear();  // first: the helper writes into the records
-  for (TSourceRecords*& r : twinRecords_) r = nullptr;
   bOutOfMemory_ = false;
   sources_.clear();
   current_ = nullptr;
   arena_.reset();
   arenaCap_ = 0;
-  arenaAhead_.Reset(nullptr, 0);
   arenaSize_ = 1;  // offset 0 means "no record"
   settings_.clear();
   recording_ = false;
@@ -48,10 +43,6 @@ void TStatementReplay::BeginPass() {
   if (symbolGeneration_ != ctx_.Symbols.Generation() || fileGeneration_ != ctx_.Files.Generation()) BeginRun();
   recording_ = false;
   bSettingsKnown_ = false;
-  // The texts met in the first pass are all known: the table that found
-  // their twins is memory only.
-  if (ctx_.Pass.PassNumber > 1) twins_.DropTexts();
-  // Later passes find nearly every line with a record of its own.
 }
 
 // ---- Reports while recording.
@@ -337,10 +328,7 @@ TStatementReplay::TSourceRecords& TStatementReplay::NewSourceRecords(const TSour
   current_ = sources_.back().get();
   current_->Lines = lines;
   const size_t count = lines->size() + 1;
-  current_->Records = platform::MakeLargeArray<TLineRecord>(count);
-  current_->Ahead.Reset(current_->Records.get(), count * sizeof(TLineRecord));
-  current_->Twins = twins_.Add(lines, &current_->Records[0].StartPC, sizeof(TLineRecord));
-  if (current_->Twins >= 0) twinRecords_[current_->Twins] = current_;
+  current_->Records = std::make_unique<TLineRecord[]>(count);
   // About what a typical line's record takes, reserved at once: pages never
   // written cost nothing, and the arena is not copied while it fills.
   ArenaReserve(arenaSize_ + lines->size() * kTypicalLineData);
@@ -349,12 +337,10 @@ TStatementReplay::TSourceRecords& TStatementReplay::NewSourceRecords(const TSour
 
 void TStatementReplay::ArenaReserve(size_t cap) {
   if (cap <= arenaCap_) return;
-  platform::TLargeArray<uint8_t> bigger = platform::MakeLargeArray<uint8_t>(cap);
+  std::unique_ptr<uint8_t[]> bigger(new uint8_t[cap]);
   if (arena_) std::memcpy(bigger.get(), arena_.get(), arenaSize_);
   arena_ = std::move(bigger);
   arenaCap_ = cap;
-  arenaAhead_.Reset(arena_.get(), arenaCap_);
-  arenaAhead_.At(arenaSize_);
 }
 
 void TStatementReplay::ArenaGrow(size_t n) {
@@ -410,9 +396,6 @@ bool TStatementReplay::LineStart() {
   }
   if (line_ <= 0 || static_cast<size_t>(line_) > lines_->size()) return false;
   TSourceRecords& src = RecordsFor(lines_);
-  src.Ahead.At(static_cast<size_t>(line_) * sizeof(TLineRecord));
-  const size_t count = lines_->size();
-  FetchAhead(src, count);
   TLineRecord* r = &src.Records[static_cast<size_t>(line_)];
   if (ReplayLine(src, *r)) {
     // A replayed line leaves the lexer at the next line's start and changes
@@ -425,10 +408,6 @@ bool TStatementReplay::LineStart() {
     }
     r = &src.Records[static_cast<size_t>(line_)];
     for (;;) {
-      FetchAhead(src, count);
-      // The data of a line a few lines on: a shared record's is elsewhere in the arena.
-      if (static_cast<size_t>(line_) + kDataAhead <= count)
-        __builtin_prefetch(arena_.get() + src.Records[static_cast<size_t>(line_) + kDataAhead].Data);
       if (!ReplayLine(src, *r)) break;
       if (ctx_.Watch.StopRequested()) break;
       r = &src.Records[static_cast<size_t>(line_)];
@@ -644,54 +623,6 @@ void TStatementReplay::EndReplayedLines() {
   L.sLastRawLabel = lastRaw_->Name;
   if (lastMain_) L.sLastMainLabel = lastMain_->Name;
   lastRaw_ = lastMain_ = nullptr;
-}
-
-// ---- Lines of the same text.
-
-// Nothing in such a record depends on the line it was made for: no label,
-// no address read (also none for a relative jump), and the line is one
-// statement line followed only by empty lines up to the next line read.
-bool TStatementReplay::Shareable(const TSourceRecords& src, size_t line, const TLineRecord& r) {
-  if (r.Data == 0 || (r.Flags & (kHasLabel | kSetsMain | kReadsPC | kRelative)) != 0 || r.NextDelta == 0) return false;
-  const TSourceLines& lines = *src.Lines;
-  for (size_t k = line + 1; k < line + r.NextDelta; ++k)
-    if (k > lines.size() || !lines[k - 1].empty()) return false;
-  return true;
-}
-
-size_t TStatementReplay::NextLineAfter(size_t line) const {
-  const size_t count = lines_->size();
-  size_t next = line + 1;
-  while (next <= count && (*lines_)[next - 1].empty()) ++next;
-  return next;
-}
-
-bool TStatementReplay::ReplayShared(const TSourceRecords& src, TLineRecord& r) {
-  if (src.Twins < 0) return false;
-  uint32_t code = TwinOf(src, static_cast<uint32_t>(line_));
-  // The last earlier line of the text with a record, a few lines back at most.
-  for (int step = 0; code != 0 && step < kTwinSteps; ++step) {
-    const TSourceRecords& from = *twinRecords_[TTextTwins::SourceOf(code)];
-    const uint32_t line = TTextTwins::LineOf(code);
-    const TLineRecord& t0 = TwinRecord(code);
-    if (t0.Data == 0) {
-      code = TwinOf(from, line);
-      continue;
-    }
-    if (!Shareable(from, line, t0)) return false;
-    // The next line read from here: the first one that is not empty.
-    const size_t next = NextLineAfter(static_cast<size_t>(line_));
-    if (next > lines_->size() || next - static_cast<size_t>(line_) > 0xFFFF) return false;
-    TLineRecord t = t0;
-    t.NextDelta = static_cast<uint16_t>(next - static_cast<size_t>(line_));
-    t.Misses = 0;
-    if (!Replay(t)) return false;
-    arena_[t.Data] |= kShared;
-    ++shared_;
-    r = t;
-    return true;
-  }
-  return false;
 }
 
 // ---- Replaying a record.

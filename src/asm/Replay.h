@@ -34,12 +34,8 @@
 #include <string_view>
 #include <vector>
 
-#include "asm/TextTwins.h"
 #include "driver/Sources.h"
 #include "expr/IntOps.h"
-#include "platform/Cache.h"
-#include "platform/Memory.h"
-#include "platform/Prefault.h"
 
 namespace tevo {
 
@@ -59,8 +55,6 @@ class TStatementReplay {
 
   // Lines replayed since the context was made (for tests and figures).
   uint64_t ReplayedLines() const { return replayed_; }
-  // Of those, lines replayed from the record of another line of the same text.
-  uint64_t SharedLines() const { return shared_; }
 
   // Run start, and before the source texts are freed: forgets every record
   // (the sources and symbols are new).
@@ -153,7 +147,7 @@ class TStatementReplay {
   // the symbols read with their values, the bytes.
   struct TLineRecord {
     uint32_t Data = 0;
-    int32_t StartPC = 0;     // with Data == 0: the line's twin (TwinOf), which the helper writes
+    int32_t StartPC = 0;
     uint16_t LastLPos = 0;   // the lexer's LastLPos after the line
     uint16_t NextDelta = 0;  // lines from this one to the next one read
     uint8_t NBytes = 0;
@@ -180,46 +174,10 @@ class TStatementReplay {
     const TSourceLines* Lines = nullptr;
     // By line number (1-based), zero-filled by the allocation itself: the
     // pages of lines never reached are never touched.
-    platform::TLargeArray<TLineRecord> Records;
-    platform::TPrefaultCursor Ahead;  // records are first written in line order
-    int Twins = -1;  // its index among twins_'s sources, -1: none
+    std::unique_ptr<TLineRecord[]> Records;
   };
 
-  // Lines of the same text share a record: a line with no record of its own
-  // tries the record of the last earlier line written exactly like it (when
-  // that record does not depend on where the line stands), which twins_
-  // finds ahead on a helper thread. The line's record then points at the
-  // same data, marked kShared.
-  TTextTwins twins_;
-  TSourceRecords* twinRecords_[TTextTwins::kMaxSources] = {};  // by twins_'s source index
-  static constexpr int kTwinSteps = 4;  // earlier lines of a text tried, past those without a record
-  // The record of line (in src) can stand for another line of the same text.
-  static bool Shareable(const TSourceRecords& src, size_t line, const TLineRecord& r);
-  // Line line_ of src has no record: replays the record of an earlier line
-  // of its text, if any.
-  bool ReplayShared(const TSourceRecords& src, TLineRecord& r);
-  size_t NextLineAfter(size_t line) const;
-  // The twin of a line without a record is kept in its StartPC (twins_
-  // writes it there): a TTextTwins Code, or 0.
-  uint32_t TwinOf(const TSourceRecords& src, uint32_t line) {
-    twins_.Wait(src.Twins, line);
-    return static_cast<uint32_t>(src.Records[line].StartPC);
-  }
-  const TLineRecord& TwinRecord(uint32_t code) const {
-    return twinRecords_[TTextTwins::SourceOf(code)]->Records[TTextTwins::LineOf(code)];
-  }
-  // The records a few cache lines on, fetched into the cache to be written:
-  // they are read in line order but far apart in time. (Fetching the twin
-  // records and their data ahead as well was measured: the loads that find
-  // their addresses cost more than they save.)
-  void FetchAhead(const TSourceRecords& src, size_t count) {
-    const size_t line = static_cast<size_t>(line_);
-    if (line + kRecordsAhead <= count) platform::PrefetchForWrite(&src.Records[line + kRecordsAhead]);
-  }
-  bool ReplayLine(const TSourceRecords& src, TLineRecord& r) {
-    if (r.Data != 0) return Replay(r);
-    return r.Misses < kMissLimit && ReplayShared(src, r);
-  }
+  bool ReplayLine(const TSourceRecords& src, TLineRecord& r) { return r.Data != 0 && Replay(r); }
 
   static constexpr int kMaxReads = 15;
   static constexpr int kMaxSlots = 8;
@@ -230,8 +188,6 @@ class TStatementReplay {
   static constexpr int kMaxBytes = 255;
   static constexpr int kMaxStatements = kStatementMask;
   static constexpr uint8_t kMissLimit = 12;
-  static constexpr size_t kDataAhead = 16;     // lines
-  static constexpr size_t kRecordsAhead = 32;  // lines (eight cache lines of records)
   static constexpr uint8_t kNoSettings = 255;
   static constexpr size_t kPointerAndValue = sizeof(TRec*) + sizeof(int32_t);
   // A relative jump's data: the distance byte's index, the target (or the
@@ -274,7 +230,6 @@ class TStatementReplay {
     if (arenaSize_ + n > arenaCap_) ArenaGrow(n);
     const size_t at = arenaSize_;
     arenaSize_ += n;
-    arenaAhead_.At(arenaSize_);
     return at;
   }
   void ArenaGrow(size_t n);
@@ -289,14 +244,13 @@ class TStatementReplay {
   TAssembler& ctx_;
   std::vector<std::unique_ptr<TSourceRecords>> sources_;
   TSourceRecords* current_ = nullptr;  // the records of the source last looked at
-  platform::TLargeArray<uint8_t> arena_;
+  std::unique_ptr<uint8_t[]> arena_;
   size_t arenaSize_ = 0;
   size_t arenaCap_ = 0;
-  platform::TPrefaultCursor arenaAhead_;
   std::vector<TSettings> settings_;
   bool bSettingsKnown_ = false;
   bool bOutOfMemory_ = false;  // no memory for records: none kept for the rest of the run
-  uint64_t replayed_ = 0, shared_ = 0;
+  uint64_t replayed_ = 0;
   uint32_t symbolGeneration_ = 0, fileGeneration_ = 0;
   uint8_t settingsId_ = kNoSettings;
 

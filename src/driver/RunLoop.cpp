@@ -32,13 +32,6 @@ void RunLoop(TAssembler& ctx, const std::string& firstSource) {
     RunSetUp(ctx);
     ctx.Files.LoadSource(firstSource);
     success = RunPassDriver(ctx, 0);
-    // A source that changed while it was read through its mapping: what the
-    // run made of it is not written.
-    const std::string changed = ctx.Files.ChangedSource();
-    if (!changed.empty()) {
-      ctx.Msg.WriteErr(" Source file \"" + changed + "\" changed while it was assembled");
-      success = false;
-    }
     if (success) {
       if (ctx.MultipassIndex == 0)
         ctx.Msg.WriteOut("Assembled: " + firstSource);
@@ -49,7 +42,7 @@ void RunLoop(TAssembler& ctx, const std::string& firstSource) {
       ctx.ExitCode = 1;
     }
     try {
-      if (changed.empty()) ctx.Outputs().Dispatch();
+      ctx.Outputs().Dispatch();
     } catch (const THostIoError& e) {
       ctx.Msg.WriteErr(e.what());
       ctx.ExitCode = 1;

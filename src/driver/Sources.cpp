@@ -22,8 +22,7 @@ bool IsBare(const std::string& name) {
 }  // namespace
 
 void TSourceFiles::Clear() {
-  // Line replay keeps views of the texts (and a helper thread may be reading
-  // them): it lets go of them first.
+  // Line replay keeps views of the texts: it lets go of them first.
   ctx_.Replay.BeginRun();
   ++generation_;
   for (auto& e : table_) {
@@ -33,7 +32,6 @@ void TSourceFiles::Clear() {
     e.Lines.shrink_to_fit();
     e.Text.clear();
     e.Text.shrink_to_fit();
-    e.Map.Reset();
     e.bHasText = false;
   }
   for (auto& l : list_) l = TSourceListEntry{};
@@ -115,7 +113,6 @@ std::string TSourceFiles::LoadSource(const std::string& rawName) {
   TSource& e = table_[free];
   e.Lines.clear();
   e.Text.clear();
-  e.Map.Reset();
   e.bHasText = true;
   e.FileName = name;
   e.ShortName = name.empty() ? kNewFile : platform::NamePart(name);
@@ -123,18 +120,11 @@ std::string TSourceFiles::LoadSource(const std::string& rawName) {
   ctx_.Msg.AssemblingLine(e.ShortName);
   // A missing or unreadable file (or a folder) loads as an empty source.
   std::string path = OpenPath(name);
-  if (!platform::FileExists(path) || !platform::ReadSourceText(path, e.Text, e.Lines, &e.Map)) {
+  if (!platform::FileExists(path) || !platform::ReadSourceText(path, e.Text, e.Lines)) {
     e.Text.clear();
     e.Lines.clear();
-    e.Map.Reset();
   }
   return e.ShortName;
-}
-
-std::string TSourceFiles::ChangedSource() const {
-  for (const TSource& e : table_)
-    if (e.Map.Changed()) return e.ShortName;
-  return {};
 }
 
 void TSourceFiles::BeginPass() {

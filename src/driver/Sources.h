@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "lexer/LexPos.h"
-#include "platform/MappedFile.h"
 #include "platform/TextFile.h"
 
 namespace tevo {
@@ -28,7 +27,6 @@ struct TSource {
   std::string FileName;   // full name as used to load; empty when free
   std::string ShortName;  // name part of FileName, or "NEWFILE.ASM"
   std::string Text;       // the decoded file, which Lines point into
-  platform::TMappedFile Map;  // or a large file's mapping, which they point into then
   TSourceLines Lines;
   bool bHasText = false;  // the entry holds a (possibly empty) text
 };
@@ -62,9 +60,6 @@ class TSourceFiles {
   uint32_t Generation() const { return generation_; }
 
   std::string LoadSource(const std::string& name);
-  // The short name of a source read through a mapping that changed since it
-  // was loaded (MappedFile.h), or empty: nothing the run made from it holds.
-  std::string ChangedSource() const;
   int FindByFullName(const std::string& fullName) const;
   int FindByShortName(const std::string& shortName) const;
   int FindFreeEntry() const;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "driver/Assembler.h"
-#include "platform/Memory.h"
+#include "platform/Process.h"
 
 namespace tevo {
 

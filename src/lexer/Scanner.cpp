@@ -124,7 +124,6 @@ TEVO_INLINE_SCAN void TLexer::ScanIdentifier() {
     Item = I_Ident;
     identHash_ = h;
     identHashValid_ = true;
-    ctx_.Symbols.PrefetchSlot(h);
     return;
   }
   Item = I_TokenN;

@@ -7,15 +7,20 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <thread>
 
-#include "platform/Memory.h"
+#if defined(__SANITIZE_ADDRESS__)
+#define TEVO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEVO_ASAN 1
+#endif
+#endif
 
 namespace tevo::platform {
 
@@ -114,21 +119,29 @@ bool RunShellCommand(const std::string& command, const std::string& folder, bool
   return started;
 }
 
-#ifdef TEVO_PROFILE_RUN
-// The instrumented build's counters, written by exit handlers _exit skips.
-extern "C" void __gcov_dump();
-#endif
-
 void ExitNow(int code) {
   std::fflush(nullptr);
-  // The large buffers go back on a few threads at once; the system's
-  // teardown then has little left to do on its one.
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores >= 2) ReleaseLargeBuffers(std::min(cores, 4u));
-#ifdef TEVO_PROFILE_RUN
-  __gcov_dump();
-#endif
   _exit(code);
+}
+
+void LimitMemory(uint64_t bytes) {
+#ifndef TEVO_ASAN
+  struct rlimit lim {};
+  if (getrlimit(RLIMIT_AS, &lim) != 0) return;
+  if (lim.rlim_max != RLIM_INFINITY && lim.rlim_max < bytes) bytes = lim.rlim_max;
+  if (lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur <= bytes) return;
+  lim.rlim_cur = static_cast<rlim_t>(bytes);
+  setrlimit(RLIMIT_AS, &lim);
+#else
+  (void)bytes;
+#endif
+}
+
+uint64_t StackLimit() {
+  constexpr uint64_t kDefault = uint64_t{8} << 20;
+  struct rlimit lim {};
+  if (getrlimit(RLIMIT_STACK, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return kDefault;
+  return static_cast<uint64_t>(lim.rlim_cur);
 }
 
 }  // namespace tevo::platform

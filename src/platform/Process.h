@@ -2,6 +2,7 @@
 // command text is handed to /bin/sh -c as one argument: it is run as the
 // command it is, and no other text ever reaches a shell.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace tevo::platform {
@@ -16,8 +17,19 @@ bool RunShellCommand(const std::string& command, const std::string& folder, bool
 
 // Ends the process with code once the C streams are flushed, without running
 // destructors or exit handlers (the caller flushes its C++ streams first).
-// The large buffers' pages are handed back first (ReleaseLargeBuffers):
-// nothing may use their contents any more.
 [[noreturn]] void ExitNow(int code);
+
+// The process-wide memory ceiling: a backstop behind the limits the
+// assembler checks itself (string length, table and stack sizes), so that no
+// input can make the program take more than about a gigabyte.
+constexpr uint64_t kMemoryCeiling = uint64_t{1} << 30;
+
+// Caps the address space of the process at `bytes`; an allocation beyond it
+// fails (std::bad_alloc) instead of growing further. Does nothing in builds
+// with the address sanitizer, which reserves far more address space itself.
+void LimitMemory(uint64_t bytes);
+
+// The stack the main thread may grow to (the soft limit; 8 MB when there is none).
+uint64_t StackLimit();
 
 }  // namespace tevo::platform

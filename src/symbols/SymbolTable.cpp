@@ -9,8 +9,6 @@
 #include <utility>
 
 #include "driver/Assembler.h"
-#include "platform/Cache.h"
-#include "platform/Prefault.h"
 
 namespace tevo {
 
@@ -74,24 +72,15 @@ void TSymbolTable::TBlockFree::operator()(TRec* p) const {
 
 TSymbolTable::TBlock TSymbolTable::NewBlock() {
   const size_t bytes = kBlockRecords * sizeof(TRec);
-  TBlock b(static_cast<TRec*>(::operator new(bytes, std::align_val_t{alignof(TRec)})));
-  platform::PrefaultAsync(b.get(), bytes);
-  return b;
+  return TBlock(static_cast<TRec*>(::operator new(bytes, std::align_val_t{alignof(TRec)})));
 }
 
 pTRec TSymbolTable::NewRecord() {
   if (blockUsed_ == kBlockRecords) {
-    TBlock b = nextBlock_ ? std::move(nextBlock_) : NewBlock();
-    blocks_.push_back(std::move(b));
+    blocks_.push_back(NewBlock());
     blockUsed_ = 0;
-  } else if (blockUsed_ == kBlockRecords / 2 && !nextBlock_) {
-    nextBlock_ = NewBlock();
   }
-  TRec* p = blocks_.back().get() + blockUsed_++;
-  // The record after it will be written next: its lines are fetched now.
-  if (blockUsed_ < kBlockRecords)
-    for (size_t b = 0; b < sizeof(TRec); b += 64) platform::PrefetchForWrite(reinterpret_cast<const char*>(p + 1) + b);
-  return new (p) TRec;
+  return new (blocks_.back().get() + blockUsed_++) TRec;
 }
 
 void TSymbolTable::ReleaseAll() {
@@ -104,7 +93,6 @@ void TSymbolTable::ReleaseAll() {
   }
   blocks_.clear();
   blockUsed_ = kBlockRecords;
-  nextIndex_.reset();
   NewIndex(kFirstIndex);
   aliasCount_ = 0;
   pAllHead_ = pAllTail_ = pLastDeclared_ = nullptr;
@@ -113,36 +101,19 @@ void TSymbolTable::ReleaseAll() {
 }
 
 void TSymbolTable::NewIndex(size_t slots) {
-  index_ = MakeIndex(slots);
+  index_.assign(slots, TSlot{});
   indexMask_ = slots - 1;
-}
-
-// An index that is not mapped ahead is written through at once: its slots are
-// read before they are written, and a fresh page read first is mapped once to
-// be read and again to be written, the second time with a flush of the
-// address cache of every processor that runs a thread of this program.
-platform::TLargeArray<TSymbolTable::TSlot> TSymbolTable::MakeIndex(size_t slots) {
-  platform::TLargeArray<TSlot> index = platform::MakeLargeArray<TSlot>(slots);
-  std::memset(static_cast<void*>(index.get()), 0, slots * sizeof(TSlot));
-  return index;
 }
 
 void TSymbolTable::IndexInsert(pTRec p) {
   const size_t entries = static_cast<size_t>(count_) + 1;
   const size_t size = indexMask_ + 1;
   if (entries * 2 > size) {
-    // The next index (made ahead, twice the size) or a new one; the old one
-    // is kept until it is rehashed.
-    platform::TLargeArray<TSlot> old =
-        std::exchange(index_, nextIndex_ ? std::move(nextIndex_) : MakeIndex(2 * size));
+    // Twice the size; the old one is kept until it is rehashed.
+    std::vector<TSlot> old = std::exchange(index_, std::vector<TSlot>(2 * size, TSlot{}));
     indexMask_ = 2 * size - 1;
-    for (size_t i = 0; i < size; ++i)
-      if (old[i].Rec) IndexPlace(old[i]);
-    const size_t bytes = old.get_deleter().Bytes;
-    platform::FreeLargeAsync(old.release(), bytes);
-  } else if (!nextIndex_ && size >= kNextIndexFrom && entries * 8 > size * 3) {
-    nextIndex_ = platform::MakeLargeArray<TSlot>(2 * size);
-    platform::PrefaultAsync(nextIndex_.get(), 2 * size * sizeof(TSlot));
+    for (const TSlot& slot : old)
+      if (slot.Rec) IndexPlace(slot);
   }
   IndexPlace(TSlot{p->CRC, p->Len, p});
 }

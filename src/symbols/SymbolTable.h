@@ -16,7 +16,6 @@
 #include "expr/ExpRes.h"
 #include "lexer/LexPos.h"
 #include "lexer/Tokens.h"
-#include "platform/Memory.h"
 
 namespace tevo {
 
@@ -163,12 +162,6 @@ class TSymbolTable {
     p->BeenRedefined = false;
     p->LastPass = CurrentPass();
   }
-  // A name of this hash is about to be looked up or declared: the index slot
-  // its probe starts at is fetched now (the index is too large to stay in
-  // the cache, and the scanner knows the hash well before the lookup).
-  void PrefetchSlot(uint32_t h) const {
-    __builtin_prefetch(index_.get() + (h & indexMask_));
-  }
   // Called after every ReleaseAll, for whoever keeps pointers into records.
   void SetReleaseObserver(std::function<void()> fn) { releaseObserver_ = std::move(fn); }
 
@@ -191,17 +184,10 @@ class TSymbolTable {
   };
   // All-zero slots are free, so a fresh allocation is an empty index; there
   // is always one (made with the table).
-  platform::TLargeArray<TSlot> index_;
+  std::vector<TSlot> index_;
   size_t indexMask_ = 0;  // its size less one (a power of two)
-  // The index it grows into, made and mapped on the helper thread (Prefault.h)
-  // while this one fills from three eighths to half: a new index is written
-  // all over at once, and on a virtual machine faulting in its pages one by
-  // one on this thread took milliseconds.
-  platform::TLargeArray<TSlot> nextIndex_;  // when made: twice the size of index_
   static constexpr size_t kFirstIndex = 1024;
-  static constexpr size_t kNextIndexFrom = size_t{1} << 12;  // slots; smaller ones grow at once
   void NewIndex(size_t slots);
-  static platform::TLargeArray<TSlot> MakeIndex(size_t slots);
   void IndexInsert(pTRec p);
   void IndexPlace(const TSlot& slot);
   int32_t aliasCount_ = 0;
@@ -215,15 +201,13 @@ class TSymbolTable {
   // Records live in blocks, in the order declared: a record costs no
   // allocation of its own, records declared together lie together (a later
   // pass reads them in about that order), and the table is released block
-  // by block. The next block is made when the last one is half full, and its
-  // pages are mapped on the helper thread meanwhile.
+  // by block.
   static constexpr size_t kBlockRecords = 2048;
   struct TBlockFree {
     void operator()(TRec* p) const;
   };
   using TBlock = std::unique_ptr<TRec, TBlockFree>;
   std::vector<TBlock> blocks_;
-  TBlock nextBlock_;  // no records made in it yet
   size_t blockUsed_ = kBlockRecords;  // records made in the last block
   pTRec NewRecord();
   static TBlock NewBlock();

@@ -1,22 +1,16 @@
-// Platform layer: line splitting, text decoding, the large buffers at the
-// exit, paths, the time string and the interrupt guard around file writes.
+// Platform layer: line splitting, text decoding, paths, the time string and the interrupt guard around file writes.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "harness/BuildKind.h"
 #include "harness/Runner.h"
 #include "output/OutputFiles.h"
 #include "platform/Clock.h"
 #include "platform/Interrupts.h"
-#include "platform/MappedFile.h"
-#include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "platform/Threads.h"
 
 namespace tevo::platform {
 namespace {
@@ -61,8 +55,7 @@ std::vector<std::string> ReferenceSplit(const std::string& text) {
 
 TEST(TextFile, LineViewsSplitLikeLines) {
   // Random mixes of text, CR and LF: the views must match the reference split.
-  // Longer texts with fewer line ends put CR LF pairs and lines across the
-  // 16-byte blocks the split reads at a time.
+  // Longer texts have fewer line ends and longer lines.
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   for (int round = 0; round < 4000; ++round) {
@@ -74,28 +67,11 @@ TEST(TextFile, LineViewsSplitLikeLines) {
     const TLineViews views = SplitLineViews(text);
     ASSERT_EQ(views.size(), owned.size()) << text;
     for (size_t i = 0; i < views.size(); ++i) EXPECT_EQ(std::string(views[i]), owned[i]);
-    // The same text given in pieces as it would be read, cut anywhere (also
-    // between the CR and the LF of a pair), one byte at a time in some rounds.
-    TLineViews fed;
-    TLineSplitter split(fed, text.size());
-    for (size_t have = 0; have < text.size();) {
-      have += round % 7 == 0 ? 1 : 1 + next() % 40;
-      if (have > text.size()) have = text.size();
-      split.Feed(text.data(), have, false);
-    }
-    split.Feed(text.data(), text.size(), true);
-    ASSERT_EQ(fed.size(), owned.size()) << text;
-    for (size_t i = 0; i < fed.size(); ++i) EXPECT_EQ(std::string(fed[i]), owned[i]);
-    // Split in parts on several threads, into a table that had other lines.
-    TLineViews parts(3, std::string_view("stale"));
-    SplitLineViews(text.data(), text.size(), parts, 1 + static_cast<unsigned>(round % 8));
-    ASSERT_EQ(parts.size(), owned.size()) << text << " " << round % 8;
-    for (size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(std::string(parts[i]), owned[i]);
   }
 }
 
 // Files are read in pieces straight into the text: every size around the
-// piece (128K) must come back whole, and a file that reports no size but
+// piece (64K) must come back whole, and a file that reports no size but
 // has contents (as those under /proc do) too.
 TEST(TextFile, ReadsWholeFilesOfEverySize) {
   test::TTempDir dir;
@@ -121,9 +97,9 @@ TEST(TextFile, ReadsWholeFilesOfEverySize) {
   EXPECT_FALSE(ReadFileBytes(dir.Path(), none));  // a folder
 }
 
-// A large source's lines are split on a helper while the rest is read: they
-// must be those of the whole text, with CR, LF and CR LF anywhere (also
-// across the 128K pieces of the read), and a byte-order mark still decodes.
+// A source's lines must be those of the whole text, with CR, LF and CR LF
+// anywhere (also across the pieces of the read), and a byte-order mark
+// still decodes.
 TEST(TextFile, SourcesReadWithTheirLines) {
   test::TTempDir dir;
   uint32_t seed = 99;
@@ -151,68 +127,11 @@ TEST(TextFile, SourcesReadWithTheirLines) {
     ASSERT_EQ(lines.size(), expected.size()) << c.Size;
     for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(std::string(lines[i]), expected[i]) << c.Size << " " << i;
     ASSERT_TRUE(lines.empty() || (lines.front().data() >= text.data() && lines.back().data() <= text.data() + text.size()));
-    // Read through a mapping where it may be: the same lines, pointing into
-    // the mapping then (a large file without a mark) and the text left empty.
-    TMappedFile map;
-    ASSERT_TRUE(ReadSourceText(dir.Path() + "/" + name, text, lines, &map)) << c.Size;
-    EXPECT_EQ(map.Mapped(), c.Size >= (size_t{1} << 20) && *c.Mark == 0) << c.Size;
-    if (map.Mapped()) {
-      EXPECT_TRUE(text.empty());
-      EXPECT_TRUE(lines.front().data() >= map.Data() && lines.back().data() <= map.Data() + map.Size());
-      EXPECT_FALSE(map.Changed());
-    } else {
-      EXPECT_EQ(text, expectedText);
-    }
-    ASSERT_EQ(lines.size(), expected.size()) << c.Size;
-    for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(std::string(lines[i]), expected[i]) << c.Size << " " << i;
   }
   std::string text;
   TLineViews lines;
   EXPECT_FALSE(ReadSourceText(dir.Path() + "/missing", text, lines));
   EXPECT_TRUE(lines.empty());
-}
-
-// What a mapped source does when its file changes: cut short, its lost part
-// reads as zeros (no SIGBUS), also on a helper thread, and it tells it has
-// changed; written over in place it tells too; replaced by another file of
-// the same name (as editors save) it keeps the file it had and is unchanged.
-TEST(TextFile, AMappedSourceTellsWhenItsFileChanged) {
-  test::TTempDir dir;
-  const std::string path = dir.Path() + "/big.asm";
-  const std::string bytes((size_t{2} << 20) + 100, 'x');
-  struct TCase {
-    const char* What;
-    bool Changed;
-  };
-  for (const TCase& c : {TCase{"cut", true}, TCase{"written", true}, TCase{"replaced", false}}) {
-    dir.Write("big.asm", bytes);
-    std::string text;
-    TLineViews lines;
-    TMappedFile map;
-    ASSERT_TRUE(ReadSourceText(path, text, lines, &map));
-    ASSERT_TRUE(map.Mapped());
-    const std::string what = c.What;
-    if (what == "cut") {
-      ASSERT_EQ(0, truncate(path.c_str(), 4096));
-      EXPECT_EQ('x', map.Data()[4095]);
-      EXPECT_EQ('\0', map.Data()[5000]);
-      char seen = 1;
-      StartHelperThread([&] { seen = map.Data()[size_t{1} << 20]; }).join();  // every other signal blocked there
-      EXPECT_EQ('\0', seen);
-      EXPECT_EQ('\0', map.Data()[bytes.size() - 1]);
-    } else if (what == "written") {
-      // The time stamp has a coarse step: a size of its own tells it surely.
-      dir.Write("big.asm", bytes + "y");
-      EXPECT_EQ('x', map.Data()[0]);
-    } else {
-      dir.Write("new.asm", std::string(100, 'z'));
-      ASSERT_EQ(0, rename((dir.Path() + "/new.asm").c_str(), path.c_str()));
-      EXPECT_EQ('x', map.Data()[bytes.size() - 1]);
-    }
-    EXPECT_EQ(c.Changed, map.Changed()) << c.What;
-    map.Reset();
-    EXPECT_FALSE(map.Changed());
-  }
 }
 
 TEST(TextFile, ByteOrderMarksSelectTheDecoding) {
@@ -223,30 +142,6 @@ TEST(TextFile, ByteOrderMarksSelectTheDecoding) {
   EXPECT_EQ(DecodeText(std::string("\xFE\xFF\0a\0\xE9", 6)), "a\xE9");     // UTF-16 BE
   EXPECT_EQ(DecodeText("\xC3\xA9"), "\xC3\xA9");  // no mark: bytes as they are
   EXPECT_EQ(DecodeText("\xEF\xBB\xBF\xC3"), "?");  // truncated sequence
-}
-
-// What the exit does to the large buffers: a mapped one reads as zeros after
-// (its pages handed back, the mapping kept), one from the heap is left alone,
-// and a buffer freed before is no longer among them.
-TEST(LargeBuffers, ReleasedBeforeTheExitReadAsZeros) {
-  constexpr bool kMapped = test::kLargeBuffersMapped;  // every buffer comes from the heap under the sanitizer
-  const size_t kBig = (size_t{5} << 20) + 12345, kSmall = 1000;
-  {
-    auto gone = platform::MakeLargeArray<uint8_t>(kBig);  // freed before the release
-    gone[0] = 1;
-  }
-  auto big = platform::MakeLargeArray<uint8_t>(kBig);
-  auto small = platform::MakeLargeArray<uint8_t>(kSmall);
-  std::memset(big.get(), 0xAB, kBig);
-  std::memset(small.get(), 0xCD, kSmall);
-  for (unsigned threads : {3u, 1u}) {
-    platform::ReleaseLargeBuffers(threads);
-    size_t zeros = 0;
-    for (size_t i = 0; i < kBig; ++i) zeros += big[i] == 0;
-    EXPECT_EQ(zeros, kMapped ? kBig : 0) << threads << " threads";
-    for (size_t i = 0; i < kSmall; ++i) ASSERT_EQ(small[i], 0xCD) << i;
-    std::memset(big.get(), 0xAB, kBig);  // still mapped, and writable
-  }
 }
 
 TEST(Paths, SeparatorsAndParts) {

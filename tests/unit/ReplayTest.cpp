@@ -20,12 +20,10 @@ namespace {
 // Writes down the image and the pass counters before the real writers run.
 class TImageTap final : public IOutputDispatcher {
  public:
-  TImageTap(TAssembler& ctx, std::unique_ptr<IOutputDispatcher> inner, std::string& text, uint64_t& replayed,
-            uint64_t& shared)
-      : ctx_(ctx), inner_(std::move(inner)), text_(text), replayed_(replayed), shared_(shared) {}
+  TImageTap(TAssembler& ctx, std::unique_ptr<IOutputDispatcher> inner, std::string& text, uint64_t& replayed)
+      : ctx_(ctx), inner_(std::move(inner)), text_(text), replayed_(replayed) {}
   void Dispatch() override {
     replayed_ = ctx_.Replay.ReplayedLines();
-    shared_ = ctx_.Replay.SharedLines();
     const TPassState& p = ctx_.Pass;
     text_ += "passes " + std::to_string(p.PassNumber) + ", statements " + std::to_string(p.StatementCount) +
              ", errors " + std::to_string(p.ErrorCount) + ", undefined " + std::to_string(p.UndefCount) +
@@ -51,7 +49,6 @@ class TImageTap final : public IOutputDispatcher {
   std::unique_ptr<IOutputDispatcher> inner_;
   std::string& text_;
   uint64_t& replayed_;
-  uint64_t& shared_;
 };
 
 struct TReplayCase {
@@ -60,7 +57,6 @@ struct TReplayCase {
   int ExitCode;        // the program's own result, to show it does what its name says
   const char* Shows;   // a text its messages contain ("" for none)
   bool Replays = true; // some of its lines are replayed (else each is assembled afresh)
-  bool Shares = false;  // some lines are replayed from the record of another line of the same text
 };
 
 // A text written n times, one per line.
@@ -556,8 +552,7 @@ const TReplayCase kCases[] = {
           " DB nine, VAL\n"
           "fin: NOP\n"),
      0, "", false},
-    // Lines written alike: from the third one on, each may replay the record
-    // of the first one kept, wherever it stands.
+    // Lines written alike, under changing values and settings.
     {"SameTextWithOtherValues",
      Main(" ORG $8000\n"
           "vv = 1\n" + Times(3, " LD A,vv\n DB vv, ww\n LD HL,ww/2\n") +
@@ -566,42 +561,42 @@ const TReplayCase kCases[] = {
           "vv = -128\n LD A,vv\n"
           "vv = 7.5\n DB vv, ww\n"  // not an integer now
           "ww: NOP\n"),
-     0, "", true, true},
+     0, "", true},
     {"SameTextValueLeavingTheRange",
      Main(" ORG $8000\n"
           "vv = 5\n" + Times(3, " LD (IX+vv),A\n") +
           "vv = 128\n LD (IX+vv),A\n"),
-     1, "Range Error", true, true},
+     1, "Range Error", true},
     {"SameTextUnderOtherSettings",
      Main(" ORG $8000\n" + Times(3, " LD A,10\n DB 10, 20\n") +
           " SETRADIX 16\n" + Times(2, " LD A,10\n DB 10, 20\n") +
           " SETRADIX 10\n DISP $100\n" + Times(2, " DW 10\n LD A,10\n") +
           " ENT\n" + Times(2, " DW 10\n")),
-     0, "", true, true},
+     0, "", true},
     {"SameTextUnderStrict",
      Main(" ORG $8000\n" + Times(4, " LD IXH,1\n") + " STRICT\n LD IXH,1\n"),
-     1, "Syntax Error", true, true},
+     1, "Syntax Error", true},
     {"SameTextReadingTheAddress",
      Main(" ORG $8000\n" + Times(4, " DW $\n JR $+2\n LD HL,$\n DJNZ $\n") +
           Times(3, "  twice: NOP\n") + Times(3, " NOP : LD A,1 : NOP\n")),
-     1, "Label Redefined", true, true},
+     1, "Label Redefined", true},
     {"SameTextBeforeEmptyLinesAndAtTheEnds",
      {{"main.asm", " ORG $8000\n" + Times(3, " LD B,C\n\n\n") + " INCLUDE \"inc.asm\"\n" + Times(2, " LD B,C\n") +
                        " INCLUDE \"inc.asm\"\n LD B,C\n" + kOutputs + " LD B,C"},
       {"inc.asm", " LD B,C\n\n LD B,C\n\n LD B,C"}},
-     0, "", true, true},
+     0, "", true},
     {"SameTextWithForwardReferences",
      Main(" ORG $8000\n" + Times(4, " CALL later\n LD BC,later+1\n") + "later: RET\n" +
           Times(3, " CALL later\n")),
-     0, "", true, true},
+     0, "", true},
     {"SameTextAcrossTheImageEnd",
      Main(" ORG $8000\n" + Times(3, " DB 1, 2, 3\n") + " ORG $FFFE\n DB 1, 2, 3\n"),
-     0, "", true, true},
+     0, "", true},
     {"SameTextInLoopsAndOutside",
      Main(" ORG $8000\n" + Times(3, " LD A,(IX+2)\n") +
           " LOOP 3, k\n LD A,(IX+2)\n LD A,k\n LEND\n"
           "k = 9\n" + Times(2, " LD A,k\n")),
-     0, "", true, true},
+     0, "", true},
 };
 
 void PrintTo(const TReplayCase& c, std::ostream* os) { *os << c.Name; }
@@ -611,23 +606,20 @@ class ReplayCase : public ::testing::TestWithParam<TReplayCase> {};
 TEST_P(ReplayCase, OnAndOffAgree) {
   const TReplayCase& c = GetParam();
   std::string imageOn, imageOff;
-  uint64_t replayedOn = 0, replayedOff = 0, sharedOn = 0, sharedOff = 0;
-  auto run = [&c](bool replay, std::string& image, uint64_t& replayed, uint64_t& shared) {
+  uint64_t replayedOn = 0, replayedOff = 0;
+  auto run = [&c](bool replay, std::string& image, uint64_t& replayed) {
     TRunOptions o;
     o.CompareReplay = false;  // compared here, with the image too
-    o.Setup = [replay, &image, &replayed, &shared](TAssembler& ctx) {
+    o.Setup = [replay, &image, &replayed](TAssembler& ctx) {
       ctx.Replay.bEnabled = replay;
       std::unique_ptr<IOutputDispatcher> inner = ctx.SetOutputs(nullptr);
-      ctx.SetOutputs(std::make_unique<TImageTap>(ctx, std::move(inner), image, replayed, shared));
+      ctx.SetOutputs(std::make_unique<TImageTap>(ctx, std::move(inner), image, replayed));
     };
     return RunTevo(c.Files, o);
   };
-  TRunResult off = run(false, imageOff, replayedOff, sharedOff);
-  TRunResult on = run(true, imageOn, replayedOn, sharedOn);
+  TRunResult off = run(false, imageOff, replayedOff);
+  TRunResult on = run(true, imageOn, replayedOn);
   EXPECT_EQ(0u, replayedOff);
-  if (c.Shares) {
-    EXPECT_LT(0u, sharedOn) << "no line was replayed from another line's record";
-  }
   if (c.Replays)
     EXPECT_LT(0u, replayedOn) << "no line was replayed";
   else

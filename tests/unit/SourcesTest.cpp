@@ -116,22 +116,6 @@ TEST(Messages, FatalErrorIsPrintedInPassOne) {
   EXPECT_TRUE(TextEq("main.asm:    2  : error: Fatal error in segment statement, can't continue\nABORTED!\n", r.Err));
 }
 
-// A large source is read through a mapping of its file: one cut short while
-// it is assembled reads as zeros past the cut, and the run fails with a
-// message instead of taking what it made of it.
-TEST(Sources, ALargeSourceChangedWhileAssembledFailsTheRun) {
-  std::string big = "CUT\n";
-  while (big.size() < (size_t{3} << 20)) big += "NOTHING to see here\n";
-  auto r = RunLines({{"main.asm", big}});
-  EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_TRUE(TextEq("nErrors = 0 nRedef = 0 nUndef = 0\n Source file \"main.asm\" changed while it was assembled\n",
-                     r.Err));
-  EXPECT_TRUE(TextEq("Assembling: main.asm\n", r.Out));
-  // Left alone, the same source assembles.
-  big[0] = 'X';
-  EXPECT_EQ(0, RunLines({{"main.asm", big}}).ExitCode);
-}
-
 TEST(Include, BareNameIsFoundNextToTheFirstSource) {
   auto r = RunLines({{"src/main.asm", "INCLUDE inc.asm\nINCLUDE sub\\deep.asm\n"},
                 {"src/inc.asm", "ERROR 201\n"},
