@@ -284,18 +284,19 @@ TEST(TapeWriterTest, HighBankWarningAndModeLimits) {
 }
 
 // The segmented stream as bits: a parameter record, the delay's zero bits
-// and 0, 0, 1, then the terminator off the byte boundary.
+// and 0, 0, 1, then the terminator off the byte boundary. The parameter area
+// is filled the same way on every model and is no part of the program's
+// memory.
 TEST(TapeWriterTest, SegmentStreamBitsAndParameterErrors) {
-  auto run = [](int p) {
-    char src[256];
+  auto run = [](const char* model, int p) {
+    char src[320];
     std::snprintf(src, sizeof src,
-                  " EMULATE_SPECTRUM \"CPM\"\n ORG $8000\n DB 9\n ORG $238800\n DB $34,$12,%d\n"
-                  " OUTPUT_TAP \"a.tap\", \"p\", \"\", $8000, 1, 4, $8000, $10001, 1, 2\n",
-                  p);
+                  " EMULATE_SPECTRUM \"%s\"\n ORG $8000\n DB 9\n ORG TEVOROM(6)\n DB $34,$12,%d\n"
+                  " OUTPUT_TAP \"a.tap\", \"p\", \"\", $8000, 1, 4, $8000, $10001, 1, 2\n"
+                  " OUTPUT_BIN \"view.bin\", $8800, 3\n",
+                  model, p);
     return RunSource(src);
   };
-  TRunResult r = run(0x05);
-  ASSERT_EQ(r.ExitCode, 0) << r.Err;
   // Bits: 34 12 85 xor, two delay zeros, 0 0 1, FF FF FF FF(xor), 00, pad.
   std::string bits;
   auto byte = [&](int b) {
@@ -311,19 +312,25 @@ TEST(TapeWriterTest, SegmentStreamBitsAndParameterErrors) {
   while (bits.size() % 8) bits += '0';
   std::string expected;
   for (size_t i = 0; i < bits.size(); i += 8) expected += static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
-  const std::string tap = r.Written["a.tap"];
   const std::string tail = expected + static_cast<char>(XorOf(expected));
-  ASSERT_GE(tap.size(), tail.size() + 2);
-  EXPECT_TRUE(BytesEq(tail, tap.substr(tap.size() - tail.size())));
-  EXPECT_EQ(static_cast<uint8_t>(tap[tap.size() - tail.size() - 2]), tail.size());
+  for (const char* model : {"CPM", "48K", "128K", "NEXT"}) {
+    SCOPED_TRACE(model);
+    TRunResult r = run(model, 0x05);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string tap = r.Written["a.tap"];
+    ASSERT_GE(tap.size(), tail.size() + 2);
+    EXPECT_TRUE(BytesEq(tail, tap.substr(tap.size() - tail.size())));
+    EXPECT_EQ(static_cast<uint8_t>(tap[tap.size() - tail.size() - 2]), tail.size());
+    EXPECT_TRUE(BytesEq(std::string(3, '\0'), r.Written["view.bin"])) << "the program's memory at $8800";
+  }
   for (int bad : {0x7F, 0xFF}) {
-    r = run(bad);
+    TRunResult r = run("CPM", bad);
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("Tape Generation ErrorThis TZX cannot be generated! There's a parameter byte of $7F or $FF."),
               std::string::npos)
         << r.Err;
   }
-  EXPECT_EQ(run(0x7E).ExitCode, 0);
+  EXPECT_EQ(run("CPM", 0x7E).ExitCode, 0);
 }
 
 TEST(TapeWriterTest, BlocksInTheRomAreaAreRefused) {
