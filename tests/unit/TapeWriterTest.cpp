@@ -246,12 +246,20 @@ TEST(TapeWriterTest, LoaderPageAndRoomErrors) {
             std::string::npos)
       << r.Err;
   EXPECT_EQ(r.Written["a.tap"], "");
-  // Mode 1: a program reaching the DI screen loader's place at the top.
-  r = RunSource(" ORG $FE00\n DS $180,1\n OUTPUT_TAP_AUTO \"a.tap\", \"p\", \"\", 1, $FE00\n");
-  EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Err.find("There's not enough free room for the loader."), std::string::npos) << r.Err;
+  // Mode 1: a program reaching the DI screen loader's place at the top, or
+  // whose stream reads that far past its end (n = 15: the last record reads
+  // 480 bytes from $FEE0), gets no tape at all.
+  for (const char* src : {" ORG $FE00\n DS $180,1\n OUTPUT_TAP_AUTO \"a.tap\", \"p\", \"\", 1, $FE00\n",
+                          " ORG $FD00\n DS $1F1,1\n OUTPUT_TZX_AUTO \"a.tap\", \"p\", \"\", 1, $FD00\n"}) {
+    SCOPED_TRACE(src);
+    r = RunSource(src);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("There's not enough free room for the loader."), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Written.count("a.tap"), 0u);
+  }
   r = RunSource(" ORG $FE00\n DS $100,1\n OUTPUT_TAP_AUTO \"a.tap\", \"p\", \"\", 1, $FE00\n");
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Written.count("a.tap"), 1u);
 }
 
 TEST(TapeWriterTest, TooLongForTap) {
