@@ -146,6 +146,40 @@ TEST(TapeWriterTest, TzxlistAndTapeconvAgree) {
   EXPECT_TRUE(BytesEq(r.Written["a.tap"], ReadFile(dir.Path() + "/d.tap")));
 }
 
+// tzxlist's reading of the loader and stream blocks of modes 3 and 4: the
+// BASIC loader's header has no pause and its program 1000 ms; every turbo
+// block uses all 8 bits of its last byte.
+TEST(TapeWriterTest, TzxlistReadsLoaderPausesAndTurboBlocks) {
+  TEVO_REQUIRE_TOOL("tzxlist", "fuse-emulator-utils");
+  TRunResult r = RunSource(std::string(kThreeBytes) + " ORG $C000\n DS 10,7\n"
+                           " OUTPUT_TZX \"m3.tzx\", \"p\", \"\", $8000, 3, 3\n"
+                           " OUTPUT_TZX \"m4.tzx\", \"p\", \"\", $8000, 3, 4, $8000, $10001, 2, 1, $C000, 10\n");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  TTempDir dir;
+  for (const char* file : {"m3.tzx", "m4.tzx"}) {
+    SCOPED_TRACE(file);
+    dir.Write(file, r.Written[file]);
+    TToolRun list = RunTool({"tzxlist", file}, dir.Path());
+    ASSERT_EQ(list.ExitCode, 0) << list.Output;
+    // One line per data block: its type, then its pause or used bits.
+    std::vector<std::string> seen;
+    size_t p = 0;
+    while ((p = list.Output.find("Block type 0x1", p)) != std::string::npos) {
+      const size_t next = list.Output.find("--= Block", p);
+      const std::string block = list.Output.substr(p, next == std::string::npos ? std::string::npos : next - p);
+      std::string line = block.substr(11, 4);
+      for (const char* field : {"(8 bits in last byte used)", "Pause length: 0 ms", "Pause length: 1000 ms"})
+        if (block.find(field) != std::string::npos) line += std::string(" ") + field;
+      seen.push_back(line);
+      p += 1;
+    }
+    std::vector<std::string> expected = {"0x10 Pause length: 0 ms", "0x10 Pause length: 1000 ms",
+                                         "0x11 (8 bits in last byte used) Pause length: 0 ms"};
+    if (std::string(file) == "m4.tzx") expected.push_back(expected.back());
+    EXPECT_EQ(seen, expected) << list.Output;
+  }
+}
+
 // The BASIC loader: line 1 holds the body after REM, line 2 calls 23760.
 TEST(TapeWriterTest, BasicLoaderLayout) {
   const TBasicLoader b = BuildBasicLoader("loader", "\x01\x02\x03");
