@@ -375,6 +375,40 @@ TEST(TapeWriterTest, SegmentStreamBitsAndParameterErrors) {
   EXPECT_EQ(run("CPM", 0x7E).ExitCode, 0);
 }
 
+// Used runs up to 5 bytes apart travel in one segment record with the gap's
+// bytes; 6 apart they are two records.
+TEST(TapeWriterTest, SegmentStreamBridgesShortGaps) {
+  struct TRow {
+    int Gap;
+    std::string FirstRecord;  // address, bank, count, the bytes
+  };
+  const TRow rows[] = {
+      {5, Hex({0x00, 0xC0, 0x00, 11, 1, 2, 3, 0, 0, 0, 0, 0, 4, 5, 6})},
+      {6, Hex({0x00, 0xC0, 0x00, 3, 1, 2, 3})},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Gap);
+    char src[256];
+    std::snprintf(src, sizeof src,
+                  " ORG $8000\n DB 9\n ORG $C000\n DB 1,2,3\n ORG $C003 + %d\n DB 4,5,6\n"
+                  " OUTPUT_TAP \"a.tap\", \"p\", \"\", $8000, 1, 4, $8000, $10001, 1, 0, $C000, 3, $C003 + %d, 3\n",
+                  row.Gap, row.Gap);
+    TRunResult r = RunSource(src);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    // The last TAP block is the segmented stream.
+    const std::string& tap = r.Written["a.tap"];
+    size_t p = 0, last = 0;
+    while (p + 2 <= tap.size()) {
+      last = p;
+      p += 2 + (static_cast<uint8_t>(tap[p]) | (static_cast<uint8_t>(tap[p + 1]) << 8));
+    }
+    const std::string stream = tap.substr(last + 2);
+    ASSERT_GT(stream.size(), row.FirstRecord.size());
+    EXPECT_TRUE(BytesEq(row.FirstRecord + static_cast<char>(XorOf(row.FirstRecord)),
+                        stream.substr(0, row.FirstRecord.size() + 1)));
+  }
+}
+
 TEST(TapeWriterTest, BlocksInTheRomAreaAreRefused) {
   TRunResult r = RunSource(" ORG $8000\n DB 1\n OUTPUT_TAP \"a.tap\", \"p\", \"\", $8000, 1, 3, $8000, $10001, $1000, 4\n");
   EXPECT_EQ(r.ExitCode, 1);
