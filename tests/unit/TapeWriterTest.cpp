@@ -280,6 +280,13 @@ TEST(TapeWriterTest, LoaderPageAndRoomErrors) {
             std::string::npos)
       << r.Err;
   EXPECT_EQ(r.Written["a.tap"], "");
+  // On the 128K an overlay outside the program's bank needs a stub in banks 5
+  // or 2 too, which pages that bank back after the copy: no room, no tape.
+  r = RunSource(" EMULATE_SPECTRUM \"128K\"\n ORG $5B00\n DS $A500,1\n"
+                " OUTPUT_TAP \"a.tap\", \"p\", \"\", $5B00, $A500, 3\n");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("There's not enough free room for the loader or even an overlay."), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Written["a.tap"], "");
   // Mode 1: a program reaching the DI screen loader's place at the top, or
   // whose stream reads that far past its end (n = 15: the last record reads
   // 480 bytes from $FEE0), gets no tape at all.
