@@ -148,7 +148,6 @@ uint32_t Total(const std::vector<TRun>& runs) {
   return t;
 }
 
-
 // With no free loader page the 256 bytes of $BF00 travel in an overlay: the
 // first free stretch of the banks, in order, clear of the screen, of the top
 // page of bank 0 and of the page itself; a stub copies them back once the
@@ -228,6 +227,7 @@ bool PlaceOverlay(TBankImage& img, bool b48K, bool bInterrupts, uint16_t ex, uin
   entryBank = ovBank;
   return true;
 }
+
 }  // namespace
 
 std::vector<uint8_t> ScreenLineOrder(uint32_t order, TLineRandom& random) {
