@@ -112,18 +112,20 @@ uint32_t TMachine::MapAddress(int32_t a) const {
   const uint32_t u = static_cast<uint32_t>(a);
   switch (MapKind(ctx_.MachineModel)) {
     case mkSpectrum48: {
+      if (InTapeParamArea(u)) return u;
       const uint32_t x = u & 0xFFFF;
       if (x < 0x4000) return kROM48Area + x;
       return InPage(pageTable_[x >> 13], x);
     }
     case mkSpectrum128: {
+      if (InTapeParamArea(u)) return u;
       const uint32_t x = u & 0x3FFFF;
       return InPage(pageTable_[kSlotPage128[x >> 13]], x);
     }
     case mkNext:
       if (u < 0x10000)
         return InPage(bNextMapOn_ ? nextSlot_[u >> 13] : pageTable_[kSlotPage128[u >> 13]], u);
-      if (u >= 0x40000 && u < 0x200000) return u;
+      if ((u >= 0x40000 && u < 0x200000) || InTapeParamArea(u)) return u;
       return kDiscardCell;
     case mkFlat:
       break;

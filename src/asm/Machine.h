@@ -5,6 +5,7 @@
 // Directive functions take operands already evaluated; reading them from the
 // source is the statement dispatcher's job.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -46,6 +47,11 @@ enum TMemAttr : uint8_t {
 };
 
 constexpr uint32_t kROM48Area = 0x1E0000;   // where logical 0x0000-0x3FFF of the 48K lands
+// The tape-parameter area (TEVOROM 6) up to the discard cell: on every model
+// these logical addresses are their own cells, never the program's memory.
+constexpr uint32_t kTapeParamArea = 0x238800;
+constexpr uint32_t kTapeParamAreaSize = 0x239000 - kTapeParamArea;
+constexpr bool InTapeParamArea(uint32_t a) { return a - kTapeParamArea < kTapeParamAreaSize; }
 constexpr uint32_t kNextPageBase = 0x40000;  // physical index of Next page 0
 constexpr int kNextPageCount = 224;
 constexpr int kPageTableSize = 256;
@@ -201,6 +207,13 @@ void TMachine::ForEachCell(int32_t a, int32_t len, F&& f) const {
   if (const uint32_t period = AddressPeriod()) {
     const uint32_t n = static_cast<uint32_t>(len) < period ? static_cast<uint32_t>(len) : period;
     for (uint32_t i = 0; i < n; ++i) f(MapAddress(static_cast<int32_t>(static_cast<uint32_t>(a) + i)));
+    if (n == period) {
+      // The parameter area does not repeat with the period: its cells in
+      // the range are visited on their own.
+      const int64_t lo = std::max<int64_t>(a, kTapeParamArea);
+      const int64_t hi = std::min<int64_t>(int64_t{a} + len, int64_t{kTapeParamArea} + kTapeParamAreaSize);
+      for (int64_t x = lo; x < hi; ++x) f(static_cast<uint32_t>(x));
+    }
     return;
   }
   // Elsewhere only addresses 0 .. limit-1 can reach a cell other than the

@@ -138,6 +138,16 @@ void TMachine::VisitRange(int32_t a, int32_t n, F&& f) const {
   if (n <= 0 || static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(n) - 1) < a) return;
   const uint32_t count = static_cast<uint32_t>(n);
   if (const uint32_t period = AddressPeriod()) {
+    const int64_t end = int64_t{a} + count, areaEnd = int64_t{kTapeParamArea} + kTapeParamAreaSize;
+    if (count >= period && a < areaEnd && end > kTapeParamArea) {
+      // The parameter area does not repeat with the period: the range is
+      // read as the stretches before, inside and after it.
+      const int64_t lo = std::max<int64_t>(a, kTapeParamArea), hi = std::min(end, areaEnd);
+      VisitRange(a, static_cast<int32_t>(lo - a), f);
+      for (int64_t x = lo; x < hi; ++x) f(Image.CellValue(static_cast<uint32_t>(x)), 1u);
+      VisitRange(static_cast<int32_t>(hi), static_cast<int32_t>(end - hi), f);
+      return;
+    }
     // Addresses repeat: each residue is read count / period times, plus one
     // for the first count % period of them.
     const uint32_t q = count / period, r = count % period;

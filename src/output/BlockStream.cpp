@@ -148,6 +148,86 @@ uint32_t Total(const std::vector<TRun>& runs) {
   return t;
 }
 
+// With no free loader page the 256 bytes of $BF00 travel in an overlay: the
+// first free stretch of the banks, in order, clear of the screen, of the top
+// page of bank 0 and of the page itself; a stub copies them back once the
+// loader is done and enters the program. The stub leaves the program's bank
+// paged at $C000 and, after the EI loader, the registers the loader gave
+// back. When the overlay's bank is not the program's, paging must wait until
+// the copy is done, and the stub cannot run from the overlay (paging would
+// pull it away): it goes to memory that every paging shows (banks 2 and 5).
+// Sets the loader's entry (the stub) and its bank; false when there is no room.
+bool PlaceOverlay(TBankImage& img, bool b48K, bool bInterrupts, uint16_t ex, uint8_t execBank, uint16_t& entry,
+                  uint8_t& entryBank) {
+  static const uint32_t kBanks128[] = {0, 1, 2, 3, 4, 5, 6, 7};
+  static const uint32_t kBanks48[] = {0, 2, 5};
+  const uint32_t pagePos = ViewPosition(0xBF00);
+  auto blocked = [&](uint32_t p) {
+    return img.Used(p) || (p >= kScreenPos && p < kScreenPos + kScreenSize) || (p >= 0x3F00 && p < 0x4000) ||
+           (p >= pagePos && p < pagePos + 256);
+  };
+  // The first free run of `len` bytes in the banks given, outside [skip, skip + 256).
+  auto find = [&](const uint32_t* banks, size_t nBanks, uint32_t len, int64_t skip) -> int32_t {
+    for (size_t bi = 0; bi < nBanks; ++bi) {
+      const uint32_t base = banks[bi] * kBankSize;
+      uint32_t run = 0;
+      for (uint32_t p = base; p < base + kBankSize; ++p) {
+        run = blocked(p) || (p >= skip && p < skip + 256) ? 0 : run + 1;
+        if (run == len) return static_cast<int32_t>(p + 1 - len);
+      }
+    }
+    return -1;
+  };
+  auto lo = [](uint16_t w) { return static_cast<uint8_t>(w); };
+  auto hi = [](uint16_t w) { return static_cast<uint8_t>(w >> 8); };
+
+  // The stub that sits right behind the overlay, for the program's own bank:
+  // LD HL,overlay; LD DE,$BF00; LD BC,$0100; LDIR; JP exec, with the EI
+  // loader inside PUSH HL; PUSH DE; PUSH BC ... POP BC; POP DE; POP HL.
+  const uint32_t inlineLen = bInterrupts ? 20 : 14;
+  const int32_t found = b48K ? find(kBanks48, 3, 256 + inlineLen, -1) : find(kBanks128, 8, 256 + inlineLen, -1);
+  if (found < 0) return false;
+  const uint32_t ov = static_cast<uint32_t>(found);
+  const uint16_t ovZ80 = Z80Address(ov);
+  const uint8_t ovBank = BankByte(ov);
+  std::vector<uint8_t> stub;
+  uint32_t stubPos = ov + 256;
+  if (ovBank == execBank) {
+    if (bInterrupts) stub = {0xE5, 0xD5, 0xC5};
+    stub.insert(stub.end(), {0x21, lo(ovZ80), hi(ovZ80), 0x11, 0x00, 0xBF, 0x01, 0x00, 0x01, 0xED, 0xB0});
+    if (bInterrupts) stub.insert(stub.end(), {0xC1, 0xD1, 0xE1});
+  } else {
+    // Entered with the overlay's bank paged in: copy, then page the
+    // program's bank (LD BC,$7FFD; LD A,bank; OUT (C),A, the 48K BASIC ROM
+    // kept as the loader keeps it). The EI form keeps BC in its last LD BC.
+    const uint32_t len = bInterrupts ? 32 : 21;
+    static const uint32_t kVisible[] = {2, 5};
+    const int32_t at = find(kVisible, 2, len, ov);
+    if (at < 0) return false;
+    stubPos = static_cast<uint32_t>(at);
+    const uint16_t keep = static_cast<uint16_t>(Z80Address(stubPos) + len - 5);  // the last LD BC's operand
+    if (bInterrupts) stub = {0xED, 0x43, lo(keep), hi(keep), 0xE5, 0xD5};
+    stub.insert(stub.end(), {0x21, lo(ovZ80), hi(ovZ80), 0x11, 0x00, 0xBF, 0x01, 0x00, 0x01, 0xED, 0xB0});
+    if (bInterrupts) stub.insert(stub.end(), {0xD1, 0xE1});
+    stub.insert(stub.end(), {0x01, 0xFD, 0x7F, 0x3E, static_cast<uint8_t>((execBank & 0x0F) | 0x10), 0xED, 0x79});
+    if (bInterrupts) stub.insert(stub.end(), {0x01, 0x00, 0x00});
+  }
+  stub.insert(stub.end(), {0xC3, lo(ex), hi(ex)});
+
+  for (uint32_t i = 0; i < 256; ++i) {
+    img.Value(ov + i) = img.Value(pagePos + i);
+    img.Used(ov + i) = img.Used(pagePos + i);
+    img.Used(pagePos + i) = 0;
+  }
+  for (uint32_t i = 0; i < stub.size(); ++i) {
+    img.Value(stubPos + i) = stub[i];
+    img.Used(stubPos + i) = 1;
+  }
+  entry = Z80Address(stubPos);
+  entryBank = ovBank;
+  return true;
+}
+
 }  // namespace
 
 std::vector<uint8_t> ScreenLineOrder(uint32_t order, TLineRandom& random) {
@@ -189,55 +269,19 @@ TBlockStream BuildBlockStream(const TImageView& image, bool bInterrupts, uint32_
   // The loader's page: the highest free one from the start page down to $8000.
   uint32_t page = b48K ? (bInterrupts ? 0xFD00 : 0xFE00) : 0xBF00;
   while (page >= 0x8000 && img.PageUsed(ViewPosition(page))) page -= 0x100;
-  uint32_t e = exec;
-  int32_t execPos = BankPosition(exec);
+  // The terminator: where the loader enters, with which bank paged in.
+  const int32_t execPos = BankPosition(exec);
+  const uint16_t ex = static_cast<uint16_t>(execPos >= 0 ? Z80Address(static_cast<uint32_t>(execPos)) : exec);
+  const uint8_t execBank = execPos >= 0 ? BankByte(static_cast<uint32_t>(execPos)) : 0;
+  uint16_t entry = ex;
+  uint8_t entryBank = execBank;
   if (page < 0x8000) {
     if (b48K) report.Error246(kNoRoom);
-    // Room for 256 bytes and the stub elsewhere, clear of the screen, of the
-    // top page of bank 0 and of the page the loader will take.
-    static const uint32_t kBanks128[] = {0, 1, 2, 3, 4, 5, 6, 7};
-    static const uint32_t kBanks48[] = {0, 2, 5};
-    const uint32_t* banks = b48K ? kBanks48 : kBanks128;
-    const size_t nBanks = b48K ? 3 : 8;
-    const uint32_t pagePos = ViewPosition(0xBF00);
-    auto blocked = [&](uint32_t p) {
-      return img.Used(p) || (p >= kScreenPos && p < kScreenPos + kScreenSize) || (p >= 0x3F00 && p < 0x4000) ||
-             (p >= pagePos && p < pagePos + 256);
-    };
-    int32_t overlay = -1;
-    for (size_t bi = 0; bi < nBanks && overlay < 0; ++bi) {
-      const uint32_t base = banks[bi] * kBankSize;
-      uint32_t run = 0;
-      for (uint32_t p = base; p < base + kBankSize; ++p) {
-        run = blocked(p) ? 0 : run + 1;
-        if (run == 270) {
-          overlay = static_cast<int32_t>(p - 269);
-          break;
-        }
-      }
-    }
-    if (overlay < 0) {
+    if (!PlaceOverlay(img, b48K, bInterrupts, ex, execBank, entry, entryBank)) {
       report.Error246(kNoOverlay);
       return result;
     }
     page = 0xBF00;
-    const uint32_t ov = static_cast<uint32_t>(overlay);
-    for (uint32_t i = 0; i < 256; ++i) {
-      img.Value(ov + i) = img.Value(pagePos + i);
-      img.Used(ov + i) = img.Used(pagePos + i);
-      img.Used(pagePos + i) = 0;
-    }
-    const uint16_t ovZ80 = Z80Address(ov);
-    const uint16_t ex = static_cast<uint16_t>(execPos >= 0 ? Z80Address(static_cast<uint32_t>(execPos)) : exec);
-    const uint8_t stub[14] = {0x21, static_cast<uint8_t>(ovZ80), static_cast<uint8_t>(ovZ80 >> 8),
-                              0x11, 0x00, 0xBF, 0x01, 0x00, 0x01, 0xED, 0xB0, 0xC3,
-                              static_cast<uint8_t>(ex), static_cast<uint8_t>(ex >> 8)};
-    for (uint32_t i = 0; i < 14; ++i) {
-      img.Value(ov + 256 + i) = stub[i];
-      img.Used(ov + 256 + i) = 1;
-    }
-    execPos = static_cast<int32_t>(ov + 256);
-    e = Z80Address(ov + 256);
   }
   result.LoaderPage = static_cast<uint16_t>(page);
 
@@ -300,8 +344,8 @@ TBlockStream BuildBlockStream(const TImageView& image, bool bInterrupts, uint32_
   while (next < chunks.size()) emitChunk();
 
   buf.ResetChecksum();
-  buf.Word(static_cast<uint16_t>(execPos >= 0 ? Z80Address(static_cast<uint32_t>(execPos)) : e));
-  buf.Byte(static_cast<uint8_t>((execPos >= 0 ? BankByte(static_cast<uint32_t>(execPos)) : 0) | 0x80));
+  buf.Word(entry);
+  buf.Byte(static_cast<uint8_t>(entryBank | 0x80));
   buf.Checksum();
 
   if (bAddressError || buf.Full()) {

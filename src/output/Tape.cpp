@@ -115,8 +115,12 @@ void TTapeWriters::Write(const TFILE_Def& e, bool bTzx) {
       if (e.bAuto) FindUsedBytesInBase48K(image, start, length, false);
       warnHighPages();
       const TScreenStream s = BuildScreenStream(image, start, length, exec);
-      if (s.HighestEnd > (bInterrupts ? kScreenLoaderFloorEI : kScreenLoaderFloorDI))
+      // A stream that would load over the loader's resident code runs
+      // garbage: no tape rather than that one.
+      if (s.HighestEnd > (bInterrupts ? kScreenLoaderFloorEI : kScreenLoaderFloorDI)) {
         env_.Error(ecTapeGeneration, " TZX cannot be generated! There's not enough free room for the loader.");
+        return;
+      }
       basicLoader(PrepareScreenLoader(s.N, static_cast<uint16_t>(start), border, bInterrupts));
       if (!tape.Stream(s.Bytes, 0)) tooLong();
       break;

@@ -224,6 +224,15 @@ TEST_F(EvalFunctionTest, MemoryFunctions) {
   EXPECT_EQ("226", Calc("XOR_MEM($8000, 3)", 2, setup));
   EXPECT_EQ("0", Calc("SUM_MEM($8000, 0)", 2, setup));
   EXPECT_EQ("0", Calc("SUM_MEM($8000, -5)", 2, setup));
+  // On the 48K the view repeats every 64K but the tape-parameter area
+  // does not: twice round the view and once through the area.
+  auto withArea = [&] {
+    setup();
+    ctx.Machine.StoreCell(0x8800, 5, false, 0, true);
+    ctx.Machine.StoreCell(0x238800, 7, false, 0, true);
+  };
+  EXPECT_EQ("532", Calc("SUM_MEM($230000, $20000)", 2, withArea));  // 2 x 260 + 5 + 7
+  EXPECT_EQ("2", Calc("XOR_MEM($230000, $20000)", 2, withArea));
   EXPECT_EQ("1966080", Calc("TEVOROM(0)"));   // $1E0000
   EXPECT_EQ("2326528", Calc("TEVOROM(-2)"));  // $238000
   EXPECT_EQ("0", Calc("TEVOROM(7)"));

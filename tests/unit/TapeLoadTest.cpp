@@ -264,17 +264,62 @@ TEST_F(TapeLoadTest, BlockLoaderLoads128KBanks) {
 }
 
 // A program filling $8000-$BFFF leaves no page for the loader on the 128K:
-// the page's bytes travel in an overlay and a stub puts them back.
+// the page's bytes travel in an overlay and a stub puts them back. The
+// program starts with its own bank at $C000 wherever the overlay went, and
+// after the EI loader with the caller's registers.
+// One used byte in every 256-byte page of [from, to): no page is free.
+std::vector<TBlock> EveryPage(uint32_t from, uint32_t to, int bank, uint32_t seed) {
+  std::vector<TBlock> blocks;
+  for (uint32_t a = from; a < to; a += 0x100)
+    blocks.push_back({a + 0x80, bank, static_cast<uint16_t>(0xC000 + ((a + 0x80) & 0x3FFF)), Bytes(1, seed + a)});
+  if (bank == 2)
+    for (TBlock& b : blocks) b.Z80 = static_cast<uint16_t>(b.Logical);
+  return blocks;
+}
+
 TEST_F(TapeLoadTest, OverlayRestoresTheLoaderPage) {
-  TLoadCase c;
-  c.b128K = true;
-  c.Blocks = {{0x8000, 2, 0x8000, Bytes(0x4000, 9)}};
-  c.Directive = " OUTPUT_TAP \"t.tap\", \"full\", \"\", $8000, $4000, 3, $8000";
-  TSpectrumTape zx(true);
-  Load(c, Assemble(c, "t.tap"), zx);
-  ASSERT_TRUE(bReached_);
-  // Stopped at the original execute address, after the stub's copy.
-  ExpectLoaded(c, zx);
+  struct TRow {
+    const char* Why;
+    std::vector<TBlock> Blocks;
+    const char* Exec;
+    uint16_t StopAt;
+    int ExecBank;
+    bool bEI;
+  };
+  std::vector<TBlock> bank2And0 = EveryPage(0x8000, 0xC000, 2, 1), bank2And3 = bank2And0;
+  for (const TBlock& b : EveryPage(0xC000, 0x10000, 0, 2)) bank2And0.push_back(b);
+  bank2And3.push_back({0x1C000, 3, 0xC000, Bytes(0x100, 13)});
+  const TRow rows[] = {
+      {"EI, overlay in bank 0", EveryPage(0x8000, 0xC000, 2, 1), "$8080", 0x8080, 0, true},
+      {"EI, the program in bank 3", EveryPage(0x8000, 0xC000, 2, 1), "$1C010", 0xC010, 3, true},
+      {"DI, no room in bank 0: overlay in bank 1", bank2And0, "$8080", 0x8080, 0, false},
+      {"DI, overlay in bank 0, the program in bank 3", bank2And3, "$1C010", 0xC010, 3, false},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Why);
+    TLoadCase c;
+    c.b128K = true;
+    c.Blocks = row.Blocks;
+    // Every block named, so that the EI loader is chosen when they allow it.
+    char first[64];
+    std::snprintf(first, sizeof first, "$%X, %zu, 3, ", row.Blocks[0].Logical, row.Blocks[0].Data.size());
+    c.Directive = std::string(" OUTPUT_TZX \"t.tzx\", \"full\", \"\", ") + first + row.Exec + ", $10001";
+    for (size_t i = 1; i < row.Blocks.size(); ++i) {
+      std::snprintf(first, sizeof first, ", $%X, %zu", row.Blocks[i].Logical, row.Blocks[i].Data.size());
+      c.Directive += first;
+    }
+    c.Exec = row.StopAt;
+    c.ExecBank = row.ExecBank;
+    TSpectrumTape zx(true);
+    Load(c, Assemble(c, "t.tzx"), zx);
+    // Stopped at the original execute address, after the stub's copy.
+    ExpectLoaded(c, zx);
+    if (row.bEI) {
+      ExpectCallerState(zx, true);
+    } else {
+      EXPECT_EQ(zx.Cpu().Reg(TZ80Reg::IFF1), 0);
+    }
+  }
 }
 
 // Mode 4: the block loader loads block 0 and the screen; the second stream

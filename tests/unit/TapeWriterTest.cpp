@@ -146,6 +146,40 @@ TEST(TapeWriterTest, TzxlistAndTapeconvAgree) {
   EXPECT_TRUE(BytesEq(r.Written["a.tap"], ReadFile(dir.Path() + "/d.tap")));
 }
 
+// tzxlist's reading of the loader and stream blocks of modes 3 and 4: the
+// BASIC loader's header has no pause and its program 1000 ms; every turbo
+// block uses all 8 bits of its last byte.
+TEST(TapeWriterTest, TzxlistReadsLoaderPausesAndTurboBlocks) {
+  TEVO_REQUIRE_TOOL("tzxlist", "fuse-emulator-utils");
+  TRunResult r = RunSource(std::string(kThreeBytes) + " ORG $C000\n DS 10,7\n"
+                           " OUTPUT_TZX \"m3.tzx\", \"p\", \"\", $8000, 3, 3\n"
+                           " OUTPUT_TZX \"m4.tzx\", \"p\", \"\", $8000, 3, 4, $8000, $10001, 2, 1, $C000, 10\n");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  TTempDir dir;
+  for (const char* file : {"m3.tzx", "m4.tzx"}) {
+    SCOPED_TRACE(file);
+    dir.Write(file, r.Written[file]);
+    TToolRun list = RunTool({"tzxlist", file}, dir.Path());
+    ASSERT_EQ(list.ExitCode, 0) << list.Output;
+    // One line per data block: its type, then its pause or used bits.
+    std::vector<std::string> seen;
+    size_t p = 0;
+    while ((p = list.Output.find("Block type 0x1", p)) != std::string::npos) {
+      const size_t next = list.Output.find("--= Block", p);
+      const std::string block = list.Output.substr(p, next == std::string::npos ? std::string::npos : next - p);
+      std::string line = block.substr(11, 4);
+      for (const char* field : {"(8 bits in last byte used)", "Pause length: 0 ms", "Pause length: 1000 ms"})
+        if (block.find(field) != std::string::npos) line += std::string(" ") + field;
+      seen.push_back(line);
+      p += 1;
+    }
+    std::vector<std::string> expected = {"0x10 Pause length: 0 ms", "0x10 Pause length: 1000 ms",
+                                         "0x11 (8 bits in last byte used) Pause length: 0 ms"};
+    if (std::string(file) == "m4.tzx") expected.push_back(expected.back());
+    EXPECT_EQ(seen, expected) << list.Output;
+  }
+}
+
 // The BASIC loader: line 1 holds the body after REM, line 2 calls 23760.
 TEST(TapeWriterTest, BasicLoaderLayout) {
   const TBasicLoader b = BuildBasicLoader("loader", "\x01\x02\x03");
@@ -246,12 +280,27 @@ TEST(TapeWriterTest, LoaderPageAndRoomErrors) {
             std::string::npos)
       << r.Err;
   EXPECT_EQ(r.Written["a.tap"], "");
-  // Mode 1: a program reaching the DI screen loader's place at the top.
-  r = RunSource(" ORG $FE00\n DS $180,1\n OUTPUT_TAP_AUTO \"a.tap\", \"p\", \"\", 1, $FE00\n");
+  // On the 128K an overlay outside the program's bank needs a stub in banks 5
+  // or 2 too, which pages that bank back after the copy: no room, no tape.
+  r = RunSource(" EMULATE_SPECTRUM \"128K\"\n ORG $5B00\n DS $A500,1\n"
+                " OUTPUT_TAP \"a.tap\", \"p\", \"\", $5B00, $A500, 3\n");
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Err.find("There's not enough free room for the loader."), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("There's not enough free room for the loader or even an overlay."), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Written["a.tap"], "");
+  // Mode 1: a program reaching the DI screen loader's place at the top, or
+  // whose stream reads that far past its end (n = 15: the last record reads
+  // 480 bytes from $FEE0), gets no tape at all.
+  for (const char* src : {" ORG $FE00\n DS $180,1\n OUTPUT_TAP_AUTO \"a.tap\", \"p\", \"\", 1, $FE00\n",
+                          " ORG $FD00\n DS $1F1,1\n OUTPUT_TZX_AUTO \"a.tap\", \"p\", \"\", 1, $FD00\n"}) {
+    SCOPED_TRACE(src);
+    r = RunSource(src);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("There's not enough free room for the loader."), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Written.count("a.tap"), 0u);
+  }
   r = RunSource(" ORG $FE00\n DS $100,1\n OUTPUT_TAP_AUTO \"a.tap\", \"p\", \"\", 1, $FE00\n");
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Written.count("a.tap"), 1u);
 }
 
 TEST(TapeWriterTest, TooLongForTap) {
@@ -284,18 +333,19 @@ TEST(TapeWriterTest, HighBankWarningAndModeLimits) {
 }
 
 // The segmented stream as bits: a parameter record, the delay's zero bits
-// and 0, 0, 1, then the terminator off the byte boundary.
+// and 0, 0, 1, then the terminator off the byte boundary. The parameter area
+// is filled the same way on every model and is no part of the program's
+// memory.
 TEST(TapeWriterTest, SegmentStreamBitsAndParameterErrors) {
-  auto run = [](int p) {
-    char src[256];
+  auto run = [](const char* model, int p) {
+    char src[320];
     std::snprintf(src, sizeof src,
-                  " EMULATE_SPECTRUM \"CPM\"\n ORG $8000\n DB 9\n ORG $238800\n DB $34,$12,%d\n"
-                  " OUTPUT_TAP \"a.tap\", \"p\", \"\", $8000, 1, 4, $8000, $10001, 1, 2\n",
-                  p);
+                  " EMULATE_SPECTRUM \"%s\"\n ORG $8000\n DB 9\n ORG TEVOROM(6)\n DB $34,$12,%d\n"
+                  " OUTPUT_TAP \"a.tap\", \"p\", \"\", $8000, 1, 4, $8000, $10001, 1, 2\n"
+                  " OUTPUT_BIN \"view.bin\", $8800, 3\n",
+                  model, p);
     return RunSource(src);
   };
-  TRunResult r = run(0x05);
-  ASSERT_EQ(r.ExitCode, 0) << r.Err;
   // Bits: 34 12 85 xor, two delay zeros, 0 0 1, FF FF FF FF(xor), 00, pad.
   std::string bits;
   auto byte = [&](int b) {
@@ -311,19 +361,59 @@ TEST(TapeWriterTest, SegmentStreamBitsAndParameterErrors) {
   while (bits.size() % 8) bits += '0';
   std::string expected;
   for (size_t i = 0; i < bits.size(); i += 8) expected += static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
-  const std::string tap = r.Written["a.tap"];
   const std::string tail = expected + static_cast<char>(XorOf(expected));
-  ASSERT_GE(tap.size(), tail.size() + 2);
-  EXPECT_TRUE(BytesEq(tail, tap.substr(tap.size() - tail.size())));
-  EXPECT_EQ(static_cast<uint8_t>(tap[tap.size() - tail.size() - 2]), tail.size());
+  for (const char* model : {"CPM", "48K", "128K", "NEXT"}) {
+    SCOPED_TRACE(model);
+    TRunResult r = run(model, 0x05);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string tap = r.Written["a.tap"];
+    ASSERT_GE(tap.size(), tail.size() + 2);
+    EXPECT_TRUE(BytesEq(tail, tap.substr(tap.size() - tail.size())));
+    EXPECT_EQ(static_cast<uint8_t>(tap[tap.size() - tail.size() - 2]), tail.size());
+    EXPECT_TRUE(BytesEq(std::string(3, '\0'), r.Written["view.bin"])) << "the program's memory at $8800";
+  }
   for (int bad : {0x7F, 0xFF}) {
-    r = run(bad);
+    TRunResult r = run("CPM", bad);
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("Tape Generation ErrorThis TZX cannot be generated! There's a parameter byte of $7F or $FF."),
               std::string::npos)
         << r.Err;
   }
-  EXPECT_EQ(run(0x7E).ExitCode, 0);
+  EXPECT_EQ(run("CPM", 0x7E).ExitCode, 0);
+}
+
+// Used runs up to 5 bytes apart travel in one segment record with the gap's
+// bytes; 6 apart they are two records.
+TEST(TapeWriterTest, SegmentStreamBridgesShortGaps) {
+  struct TRow {
+    int Gap;
+    std::string FirstRecord;  // address, bank, count, the bytes
+  };
+  const TRow rows[] = {
+      {5, Hex({0x00, 0xC0, 0x00, 11, 1, 2, 3, 0, 0, 0, 0, 0, 4, 5, 6})},
+      {6, Hex({0x00, 0xC0, 0x00, 3, 1, 2, 3})},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Gap);
+    char src[256];
+    std::snprintf(src, sizeof src,
+                  " ORG $8000\n DB 9\n ORG $C000\n DB 1,2,3\n ORG $C003 + %d\n DB 4,5,6\n"
+                  " OUTPUT_TAP \"a.tap\", \"p\", \"\", $8000, 1, 4, $8000, $10001, 1, 0, $C000, 3, $C003 + %d, 3\n",
+                  row.Gap, row.Gap);
+    TRunResult r = RunSource(src);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    // The last TAP block is the segmented stream.
+    const std::string& tap = r.Written["a.tap"];
+    size_t p = 0, last = 0;
+    while (p + 2 <= tap.size()) {
+      last = p;
+      p += 2 + (static_cast<uint8_t>(tap[p]) | (static_cast<uint8_t>(tap[p + 1]) << 8));
+    }
+    const std::string stream = tap.substr(last + 2);
+    ASSERT_GT(stream.size(), row.FirstRecord.size());
+    EXPECT_TRUE(BytesEq(row.FirstRecord + static_cast<char>(XorOf(row.FirstRecord)),
+                        stream.substr(0, row.FirstRecord.size() + 1)));
+  }
 }
 
 TEST(TapeWriterTest, BlocksInTheRomAreaAreRefused) {
