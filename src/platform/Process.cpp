@@ -14,13 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TEVO_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TEVO_ASAN 1
-#endif
-#endif
+#include "platform/Sanitizers.h"
 
 namespace tevo::platform {
 
@@ -125,7 +119,7 @@ void ExitNow(int code) {
 }
 
 void LimitMemory(uint64_t bytes) {
-#ifndef TEVO_ASAN
+#if !TEVO_SANITIZER_RESERVES
   struct rlimit lim {};
   if (getrlimit(RLIMIT_AS, &lim) != 0) return;
   if (lim.rlim_max != RLIM_INFINITY && lim.rlim_max < bytes) bytes = lim.rlim_max;

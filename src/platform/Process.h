@@ -26,7 +26,8 @@ constexpr uint64_t kMemoryCeiling = uint64_t{1} << 30;
 
 // Caps the address space of the process at `bytes`; an allocation beyond it
 // fails (std::bad_alloc) instead of growing further. Does nothing in builds
-// with the address sanitizer, which reserves far more address space itself.
+// with the address, thread or memory sanitizer, which reserve far more
+// address space themselves (platform/Sanitizers.h).
 void LimitMemory(uint64_t bytes);
 
 // The stack the main thread may grow to (the soft limit; 8 MB when there is none).
