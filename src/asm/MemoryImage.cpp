@@ -1,10 +1,16 @@
 // Allocation and clearing of the memory image. The arrays live in one
 // anonymous mapping: untouched pages cost nothing, so an empty program never
 // commits the image, and clearing returns the pages to the system, which
-// hands back zero pages (the cleared state) on the next touch.
+// hands back zero pages (the cleared state) on the next touch. On Windows
+// the mapping is a VirtualAlloc region, cleared by decommitting and
+// committing its pages again.
 #include "asm/MemoryImage.h"
 
+#ifdef _WIN32
+#include "platform/WinApi.h"
+#else
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,9 +28,14 @@ constexpr size_t kStride = (size_t{kCellCount} + 63) & ~size_t{63};  // per-arra
 TMemoryImage::TMemoryImage() {
   // value, compare, attr, profile, timer (bytes), source (16-bit), line (32-bit)
   blockSize_ = kStride * (5 + sizeof(uint16_t) + sizeof(int32_t));
+#ifdef _WIN32
+  void* p = VirtualAlloc(nullptr, blockSize_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (p != nullptr) {
+#else
   void* p = mmap(nullptr, blockSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                  -1, 0);
   if (p != MAP_FAILED) {
+#endif
     bMapped_ = true;
   } else {
     p = std::calloc(1, blockSize_);
@@ -43,7 +54,11 @@ TMemoryImage::TMemoryImage() {
 
 TMemoryImage::~TMemoryImage() {
   if (bMapped_)
+#ifdef _WIN32
+    VirtualFree(block_, 0, MEM_RELEASE);
+#else
     munmap(block_, blockSize_);
+#endif
   else
     std::free(block_);
 }
@@ -51,7 +66,13 @@ TMemoryImage::~TMemoryImage() {
 void TMemoryImage::Clear() {
   if (!bDirty_) return;
   // Dropping private anonymous pages makes them read as zero again.
-  if (!bMapped_ || madvise(block_, blockSize_, MADV_DONTNEED) != 0) std::memset(block_, 0, blockSize_);
+#ifdef _WIN32
+  const bool dropped = bMapped_ && VirtualFree(block_, blockSize_, MEM_DECOMMIT) &&
+                       VirtualAlloc(block_, blockSize_, MEM_COMMIT, PAGE_READWRITE) == block_;
+#else
+  const bool dropped = bMapped_ && madvise(block_, blockSize_, MADV_DONTNEED) == 0;
+#endif
+  if (!dropped) std::memset(block_, 0, blockSize_);
   bDirty_ = false;
   bROMCells_ = false;
 }

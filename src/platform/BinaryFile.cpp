@@ -1,5 +1,6 @@
 // Positioned file access over POSIX calls, so that the system's reason for a
 // failure (errno) can be passed on.
+#ifndef _WIN32  // the Windows side is BinaryFileWin.cpp
 #include "platform/BinaryFile.h"
 
 #include <fcntl.h>
@@ -118,3 +119,4 @@ bool CreateSizedFile(const std::string& path, uint64_t size, std::string& reason
 }
 
 }  // namespace tevo::platform
+#endif  // !_WIN32

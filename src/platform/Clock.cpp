@@ -23,7 +23,11 @@ std::string FormatTimeString(const std::tm& t) {
 std::string CurrentTimeString() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   return FormatTimeString(local);
 }
 

@@ -2,6 +2,7 @@
 // window between checking and acting: copies create their destination with
 // O_EXCL and moves use renameat2(RENAME_NOREPLACE), or link and unlink on a
 // file system that lacks it.
+#ifndef _WIN32  // the Windows side is FileOpsWin.cpp
 #include "platform/FileOps.h"
 
 #include <fcntl.h>
@@ -100,3 +101,4 @@ bool DeleteFile(const std::string& path) {
 }
 
 }  // namespace tevo::platform
+#endif  // !_WIN32

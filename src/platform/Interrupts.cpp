@@ -1,4 +1,5 @@
 // The signal mask is per thread; the program has one thread.
+#ifndef _WIN32  // the Windows side is InterruptsWin.cpp
 #include "platform/Interrupts.h"
 
 namespace tevo::platform {
@@ -16,3 +17,4 @@ TInterruptGuard::TInterruptGuard() {
 TInterruptGuard::~TInterruptGuard() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace tevo::platform
+#endif  // !_WIN32

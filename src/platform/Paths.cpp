@@ -1,4 +1,5 @@
 // Path helpers over the POSIX file system; see Paths.h for the rules.
+#ifndef _WIN32  // the Windows side is PathsWin.cpp
 #include "platform/Paths.h"
 
 #include <limits.h>
@@ -98,3 +99,4 @@ long long FileSize(const std::string& path) {
 }
 
 }  // namespace tevo::platform
+#endif  // !_WIN32

@@ -4,6 +4,7 @@
 // started. A command that is not waited for is started from a short-lived
 // intermediate child, so it is adopted by init and never left as a zombie of
 // this process.
+#ifndef _WIN32  // the Windows side is ProcessWin.cpp
 #include "platform/Process.h"
 
 #include <fcntl.h>
@@ -139,3 +140,4 @@ uint64_t StackLimit() {
 }
 
 }  // namespace tevo::platform
+#endif  // !_WIN32

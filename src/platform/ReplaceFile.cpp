@@ -1,5 +1,6 @@
 // Replacing files over POSIX calls: a temporary file beside the target,
 // written whole and then renamed over it (rename is atomic within a folder).
+#ifndef _WIN32  // the Windows side is ReplaceFileWin.cpp
 #include "platform/ReplaceFile.h"
 
 #include <fcntl.h>
@@ -219,3 +220,4 @@ bool PatchFileContents(const std::string& path, uint64_t offset, const std::stri
 }
 
 }  // namespace tevo::platform
+#endif  // !_WIN32

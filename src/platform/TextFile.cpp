@@ -3,7 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -126,9 +130,16 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 namespace {
 
+#ifdef _WIN32
+// Bytes as they are (no text-mode translation), not inherited by commands.
+constexpr int kReadFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
+#else
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 int OpenForReading(const std::string& path) {
   if (path.find('\0') != std::string::npos) return -1;  // the host would see a shorter name
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return ::open(path.c_str(), kReadFlags);
 }
 
 // Reads the open file into bytes: in one allocation when its size is known,

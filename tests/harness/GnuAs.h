@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "harness/Host.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,7 +25,11 @@ inline constexpr const char* kGnuAsMarch = "-march=z80n+xyhl+infc+sli+xdcb";
 
 // Success when the assembler, objcopy, nm and objdump are all installed.
 ::testing::AssertionResult RequireGnuAs();
+#ifdef _WIN32
+#define TEVO_REQUIRE_GNU_AS() TEVO_LINUX_ONLY("GNU as for the Z80 (binutils-z80)")
+#else
 #define TEVO_REQUIRE_GNU_AS() ASSERT_TRUE(::tevo::test::RequireGnuAs())
+#endif
 
 struct TGnuAsProgram {
   bool Ok = false;

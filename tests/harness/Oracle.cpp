@@ -1,5 +1,30 @@
-// Finding and running the external tools that serve as test oracles.
+// Finding and running the external tools that serve as test oracles. They
+// are Linux programs: on the Windows build none is found and none runs (the
+// tests that need them are skipped, harness/Host.h).
 #include "harness/Oracle.h"
+
+#ifdef _WIN32
+
+namespace tevo::test {
+
+std::string FindTool(const std::string&) { return ""; }
+
+::testing::AssertionResult RequireTool(const std::string& tool, const std::string& package) {
+  return ::testing::AssertionFailure() << "the oracle tool '" << tool << "' (Debian package '" << package
+                                       << "') runs on Linux only";
+}
+
+std::string ShellQuote(const std::string& arg) { return "\"" + arg + "\""; }
+
+TToolRun RunTool(const std::vector<std::string>& argv, const std::string&) {
+  TToolRun result;
+  if (!argv.empty()) result.Output = "cannot start " + argv[0] + " (a Linux tool)";
+  return result;
+}
+
+}  // namespace tevo::test
+
+#else
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -87,3 +112,4 @@ TToolRun RunTool(const std::vector<std::string>& argv, const std::string& cwd) {
 }
 
 }  // namespace tevo::test
+#endif  // !_WIN32

@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "harness/Host.h"
+
 #include <string>
 #include <vector>
 
@@ -18,7 +20,11 @@ std::string FindTool(const std::string& name);
 ::testing::AssertionResult RequireTool(const std::string& tool, const std::string& package);
 
 // Fails the current test (and returns from it) when the tool is missing.
+#ifdef _WIN32
+#define TEVO_REQUIRE_TOOL(tool, package) TEVO_LINUX_ONLY("the oracle " << (tool) << " (" << (package) << ")")
+#else
 #define TEVO_REQUIRE_TOOL(tool, package) ASSERT_TRUE(::tevo::test::RequireTool(tool, package))
+#endif
 
 struct TToolRun {
   int ExitCode = -1;   // the tool's exit status; -1 when it could not be started or was killed

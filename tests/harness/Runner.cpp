@@ -1,9 +1,15 @@
 // In-process runner and comparison helpers for end-to-end tests.
 #include "harness/Runner.h"
 
+#ifdef _WIN32
+#include <filesystem>
+#include <random>
+#else
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +27,45 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+#ifdef _WIN32
+// The same helpers over std::filesystem: folders of a test are plain ones.
+void RemoveTree(const std::string& path) {
+  if (path.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+TFiles ReadTree(const std::string& root) {
+  TFiles files;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::string rel = std::filesystem::relative(it->path(), root, ec).generic_string();
+    files[rel] = ReadFile(it->path().string());
+  }
+  return files;
+}
+
+// A new folder under the system's temporary folder, as its own backslashed path.
+TTempDir::TTempDir() {
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) std::abort();
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  for (int tries = 0; tries < 100; ++tries) {
+    std::filesystem::path p = base / ("tevo-test-" + std::to_string(pick()));
+    if (std::filesystem::create_directory(p, ec)) {
+      path_ = p.make_preferred().string();
+      while (path_.size() > 3 && (path_.back() == '\\' || path_.back() == '/')) path_.pop_back();
+      return;
+    }
+  }
+  std::abort();
+}
+
+#else
 void RemoveTree(const std::string& path) {
   if (path.empty()) return;
   struct stat st;
@@ -72,6 +117,7 @@ TTempDir::TTempDir() {
   if (mkdtemp(buf.data()) == nullptr) std::abort();
   path_ = buf.data();
 }
+#endif  // _WIN32
 
 TTempDir::~TTempDir() { RemoveTree(path_); }
 
@@ -310,5 +356,30 @@ static std::string FirstByteDifference(const std::string& off, const std::string
   }
   return ::testing::AssertionSuccess();
 }
+
+#ifdef _WIN32
+// Through cmd.exe, as a user would start it there.
+int RunTevoExe(const std::string& folder, const std::vector<std::string>& args) {
+  std::string cmd = "cd /d \"" + folder + "\" && \"" TEVO_EXE "\"";
+  for (const std::string& a : args) cmd += " \"" + a + "\"";
+  cmd += " > .stdout 2> .stderr";
+  const int status = std::system(("\"" + cmd + "\"").c_str());
+  for (const char* name : {"/.stdout", "/.stderr"}) {
+    std::string text = ReadFile(folder + name), lf;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+    std::ofstream(folder + name, std::ios::binary) << lf;
+  }
+  return status;
+}
+#else
+int RunTevoExe(const std::string& folder, const std::vector<std::string>& args) {
+  std::string cmd = "cd '" + folder + "' && '" TEVO_EXE "'";
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  cmd += " > .stdout 2> .stderr";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
 
 }  // namespace tevo::test

@@ -81,4 +81,11 @@ std::string ReadFile(const std::string& path);
 TFiles ReadTree(const std::string& root);
 void RemoveTree(const std::string& path);
 
+// Runs the built executable (TEVO_EXE) in folder with the arguments, its
+// standard output and standard error going to the files .stdout and .stderr
+// there; the exit code, or -1 when it did not end by itself. On Windows the
+// console streams end their lines with CR LF: the two files get LF back, so
+// that they compare with the Linux build's.
+int RunTevoExe(const std::string& folder, const std::vector<std::string>& args);
+
 }  // namespace tevo::test

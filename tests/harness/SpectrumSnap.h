@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "harness/Host.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,7 +15,11 @@ namespace tevo::test {
 inline constexpr const char* kLibspectrumPackage = "libspectrum-dev";
 
 ::testing::AssertionResult RequireLibspectrum();
+#ifdef _WIN32
+#define TEVO_REQUIRE_LIBSPECTRUM() TEVO_LINUX_ONLY("the snapshot reader (libspectrum-dev)")
+#else
 #define TEVO_REQUIRE_LIBSPECTRUM() ASSERT_TRUE(::tevo::test::RequireLibspectrum())
+#endif
 
 // The machines the tests meet, by libspectrum's own classification.
 enum class TSnapMachine { sm48K, sm128K, smPlus2, smPlus3, smPentagon, smOther };

@@ -6,6 +6,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "harness/Host.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,7 +21,11 @@ inline constexpr const char* kSpectrumPackage = "libspectrum-dev";
 
 // Success when the test binary was built with libspectrum and libz80ex.
 ::testing::AssertionResult RequireSpectrumTape();
+#ifdef _WIN32
+#define TEVO_REQUIRE_SPECTRUM_TAPE() TEVO_LINUX_ONLY("the tape player (libspectrum-dev)")
+#else
 #define TEVO_REQUIRE_SPECTRUM_TAPE() ASSERT_TRUE(::tevo::test::RequireSpectrumTape())
+#endif
 
 // One block of a tape image as libspectrum reads it.
 struct TTapeBlockInfo {

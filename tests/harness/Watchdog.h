@@ -1,7 +1,24 @@
 // Ends the test process if a test outlives its time: for tests of waits that
 // must not happen (a FIFO opened for writing), so that a fault fails the test
 // (killed) instead of hanging the suite.
+//
+// On Windows there is nothing to watch: the tests that need it are Linux
+// only (harness/Host.h), and the watchdog does nothing.
 #pragma once
+#ifdef _WIN32
+
+namespace tevo::test {
+
+class TWatchdog {
+ public:
+  explicit TWatchdog(unsigned) {}
+  TWatchdog(const TWatchdog&) = delete;
+  TWatchdog& operator=(const TWatchdog&) = delete;
+};
+
+}  // namespace tevo::test
+
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,3 +49,4 @@ class TWatchdog {
 };
 
 }  // namespace tevo::test
+#endif  // !_WIN32

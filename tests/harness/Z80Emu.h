@@ -6,6 +6,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "harness/Host.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,7 +20,11 @@ inline constexpr const char* kZ80ExPackage = "libz80ex-dev";
 // Success when the test binary was built with libz80ex; otherwise a failure
 // naming the Debian package to install (and to rebuild after).
 ::testing::AssertionResult RequireZ80Ex();
+#ifdef _WIN32
+#define TEVO_REQUIRE_Z80EX() TEVO_LINUX_ONLY("the Z80 emulator (libz80ex-dev)")
+#else
 #define TEVO_REQUIRE_Z80EX() ASSERT_TRUE(::tevo::test::RequireZ80Ex())
+#endif
 
 enum class TZ80Reg { AF, BC, DE, HL, AF_, BC_, DE_, HL_, IX, IY, PC, SP, I, R, IM, IFF1, IFF2 };
 

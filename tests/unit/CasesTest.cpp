@@ -2,8 +2,7 @@
 // one test per folder (Cases/FixtureCase.Run/<folder>), and compares the
 // console streams, the exit code and the written files; a file the run
 // writes that the folder does not expect is a failure too.
-#include <dirent.h>
-#include <sys/wait.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <cctype>
@@ -28,13 +27,9 @@ const std::string& CasesDir() {
 
 std::vector<std::string> CaseFolders() {
   std::vector<std::string> out;
-  if (DIR* d = opendir(CasesDir().c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != ".." && platform::DirectoryExists(CasesDir() + "/" + n)) out.push_back(n);
-    }
-    closedir(d);
-  }
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(CasesDir(), ec))
+    if (e.is_directory(ec)) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -55,15 +50,14 @@ TEST_P(FixtureCase, Run) {
   }
   if (test::ReplayComparisonWanted()) test::RunTevo(inputFiles);  // fails if replay on and off differ
 
-  const std::string cmd = "cd '" + work.Path() + "' && '" + TEVO_EXE + "' main.asm > .stdout 2> .stderr";
-  const int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
+  const int status = test::RunTevoExe(work.Path(), {"main.asm"});
+  ASSERT_GE(status, 0);
   auto expected = [&](const std::string& f) {
     auto it = files.find("expected/" + f);
     return it == files.end() ? std::string() : it->second;
   };
   const std::string exitText = expected("exit");
-  EXPECT_EQ(WEXITSTATUS(status), exitText.empty() ? 0 : std::atoi(exitText.c_str()));
+  EXPECT_EQ(status, exitText.empty() ? 0 : std::atoi(exitText.c_str()));
   EXPECT_TRUE(TextEq(expected("stdout"), ReadFile(work.Path() + "/.stdout")));
   EXPECT_TRUE(TextEq(expected("stderr"), ReadFile(work.Path() + "/.stderr")));
 

@@ -39,8 +39,7 @@ TEST(Decompressor, TablesAreWhatTheZ80SourcesAssembleTo) {
     test::TTempDir dir;
     const std::string name = c.Name;
     dir.Write(name + ".asm", test::ReadFile(std::string(TEVO_SOURCE_DIR) + "/z80/" + name + ".asm"));
-    const std::string cmd = "cd '" + dir.Path() + "' && '" + TEVO_EXE + "' " + name + ".asm > out.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << test::ReadFile(dir.Path() + "/out.txt");
+    ASSERT_EQ(test::RunTevoExe(dir.Path(), {name + ".asm"}), 0) << test::ReadFile(dir.Path() + "/.stderr");
     const std::string table(reinterpret_cast<const char*>(c.Image->Bytes), c.Image->Size);
     EXPECT_TRUE(BytesEq(test::ReadFile(dir.Path() + "/" + name + ".bin"), table));
     auto sym = ReadSymbols(test::ReadFile(dir.Path() + "/" + name + ".sym"));

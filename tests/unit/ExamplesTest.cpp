@@ -1,8 +1,7 @@
 // Every program under examples/ assembles cleanly through the real
 // executable, one test per file (Examples/Example.Assembles/<name>), in a
 // copy of the folder so that what it writes stays out of the tree.
-#include <dirent.h>
-#include <sys/wait.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <cctype>
@@ -22,12 +21,10 @@ const std::string& ExamplesDir() {
 
 std::vector<std::string> ExamplePrograms() {
   std::vector<std::string> out;
-  if (DIR* d = opendir(ExamplesDir().c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".asm") == 0) out.push_back(n);
-    }
-    closedir(d);
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(ExamplesDir(), ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".asm") == 0) out.push_back(n);
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -45,11 +42,9 @@ TEST_P(Example, Assembles) {
   test::TRunOptions o;
   o.Args = {GetParam()};
   const test::TRunResult inProcess = test::RunTevo(files, o);  // also compares replay on and off when asked
-  const std::string cmd = "cd '" + work.Path() + "' && '" + TEVO_EXE + "' '" + GetParam() + "' > .stdout 2> .stderr";
-  const int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
+  const int status = test::RunTevoExe(work.Path(), {GetParam()});
   const std::string err = test::ReadFile(work.Path() + "/.stderr");
-  EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+  EXPECT_EQ(status, 0) << err;
   EXPECT_EQ(err.find(": error:"), std::string::npos) << err;
   test::TFiles written = test::ReadTree(work.Path());
   written.erase(".stdout");

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "driver/Assembler.h"
+#include "harness/Host.h"
 #include "harness/Runner.h"
 #include "harness/Watchdog.h"
 #include "output/Common.h"
@@ -80,6 +81,9 @@ TEST(FileOperationsTest, FailuresPrintTheirLinesAndChangeNothing) {
 // An output named like the source of an earlier file operation, or like a
 // command, is an entry of its own: the operations and the command still run.
 TEST(FileOperationsTest, AnOutputNamedLikeAnOperationLeavesItAlone) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("sh command syntax (the cmd.exe side: CommandsRunThroughCmdExe)");
+#else
   auto r = RunTevo({{"main.asm",
                      " org 0x8000\n db 1,2,3\n"
                      " TEVOCOPYFILE \"o.bin\", \"o2.bin\"\n"
@@ -97,11 +101,15 @@ TEST(FileOperationsTest, AnOutputNamedLikeAnOperationLeavesItAlone) {
   EXPECT_EQ(File(r, "d.bin"), "\1\2");
   EXPECT_TRUE(Exists(r, "i.txt"));
   EXPECT_EQ(File(r, "touch i.txt"), "\1");
+#endif
 }
 
 // A FIFO as the source of a copy fails at once with the copy's line (opening
 // it would wait for a writer for ever).
 TEST(FileOperationsTest, AFifoIsNoFileToCopy) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("FIFOs");
+#else
   test::TWatchdog dog(30);
   test::TRunOptions options;
   options.Setup = [](TAssembler& ctx) { ::mkfifo((ctx.WorkDir + "/fifo").c_str(), 0666); };
@@ -109,6 +117,7 @@ TEST(FileOperationsTest, AFifoIsNoFileToCopy) {
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_TRUE(TextEq(std::string(kSummary) + "CopyFile failed \"fifo\" to \"copy\"\n", r.Err));
   EXPECT_FALSE(Exists(r, "copy"));
+#endif
 }
 
 TEST(FileOperationsTest, FileOperationsRunInTableOrderAmongOutputs) {
@@ -127,6 +136,9 @@ TEST(FileOperationsTest, FileOperationsRunInTableOrderAmongOutputs) {
 }
 
 TEST(FileOperationsTest, CommandsRunAfterEveryOtherOutputInOrder) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("sh command syntax (the cmd.exe side: CommandsRunThroughCmdExe)");
+#else
   auto r = RunTevo({{"main.asm",
                      " org 0\n db 1,2,3\n"
                      " TEVOINVOKE \"wc -c < out.bin > size.txt; echo one >> order.txt\"\n"
@@ -142,16 +154,24 @@ TEST(FileOperationsTest, CommandsRunAfterEveryOtherOutputInOrder) {
   EXPECT_EQ(File(r, "size.txt"), "3\n");
   EXPECT_EQ(File(r, "order.txt"), "one\ntwo\n");
   EXPECT_EQ(File(r, "sub/here.txt"), r.Dir + "/sub\n");
+#endif
 }
 
 TEST(FileOperationsTest, CommandThatCannotStart) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("sh command syntax (the cmd.exe side: CommandsRunThroughCmdExe)");
+#else
   auto r = RunTevo({{"main.asm", " TEVOINVOKE \"touch x\", \"nofolder\"\n TEVOINVOKE \"touch y\", \"nofolder\", 0\n"}});
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_TRUE(TextEq(std::string(kSummary) + "Unable to invoke [touch x]\nUnable to invoke [touch y]\n", r.Err));
   EXPECT_FALSE(Exists(r, "x"));
+#endif
 }
 
 TEST(FileOperationsTest, CommandNotWaitedForRunsOnByItself) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("sh command syntax (the cmd.exe side: CommandsRunThroughCmdExe)");
+#else
   // The command waits for a file that the test creates only after the run
   // has returned; had the run waited for it, it would give up after about
   // fifteen seconds and leave "gave-up" behind.
@@ -165,9 +185,13 @@ TEST(FileOperationsTest, CommandNotWaitedForRunsOnByItself) {
   { std::ofstream(r.Dir + "/go").put('x'); }
   for (int i = 0; i < 400 && !Exists(r, "finished"); ++i) usleep(25000);
   EXPECT_EQ(File(r, "finished"), "done\n");
+#endif
 }
 
 TEST(FileOperationsTest, InvokeCommandCollectsTheOutputWhenWaiting) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("sh command syntax (the cmd.exe side: CommandsRunThroughCmdExe)");
+#else
   test::TTempDir dir;
   std::ostringstream out, err;
   TAssembler ctx(out, err, dir.Path());
@@ -179,6 +203,46 @@ TEST(FileOperationsTest, InvokeCommandCollectsTheOutputWhenWaiting) {
   e.Start = 0;
   EXPECT_EQ(InvokeCommand(e, ctx.WriterEnv), "");
   EXPECT_EQ(err.str(), "");
+#endif
+}
+
+// On Windows a command line goes to cmd.exe as it is written: run after the
+// other outputs, in its folder, its output collected when waited for, and a
+// folder that cannot be entered reported as on Linux.
+TEST(FileOperationsTest, CommandsRunThroughCmdExe) {
+#ifndef _WIN32
+  TEVO_WINDOWS_ONLY("cmd.exe (the sh side: CommandsRunAfterEveryOtherOutputInOrder)");
+#else
+  auto r = RunTevo({{"main.asm",
+                     " org 0\n db 1,2,3\n"
+                     " TEVOINVOKE \"copy /b out.bin copied.bin > nul & echo one>> order.txt\"\n"
+                     " OUTPUT_BIN \"out.bin\", 0, 3\n"
+                     " TEVOINVOKE \"echo two>> order.txt& echo to the pipe& echo and its errors 1>&2\"\n"
+                     " TEVOINVOKE \"cd > here.txt\", \"sub\"\n"
+                     " TEVOINVOKE \"\"\"quoted name.cmd\"\"\"\n"
+                     " TEVOINVOKE \"echo x > never.txt\", \"nofolder\"\n"},
+                    {"sub/keep", ""}, {"quoted name.cmd", "@echo quoted> quoted.txt\r\n"}});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_TRUE(TextEq(std::string(kSummary) + "Unable to invoke [echo x > never.txt]\n", r.Err));
+  EXPECT_EQ(r.Out.find("pipe"), std::string::npos);
+  EXPECT_EQ(File(r, "copied.bin"), "\1\2\3");
+  EXPECT_EQ(File(r, "order.txt"), "one\r\ntwo\r\n");
+  EXPECT_EQ(File(r, "sub/here.txt"), r.Dir + "\\sub\r\n");
+  EXPECT_EQ(File(r, "quoted.txt"), "quoted\r\n");
+  EXPECT_FALSE(Exists(r, "never.txt"));
+
+  test::TTempDir dir;
+  std::ostringstream out, err;
+  TAssembler ctx(out, err, dir.Path());
+  TFILE_Def e;
+  e.Sort = ftInvoke;
+  e.FileName = "echo out& echo err 1>&2& cd";
+  e.Start = 1;
+  EXPECT_EQ(InvokeCommand(e, ctx.WriterEnv), "out\r\nerr\r\n" + dir.Path() + "\r\n");
+  e.Start = 0;
+  EXPECT_EQ(InvokeCommand(e, ctx.WriterEnv), "");
+  EXPECT_EQ(err.str(), "");
+#endif
 }
 
 }  // namespace

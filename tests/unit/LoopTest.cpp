@@ -3,15 +3,18 @@
 // zero times, the stacks' limits, the end-of-pass check of every stack in
 // its order, and a loop that never ends being interrupted.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "harness/GnuAs.h"
+#include "harness/Host.h"
 #include "harness/Runner.h"
 
 namespace tevo::test {
@@ -438,6 +441,9 @@ TEST(Loops, MacrosInLoopsMatchGnuAs) {
 // A loop that never ends runs on; Ctrl-C ends the process at once, and no
 // output file is written.
 TEST(Loops, AnEndlessLoopEndsAtAnInterrupt) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("fork and SIGINT");
+#else
   TTempDir dir;
   dir.Write("main.asm", "  ORG 0\n  WHILE 1\n  NOP\n  WEND\n  OUTPUT_BIN \"out.bin\",0,1\n");
   const pid_t pid = fork();
@@ -457,6 +463,7 @@ TEST(Loops, AnEndlessLoopEndsAtAnInterrupt) {
   EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_TRUE(ReadTree(dir.Path()).count("out.bin") == 0);
+#endif
 }
 
 }  // namespace

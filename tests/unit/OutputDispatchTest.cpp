@@ -3,17 +3,20 @@
 // exit code 1, no partial file) and the run loop calling it.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <memory>
 #include <sstream>
 
 #include "asm/Machine.h"
 #include "driver/Assembler.h"
+#include "harness/Host.h"
 #include "harness/Runner.h"
 #include "harness/Watchdog.h"
 #include "output/Dispatcher.h"
@@ -118,7 +121,7 @@ TEST_F(OutputDispatch, InsertKeepsTheRestOfTheFile) {
 
 TEST_F(OutputDispatch, HostFailuresThrowAndLeaveNoFile) {
   dir.Write("blocker", "x");
-  ::mkdir((dir.Path() + "/adir").c_str(), 0777);
+  platform::CreateFolders(dir.Path() + "/adir");
   struct TCase {
     const char* Name;
     int32_t Length;
@@ -153,6 +156,9 @@ TEST_F(OutputDispatch, HostFailuresThrowAndLeaveNoFile) {
 // and no temporary file is left. The file-size limit makes the write fail
 // part-way, as a full disk does.
 TEST_F(OutputDispatch, AFailedWriteKeepsTheOldFile) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("the file-size limit (setrlimit) makes the write fail");
+#else
   dir.Write("keep.bin", "OLD");
   dir.Write("ins.bin", "ABCDEFGH");
   struct rlimit saved {};
@@ -177,6 +183,7 @@ TEST_F(OutputDispatch, AFailedWriteKeepsTheOldFile) {
   ASSERT_NE(d, nullptr);
   while (dirent* e = readdir(d)) EXPECT_EQ(std::string(e->d_name).find(".tevo-"), std::string::npos) << e->d_name;
   closedir(d);
+#endif
 }
 
 // An output named by a symbolic link writes the link's target and keeps the
@@ -184,6 +191,9 @@ TEST_F(OutputDispatch, AFailedWriteKeepsTheOldFile) {
 // permissions. A link to a device that takes nothing (/dev/full) fails with
 // the system's reason and stays as it was; /dev/null takes the bytes.
 TEST_F(OutputDispatch, LinksAreWrittenThroughAndKept) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("symbolic links and /dev/full");
+#else
   const std::string at = dir.Path() + "/";
   dir.Write("real.bin", "OLD!");
   ASSERT_EQ(0, ::chmod((at + "real.bin").c_str(), 0640));
@@ -211,17 +221,22 @@ TEST_F(OutputDispatch, LinksAreWrittenThroughAndKept) {
   rec.OutputBin("full.bin", 0, 4, std::nullopt);
   EXPECT_EQ(DispatchFailure(), "full.bin: No space left on device");
   EXPECT_EQ(linkTo("full.bin"), "/dev/full");
+#endif
 }
 
 // A FIFO as an output is refused at once, in either form: opening it would
 // wait for a reader for ever, with interrupts held back.
 TEST_F(OutputDispatch, AFifoIsRefusedWithoutWaiting) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("FIFOs");
+#else
   test::TWatchdog dog(30);
   ASSERT_EQ(0, ::mkfifo((dir.Path() + "/fifo").c_str(), 0666));
   for (const std::optional<int32_t> offset : {std::optional<int32_t>(), std::optional<int32_t>(0)}) {
     rec.OutputBin("fifo", 0, 1, offset);
     EXPECT_EQ(DispatchFailure(), "fifo: not a regular file");
   }
+#endif
 }
 
 TEST_F(OutputDispatch, TableOrderCommandsLastAndSkippedKinds) {

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include "harness/Host.h"
 #include "harness/Runner.h"
 #include "output/OutputFiles.h"
 #include "platform/Clock.h"
@@ -145,6 +148,9 @@ TEST(TextFile, ByteOrderMarksSelectTheDecoding) {
 }
 
 TEST(Paths, SeparatorsAndParts) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("the Linux path rules (the Windows ones: WindowsPathRules)");
+#else
   EXPECT_EQ(NormalizeSeparators("a\\b/c"), "a/b/c");
   EXPECT_EQ(NamePart("dir\\sub/file.asm"), "file.asm");
   EXPECT_EQ(FolderPart("dir\\sub/file.asm"), "dir/sub");
@@ -153,6 +159,7 @@ TEST(Paths, SeparatorsAndParts) {
   EXPECT_EQ(JoinPath("/a/b/", "c\\d"), "/a/b/c/d");
   EXPECT_EQ(JoinPath("/a", "/abs"), "/abs");
   EXPECT_EQ(JoinPath("/", "x"), "/x");
+#endif
 }
 
 TEST(Clock, TimeStringPattern) {
@@ -172,6 +179,9 @@ TEST(Clock, TimeStringPattern) {
 // clang's __has_feature); with none, or with only the undefined-behaviour
 // one, the limit is set.
 TEST(LimitMemory, SkippedUnderEverySanitizerThatMapsShadowMemory) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("the host compilers g++ and clang++");
+#else
   const struct {
     const char* Compiler;
     const char* Flags;
@@ -196,6 +206,7 @@ TEST(LimitMemory, SkippedUnderEverySanitizerThatMapsShadowMemory) {
     ASSERT_NE(127, WEXITSTATUS(status)) << c.Compiler << " is missing (Debian packages g++ and clang)";
     EXPECT_EQ(0, WEXITSTATUS(status)) << command;
   }
+#endif
 }
 
 // A file written again holds exactly the new bytes, whether they are fewer,
@@ -213,6 +224,9 @@ TEST(OutputFiles, WritingAgainLeavesExactlyTheNewBytes) {
 // An interrupt that arrives while a file is written takes effect once the
 // file is whole.
 TEST(Interrupts, AnInterruptWaitsForTheFileBeingWritten) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("fork and SIGINT");
+#else
   test::TTempDir dir;
   const std::string path = dir.Path() + "/out.bin";
   const std::string bytes(1 << 20, 'x');
@@ -230,6 +244,7 @@ TEST(Interrupts, AnInterruptWaitsForTheFileBeingWritten) {
   ASSERT_EQ(pid, waitpid(pid, &status, 0));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(bytes.size(), test::ReadFile(path).size());
+#endif
 }
 
 }  // namespace
