@@ -33,7 +33,7 @@ HANDLE OpenRegular(const std::string& path, DWORD access, std::string& reason) {
         (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY))
       reason = "not a regular file";
     else
-      Fail(reason, e);
+      reason = WinPathReason(path, e);
     return INVALID_HANDLE_VALUE;
   }
   if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -109,7 +109,10 @@ bool CreateSizedFile(const std::string& path, uint64_t size, std::string& reason
   TInterruptGuard whole;
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
-  if (h == INVALID_HANDLE_VALUE) return Fail(reason, GetLastError());
+  if (h == INVALID_HANDLE_VALUE) {
+    reason = WinPathReason(path, GetLastError());
+    return false;
+  }
   bool ok = Seek(h, size) && SetEndOfFile(h);
   if (!ok) Fail(reason, GetLastError());
   ok = CloseKeeping(h, ok, reason);

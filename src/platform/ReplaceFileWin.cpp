@@ -54,11 +54,12 @@ bool TargetOf(const std::string& path, TTarget& kind, std::string& reason) {
   HANDLE h = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
-    if (e == ERROR_FILE_NOT_FOUND) {
-      kind = TTarget::Missing;
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) {
+      kind = TTarget::Missing;  // a missing folder is the creating step's to report
       return true;
     }
-    return Fail(reason, e);
+    reason = WinPathReason(path, e);
+    return false;
   }
   const DWORD type = GetFileType(h);
   CloseHandle(h);
@@ -105,7 +106,10 @@ bool ReplaceTarget(const std::string& target, const std::string& bytes, std::str
   TInterruptGuard whole;
   std::string temp;
   HANDLE h = CreateTemp(target, temp);
-  if (h == INVALID_HANDLE_VALUE) return Fail(reason, GetLastError());
+  if (h == INVALID_HANDLE_VALUE) {
+    reason = WinPathReason(target, GetLastError());
+    return false;
+  }
   bool ok = WriteAll(h, bytes.data(), bytes.size());
   DWORD e = ok ? 0 : GetLastError();
   if (!CloseHandle(h) && ok) {

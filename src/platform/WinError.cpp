@@ -68,6 +68,22 @@ std::string WinReason(unsigned long error) {
   return reason;
 }
 
+std::string WinPathReason(const std::string& path, unsigned long error) {
+  if (error == ERROR_PATH_NOT_FOUND) {
+    size_t end = path.find_last_of("\\/");
+    while (end != std::string::npos && end > 0) {
+      const std::string folder = path.substr(0, end);
+      const DWORD a = GetFileAttributesA(folder.c_str());
+      if (a != INVALID_FILE_ATTRIBUTES) {
+        if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return "Not a directory";
+        break;
+      }
+      end = path.find_last_of("\\/", end - 1);
+    }
+  }
+  return WinReason(error);
+}
+
 std::string LastWinReason() { return WinReason(GetLastError()); }
 
 }  // namespace tevo::platform

@@ -10,6 +10,11 @@ namespace tevo::platform {
 // The reason for a Win32 error code (GetLastError()).
 std::string WinReason(unsigned long error);
 
+// The reason for an error in opening or creating path: a folder part that
+// is a file gives "Not a directory", as on Linux, where the system says only
+// that the path was not found.
+std::string WinPathReason(const std::string& path, unsigned long error);
+
 // The reason for the calling thread's last error.
 std::string LastWinReason();
 

@@ -357,6 +357,30 @@ static std::string FirstByteDifference(const std::string& off, const std::string
   return ::testing::AssertionSuccess();
 }
 
+std::string HostPath(const std::string& path) {
+#ifdef _WIN32
+  std::string p = path;
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  return p;
+#else
+  return path;
+#endif
+}
+
+std::string HostPathsAfter(const std::string& text, const std::string& marker) {
+  std::string out = text;
+  const char separator = HostPath("/")[0];
+  size_t at = out.find(marker);
+  while (at != std::string::npos) {
+    size_t i = at + marker.size();
+    for (; i < out.size() && std::string(" \"':\n").find(out[i]) == std::string::npos; ++i)
+      if (out[i] == '/') out[i] = separator;
+    at = marker.empty() ? std::string::npos : out.find(marker, i);
+  }
+  return out;
+}
+
 #ifdef _WIN32
 // Through cmd.exe, as a user would start it there.
 int RunTevoExe(const std::string& folder, const std::vector<std::string>& args) {

@@ -81,6 +81,14 @@ std::string ReadFile(const std::string& path);
 TFiles ReadTree(const std::string& root);
 void RemoveTree(const std::string& path);
 
+// A path written with "/" in the host's own separators ("\\" on Windows),
+// as the assembler writes the paths it makes.
+std::string HostPath(const std::string& path);
+
+// The text with every path that follows marker (up to a space, a quote or a
+// colon) in the host's own separators: expected messages are written with "/".
+std::string HostPathsAfter(const std::string& text, const std::string& marker);
+
 // Runs the built executable (TEVO_EXE) in folder with the arguments, its
 // standard output and standard error going to the files .stdout and .stderr
 // there; the exit code, or -1 when it did not end by itself. On Windows the

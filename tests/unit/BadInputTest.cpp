@@ -283,7 +283,7 @@ class BadInputTest : public ::testing::TestWithParam<TBadInput> {};
 TEST_P(BadInputTest, GivesItsMessagesAndExitCode) {
   const TBadInput& c = GetParam();
   const TRunResult r = RunTevo(c.Files);
-  EXPECT_TRUE(TextEq(c.Err, Replace(r.Err, r.Dir, "{dir}")));
+  EXPECT_TRUE(TextEq(test::HostPathsAfter(c.Err, "{dir}"), Replace(r.Err, r.Dir, "{dir}")));
   EXPECT_EQ(c.Exit, r.ExitCode);
   std::set<std::string> written;
   for (const auto& f : r.Written) written.insert(f.first);

@@ -441,7 +441,7 @@ TEST(PassDriver, CpmSettingsAreReadOnSuccess) {
   };
   auto r = RunSource("", o);
   EXPECT_EQ(r.ExitCode, 0);
-  EXPECT_EQ(drives, r.Dir + "/disks/a.img");
+  EXPECT_EQ(drives, test::HostPath(r.Dir + "/disks/a.img"));
   EXPECT_EQ(secPerTrack, 128);
   EXPECT_EQ(diskCount, 2);
 }

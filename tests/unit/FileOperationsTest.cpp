@@ -67,7 +67,7 @@ TEST(FileOperationsTest, FailuresPrintTheirLinesAndChangeNothing) {
                          "CopyFile failed \"none.txt\" to \"new.txt\"\n"
                          "MoveFile failed \"a.txt\" to \"b.txt\"\n"
                          "MoveFile failed \"none.txt\" to \"new.txt\"\n"
-                         "MoveFile failed \"a.txt\" to \"" + r.Dir + "/nofolder/a.txt\"\n"
+                         "MoveFile failed \"a.txt\" to \"" + r.Dir + test::HostPath("/nofolder/a.txt") + "\"\n"
                          "DeleteFile failed \"none.txt\"\n"
                          "DeleteFile failed \"sub\"\n",
                      r.Err));
@@ -236,9 +236,9 @@ TEST(FileOperationsTest, CommandsRunThroughCmdExe) {
   TAssembler ctx(out, err, dir.Path());
   TFILE_Def e;
   e.Sort = ftInvoke;
-  e.FileName = "echo out& echo err 1>&2& cd";
+  e.FileName = "echo out& echo err1>&2& cd";
   e.Start = 1;
-  EXPECT_EQ(InvokeCommand(e, ctx.WriterEnv), "out\r\nerr\r\n" + dir.Path() + "\r\n");
+  EXPECT_EQ(InvokeCommand(e, ctx.WriterEnv), "out\r\nerr1\r\n" + dir.Path() + "\r\n");
   e.Start = 0;
   EXPECT_EQ(InvokeCommand(e, ctx.WriterEnv), "");
   EXPECT_EQ(err.str(), "");

@@ -9,6 +9,7 @@
 
 #include "asm/Machine.h"
 #include "driver/Assembler.h"
+#include "harness/Host.h"
 #include "harness/Runner.h"
 #include "output/Dispatcher.h"
 #include "output/OutputDirectives.h"
@@ -119,6 +120,9 @@ bool HaveSrecord() { return std::system("command -v srec_cat >/dev/null 2>&1 && 
 int Shell(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
 
 TEST(HexFormatsOracle, SrecCatReadsBackEveryFile) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("the oracle srecord (srec_cat, srec_info)");
+#else
   ASSERT_TRUE(HaveSrecord()) << "srec_cat/srec_info not found: install the Debian package srecord";
   test::TTempDir dir;
   std::ostringstream out, err;
@@ -166,6 +170,7 @@ TEST(HexFormatsOracle, SrecCatReadsBackEveryFile) {
   bad[bad.find("\r\n:") + 12] ^= 1;
   dir.Write("bad.hex", bad);
   EXPECT_NE(Shell("srec_info '" + dir.Path() + "/bad.hex' -Intel"), 0);
+#endif
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST(ImportBin, HugeRangeIsARangeError) {
   std::fseek(f, 0x300000, SEEK_SET);
   std::fputc(1, f);
   std::fclose(f);
-  const TRunResult r = RunSource(" IMPORT_BIN \"" + big + "\"\n IMPORT_BIN \"" + big + "\", 0, 4, 0x300000\n");
+  const TRunResult r = RunSource(" IMPORT_BIN @\"" + big + "\"\n IMPORT_BIN @\"" + big + "\", 0, 4, 0x300000\n");
   EXPECT_EQ(1, r.ExitCode);
   EXPECT_TRUE(TextEq("main.asm:    1  : error: Range Error\n", ErrorLines(r)));
 }

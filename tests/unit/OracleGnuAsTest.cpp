@@ -4,6 +4,7 @@
 
 #include "harness/GnuAs.h"
 #include "harness/Oracle.h"
+#include "harness/Host.h"
 #include "harness/Runner.h"
 #include "harness/Z80Forms.h"
 
@@ -11,20 +12,28 @@ namespace tevo::test {
 namespace {
 
 TEST(OracleTest, MissingToolFailsNamingThePackage) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("the oracle tools are Linux programs");
+#else
   ::testing::AssertionResult r = RequireTool("tevo-no-such-tool", "some-debian-package");
   EXPECT_FALSE(r);
   EXPECT_NE(std::string(r.message()).find("some-debian-package"), std::string::npos) << r.message();
   EXPECT_NE(std::string(r.message()).find("tevo-no-such-tool"), std::string::npos) << r.message();
   EXPECT_TRUE(RequireTool("sh", "dash"));
+#endif
 }
 
 TEST(OracleTest, RunToolCollectsOutputAndExitCode) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("the oracle tools are Linux programs");
+#else
   TToolRun r = RunTool({"sh", "-c", "echo out; echo err >&2; exit 3"});
   EXPECT_EQ(r.ExitCode, 3);
   EXPECT_NE(r.Output.find("out"), std::string::npos);
   EXPECT_NE(r.Output.find("err"), std::string::npos);
   EXPECT_EQ(RunTool({"tevo-no-such-tool"}).ExitCode, -1);
   EXPECT_EQ(ShellQuote("it's"), "'it'\\''s'");
+#endif
 }
 
 // Encodings that depend on the -march extensions and on GNU as agreeing with

@@ -45,7 +45,7 @@ class OutputDirectives : public ::testing::Test {
     out.str("");
     return s;
   }
-  std::string In(const std::string& name) { return dir.Path() + "/" + name; }
+  std::string In(const std::string& name) { return test::HostPath(dir.Path() + "/" + name); }
 
   test::TTempDir dir;
   std::ostringstream out, err;
@@ -128,10 +128,10 @@ TEST_F(OutputDirectives, ResolveOutputName) {
   EXPECT_EQ(d.ResolveOutputName("out.bin"), "out.bin");
   EXPECT_EQ(d.ResolveOutputName("sub/out.bin"), In("sub/out.bin"));
   EXPECT_EQ(d.ResolveOutputName("sub\\deep\\out.bin"), In("sub/deep/out.bin"));
-  EXPECT_EQ(d.ResolveOutputName("/abs/out.bin"), "/abs/out.bin");
-  EXPECT_EQ(d.ResolveOutputName("\\abs\\out.bin"), "/abs/out.bin");
+  EXPECT_EQ(d.ResolveOutputName("/abs/out.bin"), test::HostPath("/abs/out.bin"));
+  EXPECT_EQ(d.ResolveOutputName("\\abs\\out.bin"), test::HostPath("/abs/out.bin"));
   ctx.Files.Clear();  // no first source: the executable's folder
-  EXPECT_EQ(d.ResolveOutputName("sub/out.bin"), platform::ExecutableFolder() + "/sub/out.bin");
+  EXPECT_EQ(d.ResolveOutputName("sub/out.bin"), platform::ExecutableFolder() + test::HostPath("/sub/out.bin"));
 }
 
 TEST_F(OutputDirectives, RecordsOnlyInTheFinalPass) {

@@ -138,7 +138,7 @@ TEST_F(OutputDispatch, HostFailuresThrowAndLeaveNoFile) {
     rec.OutputBin(c.Name, 0, c.Length, c.Offset);
     rec.OutputBin("after.bin", 0, 1, std::nullopt);
     std::string reason = c.Reason;
-    if (reason[0] == '@') reason = dir.Path() + reason.substr(1);
+    if (reason[0] == '@') reason = dir.Path() + test::HostPathsAfter(reason.substr(1), "");
     EXPECT_EQ(DispatchFailure(), reason);
     EXPECT_FALSE(Exists("after.bin")) << c.Name;  // the outputs after it are not written
     EXPECT_EQ(table.NextFree(), 1);
@@ -340,7 +340,7 @@ TEST(OutputRunLoop, WritesTheRecordedBinary) {
 TEST(OutputRunLoop, HostFailureIsOneLineAndExitCode1) {
   test::TRunResult r = RunWithOutput("blocker/prog.bin", {{"blocker", "x"}});
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_EQ(r.Err, "nErrors = 0 nRedef = 0 nUndef = 0\n" + r.Dir + "/blocker/prog.bin: Not a directory\n");
+  EXPECT_EQ(r.Err, "nErrors = 0 nRedef = 0 nUndef = 0\n" + r.Dir + test::HostPath("/blocker/prog.bin") + ": Not a directory\n");
   EXPECT_EQ(r.Written.count("blocker/prog.bin"), 0u);
 }
 

@@ -7,6 +7,7 @@
 
 #include "asm/Machine.h"
 #include "driver/Assembler.h"
+#include "harness/Host.h"
 #include "harness/Runner.h"
 #include "output/Dispatcher.h"
 #include "output/OutputDirectives.h"
@@ -124,6 +125,9 @@ TEST(SourceCode, CElementsPerLineAndPartialLastElement) {
 // The compiler reads the header written by the dispatcher; a small program
 // prints the array.
 TEST(SourceCode, CHeaderCompilesAndHoldsTheValues) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("the host C compiler (gcc)");
+#else
   ASSERT_EQ(std::system("command -v cc >/dev/null 2>&1"), 0) << "cc not found: install the Debian package gcc";
   test::TTempDir dir;
   std::ostringstream out, err;
@@ -164,6 +168,7 @@ TEST(SourceCode, CHeaderCompilesAndHoldsTheValues) {
     }
     EXPECT_EQ(test::ReadFile(p + "v" + n + ".txt"), expected) << c.Width << " " << c.Length;
   }
+#endif
 }
 
 }  // namespace

@@ -93,12 +93,12 @@ TEST(Messages, CodeTexts) {
 TEST(Messages, FormatsAndOneErrorPerLine) {
   auto r = RunLines({{"main.asm", "\n\n\n\n\n\n\n\n\n\n\nERROR 201\nERROR2\nERROR 240\nWARN look out\n"}});
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_TRUE(TextEq(
+  EXPECT_TRUE(TextEq(test::HostPathsAfter(
       "main.asm:   12  : error: Syntax Error\n"
       "main.asm:   13  : error: Illegal String\n"
       "main.asm:   14  : error: \n"
       "nErrors = 3 nRedef = 0 nUndef = 0\n",
-      ReplaceAll(r.Err, r.Dir, "{dir}")));
+      "{dir}"), ReplaceAll(r.Err, r.Dir, "{dir}")));
   // The final pass is not clean, so the warning is not shown.
   EXPECT_TRUE(TextEq("Assembling: main.asm\n", r.Out));
 }
@@ -159,7 +159,7 @@ TEST(Include, MissingFileOrFolderIsFileNotFound) {
   auto r = RunLines({{"main.asm", "INCLUDE nothere.asm\nINCLUDE dir\nINCLUDE sub/x.asm\n"}, {"dir/x.asm", ""}});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_TRUE(TextEq("Assembling: main.asm\n", r.Out));
-  EXPECT_TRUE(TextEq(
+  EXPECT_TRUE(TextEq(test::HostPathsAfter(
       "main.asm:    1  : error: File Not Found\n"
       "main.asm:    1  : note: no file \"nothere.asm\": looked for \"{dir}/nothere.asm\" (a bare name is looked "
       "for next to the first source)\n"
@@ -170,7 +170,7 @@ TEST(Include, MissingFileOrFolderIsFileNotFound) {
       "main.asm:    3  : note: no file \"sub/x.asm\": looked for \"{dir}/sub/x.asm\" (a name with a folder part is "
       "relative to the current folder)\n"
       "nErrors = 3 nRedef = 0 nUndef = 0\n",
-      ReplaceAll(r.Err, r.Dir, "{dir}")));
+      "{dir}"), ReplaceAll(r.Err, r.Dir, "{dir}")));
 }
 
 TEST(Include, FileTableAndStackLimits) {
@@ -221,15 +221,15 @@ TEST(Include, SplitAndDataFileNames) {
   ctx.Files.LoadSource("src/main.asm");
   auto split = ctx.Files.SplitPath("src/data");
   ASSERT_TRUE(split.has_value());
-  EXPECT_EQ(split->Directory, "src/data");  // an existing folder moves into the directory
+  EXPECT_EQ(split->Directory, test::HostPath("src/data"));  // an existing folder moves into the directory
   EXPECT_EQ(split->NamePart, "");
   EXPECT_FALSE(ctx.Files.SplitPath("nowhere/x.bin").has_value());
   EXPECT_FALSE(ctx.Files.SplitPath("src/none").has_value());
   EXPECT_EQ(ctx.Files.ResolveDataFileName("x.bin"), "x.bin");
-  EXPECT_EQ(ctx.Files.ResolveDataFileName("data\\x.bin"), "src/data/x.bin");
-  EXPECT_EQ(ctx.Files.ResolveDataFileName("/abs/x.bin"), "/abs/x.bin");
-  EXPECT_EQ(ctx.Files.MakeAbsolute("inc.asm"), "src/inc.asm");
-  EXPECT_EQ(ctx.Files.MakeAbsolute("a/b.asm"), "a/b.asm");
+  EXPECT_EQ(ctx.Files.ResolveDataFileName("data\\x.bin"), test::HostPath("src/data/x.bin"));
+  EXPECT_EQ(ctx.Files.ResolveDataFileName("/abs/x.bin"), test::HostPath("/abs/x.bin"));
+  EXPECT_EQ(ctx.Files.MakeAbsolute("inc.asm"), test::HostPath("src/inc.asm"));
+  EXPECT_EQ(ctx.Files.MakeAbsolute("a/b.asm"), test::HostPath("a/b.asm"));
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST(SymbolDriverTest, RegisterSnaVectorAndCpmSettings) {
   EXPECT_TRUE(seen.Snap.bOnlyUse128KSNAVector);
   const int32_t cpm[7] = {128, 32, 2048, 512, 1, 0, 4};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(seen.Cpm.*kCpmSettingSymbols[i].Field, cpm[i]) << i;
-  EXPECT_EQ(seen.Drives, r.Dir + "/disks/a.dsk");
+  EXPECT_EQ(seen.Drives, test::HostPath(r.Dir + "/disks/a.dsk"));
 }
 
 class DriverSymbolsTest : public ::testing::Test {

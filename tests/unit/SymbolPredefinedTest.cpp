@@ -101,8 +101,8 @@ TEST_F(PredefinedTest, SourceFolderString) {
     std::string Expected;
   } cases[] = {
       {"top.asm", dir.Path()},                 // a bare name: the folder it was found in
-      {"sub/main.asm", dir.Path() + "/sub"},   // relative with a folder part
-      {"sub\\main.asm", dir.Path() + "/sub"},  // either separator
+      {"sub/main.asm", test::HostPath(dir.Path() + "/sub")},   // relative with a folder part
+      {"sub\\main.asm", test::HostPath(dir.Path() + "/sub")},  // either separator
       {"missing.asm", ""},                     // the first source does not exist
   };
   for (const auto& c : cases) {
@@ -114,15 +114,20 @@ TEST_F(PredefinedTest, SourceFolderString) {
   ctx.Files.LoadSource(dir.Path() + "/sub/main.asm");  // absolute
   StartPass(1);
   for (const char* n : {"TEVOSRCDIR", "tevosrcdir", "TEVO_SRC_DIR", "tevo_src_dir", "Tevo_src_dir"})
-    EXPECT_EQ(table.Find(n, false)->Val.Str, dir.Path() + "/sub") << n;
+    EXPECT_EQ(table.Find(n, false)->Val.Str, test::HostPath(dir.Path() + "/sub")) << n;
 }
 
 TEST_F(PredefinedTest, ExecutableFolderString) {
   StartPass(1);
   const std::string d = pre.ExecDirString();
   ASSERT_FALSE(d.empty());
+#ifdef _WIN32
+  EXPECT_TRUE(platform::IsAbsolute(d)) << d;
+  EXPECT_TRUE(d.back() != '\\' || (d.size() == 3 && d[1] == ':')) << d;
+#else
   EXPECT_EQ(d.front(), '/');
   EXPECT_TRUE(d == "/" || d.back() != '/');
+#endif
   EXPECT_TRUE(platform::DirectoryExists(d));
   for (const char* n : {"TEVOEXECDIR", "tevoexecdir", "TEVO_EXEC_DIR", "tevo_exec_dir", "Tevo_exec_dir"})
     EXPECT_EQ(table.Find(n, false)->Val.Str, d) << n;

@@ -230,8 +230,7 @@ TEST(TapeWriterTest, LoaderImagesMatchTheirSources) {
     EXPECT_EQ(row.Image.BodySize, row.Body);
     TTempDir dir;
     const std::string src = std::string(TEVO_SOURCE_DIR) + "/z80/" + row.Name + ".asm";
-    TToolRun run = RunTool({TEVO_EXE, src}, dir.Path());
-    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    ASSERT_EQ(test::RunTevoExe(dir.Path(), {src}), 0) << ReadFile(dir.Path() + "/.stderr");
     const std::string built = ReadFile(dir.Path() + "/" + row.Name + ".bin");
     EXPECT_TRUE(BytesEq(built, std::string(reinterpret_cast<const char*>(row.Image.Bytes), row.Image.Size)))
         << "run scripts/gen-loader-images after changing z80/";
