@@ -162,6 +162,57 @@ TEST(Paths, SeparatorsAndParts) {
 #endif
 }
 
+// On Windows names keep their drive letters and backslashes: "/" is written
+// as "\", a name with a drive, a share or a leading separator is absolute,
+// and the root keeps its separator.
+TEST(Paths, WindowsPathRules) {
+#ifndef _WIN32
+  TEVO_WINDOWS_ONLY("drive letters (the Linux rules: SeparatorsAndParts)");
+#else
+  EXPECT_EQ(NormalizeSeparators("a/b\\c"), "a\\b\\c");
+  for (const char* absolute : {"C:\\x", "c:/x", "C:x", "\\x", "/x", "\\\\server\\share\\x"})
+    EXPECT_TRUE(IsAbsolute(absolute)) << absolute;
+  for (const char* relative : {"x", "a\\b", "a/b", ""}) EXPECT_FALSE(IsAbsolute(relative)) << relative;
+  EXPECT_EQ(NamePart("C:\\dir\\file.asm"), "file.asm");
+  EXPECT_EQ(NamePart("C:file.asm"), "file.asm");
+  EXPECT_EQ(NamePart("dir/file.asm"), "file.asm");
+  EXPECT_EQ(FolderPart("C:\\dir\\sub/file.asm"), "C:\\dir\\sub");
+  EXPECT_EQ(FolderPart("C:\\file.asm"), "C:\\");
+  EXPECT_EQ(FolderPart("\\file.asm"), "\\");
+  EXPECT_EQ(FolderPart("C:file.asm"), "C:");
+  EXPECT_EQ(FolderPart("\\\\server\\share\\file.asm"), "\\\\server\\share\\");
+  EXPECT_EQ(FolderPart("file.asm"), "");
+  EXPECT_EQ(JoinPath("C:\\a\\b\\", "c/d"), "C:\\a\\b\\c\\d");
+  EXPECT_EQ(JoinPath("C:\\", "x"), "C:\\x");
+  EXPECT_EQ(JoinPath("C:\\a", "D:\\abs"), "D:\\abs");
+  EXPECT_EQ(JoinPath("C:\\a", "\\abs"), "\\abs");
+  const std::string here = CurrentFolder();
+  EXPECT_TRUE(here.size() >= 3 && here[1] == ':' && here[2] == '\\') << here;
+  EXPECT_TRUE(DirectoryExists(here));
+  EXPECT_TRUE(DirectoryExists(ExecutableFolder()));
+#endif
+}
+
+// A program may name its files by absolute paths with a drive letter, in
+// either separator: INCLUDE, IMPORT_BIN and OUTPUT_BIN all find them.
+TEST(Paths, DriveLetterNamesInAProgram) {
+#ifndef _WIN32
+  TEVO_WINDOWS_ONLY("drive letters");
+#else
+  test::TTempDir dir;
+  dir.Write("inc\\defs.asm", "VALUE EQU 7\n");
+  dir.Write("data\\t.bin", "\x01\x02");
+  std::string slashed = dir.Path();
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  const std::string source = " ORG 0\n INCLUDE @\"" + dir.Path() + "\\inc\\defs.asm\"\n DB VALUE\n IMPORT_BIN \"" +
+                             slashed + "/data/t.bin\"\n OUTPUT_BIN @\"" + dir.Path() + "\\out\\all.bin\", 0, 3\n";
+  const test::TRunResult r = test::RunTevo({{"main.asm", source}});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(test::ReadFile(dir.Path() + "\\out\\all.bin"), "\x07\x01\x02");
+#endif
+}
+
 TEST(Clock, TimeStringPattern) {
   std::tm t{};
   t.tm_year = 124, t.tm_mon = 11, t.tm_mday = 3, t.tm_wday = 2, t.tm_hour = 9, t.tm_min = 41;

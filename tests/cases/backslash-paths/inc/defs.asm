@@ -1,0 +1,2 @@
+; Included through a backslashed folder part.
+VALUE   EQU     $2A
