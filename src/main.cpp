@@ -7,11 +7,6 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 
-#ifdef _WIN32
-// The argument reaches the program as typed: the C runtime expands no wildcards.
-extern "C" int _dowildcard = 0;
-#endif
-
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   tevo::platform::LimitMemory(tevo::platform::kMemoryCeiling);

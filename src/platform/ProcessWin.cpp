@@ -13,6 +13,10 @@
 
 #include "platform/Sanitizers.h"
 
+// Arguments reach every program as typed: the C runtime's start-up code
+// reads this flag and expands no wildcards ("*.asm" stays "*.asm").
+extern "C" int _dowildcard = 0;
+
 namespace tevo::platform {
 
 namespace {
