@@ -18,9 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test executables run under Wine, quietly and without any window: Wine's
-# debug channels off, and its prefix (made on the first run, in about half a
-# minute) inside the build folder unless WINEPREFIX names another.
+# Test executables run under Wine through wine-run.sh (quiet, no window, one
+# lasting Wine server), with the prefix (made on the first run, in about half
+# a minute) inside the build folder unless WINEPREFIX names another.
 find_program(TEVO_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(TEVO_WINE)
   if(DEFINED ENV{WINEPREFIX})
@@ -28,6 +28,6 @@ if(TEVO_WINE)
   else()
     set(TEVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
   endif()
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-      WINEDEBUG=-all WINEPREFIX=${TEVO_WINEPREFIX} ${TEVO_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${TEVO_WINEPREFIX}
+      sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${TEVO_WINE})
 endif()

@@ -4,6 +4,8 @@
 #ifdef _WIN32
 #include <filesystem>
 #include <random>
+
+#include "platform/WinApi.h"
 #else
 #include <dirent.h>
 #include <sys/stat.h>
@@ -382,19 +384,45 @@ std::string HostPathsAfter(const std::string& text, const std::string& marker) {
 }
 
 #ifdef _WIN32
-// Through cmd.exe, as a user would start it there.
+// Started directly (no interpreter between), its two streams going to the
+// files; the CR LF line ends of the console text are read back as LF.
 int RunTevoExe(const std::string& folder, const std::vector<std::string>& args) {
-  std::string cmd = "cd /d \"" + folder + "\" && \"" TEVO_EXE "\"";
-  for (const std::string& a : args) cmd += " \"" + a + "\"";
-  cmd += " > .stdout 2> .stderr";
-  const int status = std::system(("\"" + cmd + "\"").c_str());
+  std::string line = "\"" TEVO_EXE "\"";
+  for (const std::string& a : args) line += " \"" + a + "\"";
+  std::vector<char> mutableLine(line.begin(), line.end());
+  mutableLine.push_back('\0');
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  auto create = [&](const char* name) {
+    return CreateFileA((folder + name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE out = create("\\.stdout"), err = create("\\.stderr");
+  HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in;
+  si.hStdOutput = out;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi{};
+  const bool started = CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      folder.c_str(), &si, &pi) != 0;
+  CloseHandle(out);
+  CloseHandle(err);
+  CloseHandle(in);
+  if (!started) return -1;
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
   for (const char* name : {"/.stdout", "/.stderr"}) {
     std::string text = ReadFile(folder + name), lf;
     for (size_t i = 0; i < text.size(); ++i)
       if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
     std::ofstream(folder + name, std::ios::binary) << lf;
   }
-  return status;
+  return static_cast<int>(code);
 }
 #else
 int RunTevoExe(const std::string& folder, const std::vector<std::string>& args) {
