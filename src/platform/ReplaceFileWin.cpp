@@ -8,6 +8,9 @@
 
 #include "platform/WinApi.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/Interrupts.h"
 #include "platform/TextFile.h"
 #include "platform/WinError.h"
@@ -139,7 +142,10 @@ bool PatchFileContents(const std::string& path, uint64_t offset, const std::stri
   if (kind == TTarget::Missing) return Fail(reason, ERROR_FILE_NOT_FOUND);
   if (kind == TTarget::Device) return WriteDevice(path, bytes, reason);
   std::string contents;
-  if (!ReadFileBytes(path, contents)) return Fail(reason, GetLastError());
+  if (!ReadFileBytes(path, contents)) {  // the C runtime's read: its errno says why
+    reason = std::strerror(errno);
+    return false;
+  }
   if (offset + bytes.size() > contents.size()) contents.resize(static_cast<size_t>(offset + bytes.size()), '\0');
   contents.replace(static_cast<size_t>(offset), bytes.size(), bytes);
   return ReplaceTarget(path, contents, reason);
