@@ -23,6 +23,9 @@
 #include "output/OutputDirectives.h"
 #include "output/PlainFormats.h"
 #include "platform/Paths.h"
+#ifdef _WIN32
+#include "platform/WinApi.h"
+#endif
 
 namespace tevo {
 namespace {
@@ -236,6 +239,32 @@ TEST_F(OutputDispatch, AFifoIsRefusedWithoutWaiting) {
     rec.OutputBin("fifo", 0, 1, offset);
     EXPECT_EQ(DispatchFailure(), "fifo: not a regular file");
   }
+#endif
+}
+
+// On Windows too a write that fails keeps the old file and leaves no
+// temporary file: here the target is held open by a handle that does not
+// let it be replaced. NUL takes the bytes, as /dev/null does on Linux.
+TEST_F(OutputDispatch, AFailedReplaceKeepsTheOldFileOnWindows) {
+#ifndef _WIN32
+  TEVO_WINDOWS_ONLY("a file held open against replacing (the Linux side: AFailedWriteKeepsTheOldFile)");
+#else
+  dir.Write("keep.bin", "OLD");
+  HANDLE held = CreateFileA((dir.Path() + "\\keep.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  rec.OutputBin("keep.bin", 0, 4000, std::nullopt);
+  const std::string failure = DispatchFailure();
+  CloseHandle(held);
+  EXPECT_EQ(failure.rfind("keep.bin: ", 0), 0u) << failure;
+  EXPECT_EQ(File("keep.bin"), "OLD");
+  for (const auto& [name, bytes] : test::ReadTree(dir.Path())) EXPECT_EQ(name.find(".tevo-"), std::string::npos) << name;
+  TOutputTable nulTable;
+  TOutputDirectives nulRec{ctx, nulTable};
+  TOutputDispatcher nulDispatch{ctx, nulTable};
+  nulRec.OutputBin("NUL", 0, 4, std::nullopt);
+  EXPECT_NO_THROW(nulDispatch.Dispatch());
+  EXPECT_FALSE(Exists("NUL"));
 #endif
 }
 
