@@ -241,6 +241,7 @@ void TSymbolTable::ChangeInteger(pTRec p, int32_t value, bool same) {
 void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   p->BeenRedefined = false;
   switch (p->Mode) {
     case T_Undef:
@@ -269,6 +270,7 @@ void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
 void TSymbolTable::DefinePassVariable(pTRec p, int32_t value) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   p->BeenRedefined = false;
   switch (p->Mode) {
     case T_Undef:
@@ -291,6 +293,7 @@ void TSymbolTable::DefinePassVariable(pTRec p, int32_t value) {
 void TSymbolTable::DefineFloat(pTRec p, long double value) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   if (p->Mode == T_Undef) p->Mode = T_FixedVal;
   if (p->Mode != T_FixedVal) {
     ctx_.Msg.Error(kSyntaxError);
@@ -303,6 +306,7 @@ void TSymbolTable::DefineFloat(pTRec p, long double value) {
 void TSymbolTable::DefineString(pTRec p, const std::string& text) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   if (p->Mode == T_Undef) {
     p->Mode = T_FixedVal;
     p->Val = TExpRes::String(text);
@@ -317,6 +321,7 @@ void TSymbolTable::DefineString(pTRec p, const std::string& text) {
 void TSymbolTable::AssignValue(pTRec p, const TExpRes& value, bool bFixed) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   switch (p->Mode) {
     case T_Undef:
       p->LastPass = CurrentPass();
