@@ -151,7 +151,9 @@ void TMachine::GuardContinuation(uint32_t from, uint32_t to) { guard_ = {&Segmen
 
 bool TMachine::Guarded(uint32_t i, uint32_t n) {
   if (&Segments.Current() != guard_.Segment || i >= guard_.To || i + n <= guard_.From) return false;
-  ctx_.Msg.Error(ecAddress);
+  // The statement goes on (its bytes still move the counter): a replayed
+  // line meets the refusal at the same point as a scanned one.
+  ctx_.Msg.ErrorWithText(ecAddress, std::string(), false);
   return true;
 }
 
