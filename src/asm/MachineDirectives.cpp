@@ -57,6 +57,7 @@ void TMachine::Org(int32_t address, std::optional<int32_t> displacement) {
       ctx_.Msg.Warning(ctx_.Pass.StatementLine, "PC moved from " + Hex4(s.SegPC) + " to " + Hex4(address));
   }
   s.SegPC = address;
+  if (guard_.Segment == &s) guard_ = {};  // the code no longer continues there
   if (displacement) s.SegDisp = *displacement;
   CheckSegPC();
 }

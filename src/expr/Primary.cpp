@@ -234,9 +234,13 @@ pTRec TEvaluator::LookUp(std::string_view name, std::string_view prefix, const u
   pTRec prefixed = nullptr;
   if (!prefix.empty()) {
     prefixed = ctx_.Symbols.FindJoined(prefix, name, true);
-    if (prefixed && prefixed->Mode != T_Undef) return prefixed;
+    if (prefixed && prefixed->Mode != T_Undef && !ctx_.Symbols.IsStaleVariable(prefixed)) return prefixed;
   }
   pTRec plain = hash ? ctx_.Symbols.FindWithHash(name, *hash, true) : ctx_.Symbols.Find(name, true);
+  // A variable under the prefix not assigned in this pass yet gives way to
+  // the name as written; with nothing defined there it is still a forward
+  // reference to itself.
+  if (prefixed && prefixed->Mode == T_VarVal && (!plain || plain->Mode == T_Undef)) return prefixed;
   return plain ? plain : prefixed;
 }
 

@@ -237,7 +237,12 @@ TExpRes* TUserFunctions::ReadReference() {
   }
   pTRec p = nullptr;
   if (!prefix.empty()) p = ctx_.Symbols.FindJoined(prefix, name, true);
-  if (!p || p->Mode != T_VarVal) p = ctx_.Symbols.Find(name, true);
+  if (!p || p->Mode != T_VarVal || ctx_.Symbols.IsStaleVariable(p)) {
+    // A variable under the prefix not assigned in this pass yet gives way to
+    // the name as written, as in an expression.
+    pTRec plain = ctx_.Symbols.Find(name, true);
+    if (plain && plain->Mode == T_VarVal) p = plain;
+  }
   return p && p->Mode == T_VarVal ? &p->Val : nullptr;
 }
 

@@ -210,6 +210,7 @@ void TSymbolTable::ChangeInteger(pTRec p, int32_t value, bool same) {
 void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   p->BeenRedefined = false;
   switch (p->Mode) {
     case T_Undef:
@@ -238,6 +239,7 @@ void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
 void TSymbolTable::DefinePassVariable(pTRec p, int32_t value) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   p->BeenRedefined = false;
   switch (p->Mode) {
     case T_Undef:
@@ -260,6 +262,7 @@ void TSymbolTable::DefinePassVariable(pTRec p, int32_t value) {
 void TSymbolTable::DefineFloat(pTRec p, long double value) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   if (p->Mode == T_Undef) p->Mode = T_FixedVal;
   if (p->Mode != T_FixedVal) {
     ctx_.Msg.Error(ecSyntax);
@@ -272,6 +275,7 @@ void TSymbolTable::DefineFloat(pTRec p, long double value) {
 void TSymbolTable::DefineString(pTRec p, const std::string& text) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   if (p->Mode == T_Undef) {
     p->Mode = T_FixedVal;
     p->Val = TExpRes::String(text);
@@ -286,6 +290,7 @@ void TSymbolTable::DefineString(pTRec p, const std::string& text) {
 void TSymbolTable::AssignValue(pTRec p, const TExpRes& value, bool bFixed) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   switch (p->Mode) {
     case T_Undef:
       p->LastPass = CurrentPass();

@@ -84,6 +84,9 @@ struct alignas(64) TRec {
   int32_t RedefinedSrcListPos = 0;
   TLexPosRef StartLex;  // only aliases, macros and functions carry a text position
   TpMacroParam pMacroParams = nullptr;  // owned by the record
+  // The pass of the last defining operation on the record (LastPass is not
+  // moved by every assignment to a variable).
+  int32_t AssignedPass = 0;
 
   TRec() = default;
   TRec(const TRec&) = delete;
@@ -161,7 +164,16 @@ class TSymbolTable {
     pLastDeclared_ = p;
     p->BeenRedefined = false;
     p->LastPass = CurrentPass();
+    p->AssignedPass = p->LastPass;
   }
+  // A variable this pass has not assigned yet still holds what the pass
+  // before left in it. Under a label prefix (a macro expansion or a
+  // procedure) such a record is passed over for the name as written, so
+  // that "cnt = cnt + 1" in a body starts from the outer cnt in every pass
+  // instead of counting passes.
+  bool IsStaleVariable(const TRec* p) const { return p->Mode == T_VarVal && p->AssignedPass != CurrentPass(); }
+  // A loop writes its variable's integer in place: it counts as assigned.
+  void MarkAssigned(pTRec p) { p->AssignedPass = CurrentPass(); }
   // Called after every ReleaseAll, for whoever keeps pointers into records.
   void SetReleaseObserver(std::function<void()> fn) { releaseObserver_ = std::move(fn); }
 

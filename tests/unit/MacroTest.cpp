@@ -156,6 +156,41 @@ TEST(Macros, LabelsOfAnExpansionAreItsOwn) {
                       b.Bin));
 }
 
+// "cnt = cnt + 1" in a body defines the variable under the body's prefix.
+// Until that assignment has run in the current pass, "cnt" is the outer
+// variable, not what the prefixed one held at the end of the pass before:
+// the bytes are the same however many passes the program needs.
+TEST(Macros, VariableCountedInABodyDoesNotCountPasses) {
+  const struct {
+    const char* Source;
+    std::string Expected;
+  } cases[] = {
+      {"cnt = 0\nmm MACRO ()\ncnt = cnt + 1\n  DB cnt\n  MEND\n  mm()\n  mm()\n", Bytes({1, 1})},
+      // Read once before and once after the assignment in the same expansion.
+      {"cnt = 5\nmm MACRO ()\n  LOOP 2\n  DB cnt\ncnt = cnt + 1\n  LEND\n  MEND\n  mm()\n", Bytes({5, 6})},
+      // The loop variable is found the same way.
+      {"ii = 0\nmm MACRO ()\n  LOOP 2, ii\n  DB ii\n  LEND\nii = 7\n  MEND\n  mm()\n  DB ii\n", Bytes({0, 1, 1})},
+      {"cnt = 0\npp PROC\ncnt = cnt + 1\n  DB cnt\n  RET\n  PEND\n", Bytes({1, 0xC9})},
+      {"cnt = 0\n  {\ncnt = cnt + 2\n  DB cnt\n  }\n  DB cnt\n", Bytes({2, 0})},
+      // A by-reference argument of a user function.
+      {"[[\nFUNCTION bump(VAR cell) { cell = cell + 1  RETURN 0 }\n]]\ncnt = 0\npp PROC\n  bump(cnt)\ncnt = cnt + 10\n"
+       "  DB cnt\n  PEND\n  DB cnt\n",
+       Bytes({11, 1})},
+      // A variable assigned only after its use in the body is still read
+      // from the pass before, as a forward reference is.
+      {"mm MACRO ()\n  DB late\nlate = 3\n  MEND\n  mm()\n", Bytes({3})},
+  };
+  // A chain of forward references that takes several more passes to settle.
+  const std::string slow = "s1 EQU s2\ns2 EQU s3\ns3 EQU s4\ns4 EQU s5\ns5 EQU 1\n";
+  for (const auto& c : cases) {
+    for (const std::string& head : {std::string(), slow}) {
+      const TBuilt b = Build(head + c.Source);
+      ASSERT_EQ(b.Run.ExitCode, 0) << head + c.Source << b.Run.Err;
+      EXPECT_TRUE(BytesEq(Padded(c.Expected), b.Bin)) << head + c.Source;
+    }
+  }
+}
+
 // A label on the invocation line is bound before the expansion and keeps the
 // caller's scope; the caller's labels after the expansion are unprefixed again.
 TEST(Macros, CallerScopeComesBack) {
