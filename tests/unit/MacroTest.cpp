@@ -8,6 +8,7 @@
 #include <string>
 
 #include "harness/GnuAs.h"
+#include "harness/PassFixture.h"
 #include "harness/Runner.h"
 
 namespace tevo::test {
@@ -291,6 +292,25 @@ TEST(Macros, MissingDefinitionIsReportedOnce) {
                      "main.asm:    2  : error: Missing Macro Definition\n"
                      "nErrors = 2 nRedef = 0 nUndef = 0\n",
                      r.Err));
+}
+
+// A paste that names no keyword is reported at its own line, not at the
+// statement before it; the rest of that line goes, and the pass goes on: the
+// body's next line, the next expansion and the lines after it assemble.
+TEST(Macros, PasteNamingNoKeywordIsReportedAtItsLine) {
+  for (const std::string arg : {"\"nosuch\"", "5", "\"Nop\""}) {
+    SCOPED_TRACE(arg);
+    TPassFixture f;
+    f.AssemblePass(" ORG $8000\npaste MACRO(op)\n NOP\n \\op : DB 1\n DB 7\n MEND\n paste(" + arg +
+                   ")\n paste(\"scf\")\n DB 9\n");
+    EXPECT_TRUE(TextEq("main.asm:    4  : error: Syntax Error\n", f.err.str()));
+    EXPECT_FALSE(f.ctx.Pass.bAbort);
+    std::string bytes;
+    for (int32_t a = 0x8000; a < 0x8007; ++a)
+      bytes += static_cast<char>(f.ctx.Machine.Image.CellValue(f.ctx.Machine.MapAddress(a)));
+    EXPECT_TRUE(BytesEq(Bytes({0x00, 0x07, 0x00, 0x37, 0x01, 0x07, 0x09}), bytes));
+    EXPECT_EQ(f.ctx.Machine.Segments.Current().SegPC, 0x8007);
+  }
 }
 
 // Bytes planted by an expansion are listed at the invocation's line.
