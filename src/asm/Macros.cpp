@@ -72,6 +72,7 @@ void TMacros::ReportOpen() {
     e.ParamCount = 0;
   }
   ReleaseStoreOrigin();
+  ReportOpenProcs();
 }
 
 void TMacros::Statement(TToken t) {

@@ -91,7 +91,7 @@ TEST(Conditionals, SwitchCases) {
 struct TErrorCase {
   const char* Name;
   const char* Body;  // lines are numbered from 3 (after ORG and the marker)
-  const char* Errors;
+  std::string Errors;
 };
 
 void ExpectErrors(const TErrorCase& c) {
@@ -125,6 +125,13 @@ TEST(Conditionals, Errors) {
       {"ENDSWITCH without SWITCH", "  ENDSWITCH\n", "main.asm:    3  : error: Syntax Error\n"},
       {"ENDCASE without its ENDSWITCH", "  SWITCH 1\n  CASE 1\n  ENDCASE\n  DB 1\n",
        "main.asm:    5  : error: Syntax Error\n"},
+      {"a taken SWITCH left open", "  SWITCH 1\n  CASE 1\n  DB 1\n", open255},
+      {"a SWITCH left open in its DEFAULT", "  NOP\n  SWITCH 2\n  CASE 1\n  DEFAULT\n  DB 1\n",
+       "main.asm:    4  : error: "s + kMissingClose},
+      {"a SWITCH in a macro expansion left open", "sw MACRO()\n  SWITCH 1\n  DEFAULT\n  MEND\n  sw()\n",
+       "main.asm:    4  : error: "s + kMissingClose},
+      {"an IF and the SWITCH inside it left open", "  IF 1\n  SWITCH 1\n  CASE 1\n",
+       open255 + "main.asm:    4  : error: " + kMissingClose},
       {"a case of another type, at the CASE line", "  SWITCH \"a\"\n  CASE 1\n  DB 1\n  ENDSWITCH\n",
        "main.asm:    4  : error: Switch Type Mismatch\n"},
       {"a string range", "  SWITCH \"a\"\n  CASE \"a\"..\"z\"\n  ENDSWITCH\n",
@@ -186,12 +193,20 @@ TEST(Conditionals, ThreeHundredNestedIfs) {
   ExpectBytes({"256 levels", body.c_str(), "\x01"});
 }
 
+// The 256th SWITCH is refused; the 255 left open are each reported at the
+// end, innermost first.
 TEST(Conditionals, TheSwitchStackHolds255Levels) {
   std::string body;
   for (int i = 0; i < 256; ++i) body += "  SWITCH 1\n  CASE 1\n";
   const TRunResult r = RunBody(body);
   EXPECT_EQ(1, r.ExitCode);
-  EXPECT_TRUE(TextEq("main.asm:  513  : error: Ran out of resources - endless loop?\n", ErrorLines(r)));
+  std::string expected = "main.asm:  513  : error: Ran out of resources - endless loop?\n";
+  for (int line = 511; line >= 3; line -= 2) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "main.asm:%5d  : error: ", line);
+    expected += prefix + std::string(kMissingClose);
+  }
+  EXPECT_TRUE(TextEq(expected, ErrorLines(r)));
 }
 
 }  // namespace
