@@ -211,6 +211,10 @@ bool TLexer::KeywordPaste() {
     ITxt.clear();
     return true;
   }
+  // Errors of the paste, and of its expression, belong to the paste's own
+  // line, not to the statement before it (this scan may be the first of its
+  // statement).
+  ctx_.Pass.StatementLine = line;
   SValid = false;
   std::string text;
   ++pasteDepth_;
@@ -220,9 +224,7 @@ bool TLexer::KeywordPaste() {
   if (SValid) UnreadPending();
   const TToken t = isString ? Keywords.TokenOf(text, TokenMask) : tNil;
   if (t == tNil) {
-    // Reported where the paste stands, not at the statement before it (this
-    // scan may be the first of its statement); the statement then ends at
-    // the end of that line, and the pass goes on.
+    // The statement ends at the end of that line, and the pass goes on.
     ctx_.Pass.StatementLine = line;
     ctx_.Msg.ErrorWithText(ecSyntax, std::string(), false);
     ITxt.clear();

@@ -323,12 +323,23 @@ TEST(Macros, ReptEndedByEndmInsideABody) {
 // statement before it; the rest of that line goes, and the pass goes on: the
 // body's next line, the next expansion and the lines after it assemble.
 TEST(Macros, PasteNamingNoKeywordIsReportedAtItsLine) {
-  for (const std::string arg : {"\"nosuch\"", "5", "\"Nop\""}) {
-    SCOPED_TRACE(arg);
+  const struct {
+    const char* Arg;
+    const char* Error;
+  } cases[] = {
+      {"\"nosuch\"", "Syntax Error"},
+      {"5", "Syntax Error"},
+      {"\"Nop\"", "Syntax Error"},
+      // The expression's own error is the paste line's one error.
+      {"nowhere", "Label Not Found : \"nowhere\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arg);
     TPassFixture f;
-    f.AssemblePass(" ORG $8000\npaste MACRO(op)\n NOP\n \\op : DB 1\n DB 7\n MEND\n paste(" + arg +
-                   ")\n paste(\"scf\")\n DB 9\n");
-    EXPECT_TRUE(TextEq("main.asm:    4  : error: Syntax Error\n", f.err.str()));
+    f.AssemblePass(" ORG $8000\npaste MACRO(op)\n NOP\n \\op : DB 1\n DB 7\n MEND\n paste(" + std::string(c.Arg) +
+                   ")\n paste(\"scf\")\n DB 9\n",
+                   3);  // a pass that reports names not found
+    EXPECT_TRUE(TextEq("main.asm:    4  : error: " + std::string(c.Error) + "\n", f.err.str()));
     EXPECT_FALSE(f.ctx.Pass.bAbort);
     std::string bytes;
     for (int32_t a = 0x8000; a < 0x8007; ++a)
