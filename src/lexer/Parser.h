@@ -304,7 +304,9 @@ class TLexer {
   void SetReadingPosition(int32_t line, int32_t source, int32_t lPos, int32_t lEnd, int32_t activeMacro);
   // A position never points outside its own line text.
   void ClampLineEnd() { LEnd = std::clamp<int32_t>(LEnd, 0, static_cast<int32_t>(line_.size())); }
-  void KeywordPaste();
+  // False when the paste named no keyword: the error is reported at the
+  // paste's line, the rest of that line is dropped and the scan goes on.
+  bool KeywordPaste();
   void StoreAliasText(const std::string& name);
 
   bool Expect(char c);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "harness/GnuAs.h"
+#include "harness/PassFixture.h"
 #include "harness/Runner.h"
 
 namespace tevo::test {
@@ -326,6 +327,61 @@ TEST(Macros, MissingDefinitionIsReportedOnce) {
                      "main.asm:    2  : error: Missing Macro Definition\n"
                      "nErrors = 2 nRedef = 0 nUndef = 0\n",
                      r.Err));
+}
+
+// A REPT inside a body may end with ENDM: the definition's scan follows the
+// body's REPT and LOOP blocks, so that ENDM closes the REPT, not the
+// definition, and the expansion repeats it.
+TEST(Macros, ReptEndedByEndmInsideABody) {
+  const struct {
+    const char* Source;
+    std::string Expected;
+  } cases[] = {
+      {"mm MACRO(val)\n  REPT 2\n  DB val\n  ENDM\n  DB 9\n  MEND\n  mm(1)\n  mm(2)\n",
+       Bytes({1, 1, 9, 2, 2, 9})},
+      {"mm MACRO(val)\n  REPT 2\n  DB val\n  LEND\n  DB 9\n  ENDM\n  mm(3)\n", Bytes({3, 3, 9})},
+      {"mm MACRO(val)\n  LOOP 2\n  REPT 2\n  DB val\n  ENDMACRO\n  DB 8\n  LEND\n  MEND\n  mm(4)\n",
+       Bytes({4, 4, 8, 4, 4, 8})},
+      {"mm MACRO(val)\n  REPT 2\n  REPT 2, idx\n  DB val+idx\n  ENDM\n  ENDM\n  MEND\n  mm(5)\n",
+       Bytes({5, 6, 5, 6})},
+      {"mm MACRO(val)\n  REPT 0\n  DB 7\n  ENDM\n  DB val\n  MEND\n  mm(6)\n  DB 1\n", Bytes({6, 1})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    const TBuilt b = Build(c.Source, static_cast<int>(c.Expected.size()));
+    EXPECT_EQ(b.Run.ExitCode, 0) << b.Run.Err;
+    EXPECT_TRUE(BytesEq(c.Expected, b.Bin));
+  }
+}
+
+// A paste that names no keyword is reported at its own line, not at the
+// statement before it; the rest of that line goes, and the pass goes on: the
+// body's next line, the next expansion and the lines after it assemble.
+TEST(Macros, PasteNamingNoKeywordIsReportedAtItsLine) {
+  const struct {
+    const char* Arg;
+    const char* Error;
+  } cases[] = {
+      {"\"nosuch\"", "Syntax Error"},
+      {"5", "Syntax Error"},
+      {"\"Nop\"", "Syntax Error"},
+      // The expression's own error is the paste line's one error.
+      {"nowhere", "Label Not Found : \"nowhere\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arg);
+    TPassFixture f;
+    f.AssemblePass(" ORG $8000\npaste MACRO(op)\n NOP\n \\op : DB 1\n DB 7\n MEND\n paste(" + std::string(c.Arg) +
+                   ")\n paste(\"scf\")\n DB 9\n",
+                   3);  // a pass that reports names not found
+    EXPECT_TRUE(TextEq("main.asm:    4  : error: " + std::string(c.Error) + "\n", f.err.str()));
+    EXPECT_FALSE(f.ctx.Pass.bAbort);
+    std::string bytes;
+    for (int32_t a = 0x8000; a < 0x8007; ++a)
+      bytes += static_cast<char>(f.ctx.Machine.Image.CellValue(f.ctx.Machine.MapAddress(a)));
+    EXPECT_TRUE(BytesEq(Bytes({0x00, 0x07, 0x00, 0x37, 0x01, 0x07, 0x09}), bytes));
+    EXPECT_EQ(f.ctx.Machine.Segments.Current().SegPC, 0x8007);
+  }
 }
 
 // Bytes planted by an expansion are listed at the invocation's line.
