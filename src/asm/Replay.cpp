@@ -30,7 +30,7 @@ void TStatementReplay::BeginRun() {
   arenaCap_ = 0;
   arenaSize_ = 1;  // offset 0 means "no record"
   settings_.clear();
-  recording_ = false;
+  bRecording_ = false;
   recRecord_ = nullptr;
   bSettingsKnown_ = false;
   symbolGeneration_ = ctx_.Symbols.Generation();
@@ -41,7 +41,7 @@ void TStatementReplay::BeginPass() {
   recRecord_ = nullptr;
   // Records point at symbols and source lines: gone when either was released.
   if (symbolGeneration_ != ctx_.Symbols.Generation() || fileGeneration_ != ctx_.Files.Generation()) BeginRun();
-  recording_ = false;
+  bRecording_ = false;
   bSettingsKnown_ = false;
 }
 
@@ -386,8 +386,8 @@ bool TStatementReplay::LineStart() {
   // Only a line recorded to its end leaves the settings as they were. A line
   // that could not be recorded counts as a miss, like a refused replay.
   if (recRecord_) {
-    const bool recorded = recording_ && FinishRecording();
-    recording_ = false;
+    const bool recorded = bRecording_ && FinishRecording();
+    bRecording_ = false;
     if (!recorded) {
       bSettingsKnown_ = false;
       if (recRecord_->Misses < kMissLimit) recRecord_->Misses = static_cast<uint8_t>(recRecord_->Misses + 1) & 0xF;
@@ -421,7 +421,7 @@ bool TStatementReplay::LineStart() {
     return false;
   }
   StartRecording();
-  if (recording_) recRecord_ = r;
+  if (bRecording_) recRecord_ = r;
   return false;
 }
 
@@ -433,7 +433,7 @@ void TStatementReplay::StartRecording() {
     return;
   }
   const TSegment& s = c.Machine.Segments.Current();
-  recording_ = true;
+  bRecording_ = true;
   recLines_ = lines_;
   recLine_ = line_;
   recText_ = c.Lexer.LineText();

@@ -11,8 +11,8 @@
 // the record only when every one of those inputs is still the same; anything
 // else is assembled afresh and recorded again.
 //
-// Every subsystem a recorded line may touch reports to the recorder (Note...)
-// or spoils the recording (Spoil); counters kept by the messages, the symbol
+// Every subsystem a recorded line may touch reports to the recorder
+// (asm/Recorder.h: Note..., or Spoil when the record cannot hold it); counters kept by the messages, the symbol
 // table and the pass confirm at the line's end that nothing else happened.
 //
 // An operand's expression made of numbers, symbols holding integers and the
@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "driver/Sources.h"
+#include "asm/Recorder.h"
 #include "expr/IntOps.h"
 
 namespace tevo {
@@ -42,86 +43,56 @@ namespace tevo {
 class TAssembler;
 struct TRec;
 
-class TStatementReplay {
+class TStatementReplay final : public IStatementRecorder {
  public:
   explicit TStatementReplay(TAssembler& ctx);
   ~TStatementReplay();
   TStatementReplay(const TStatementReplay&) = delete;
   TStatementReplay& operator=(const TStatementReplay&) = delete;
 
-  // Off: every line is assembled by scanning it (the result is the same).
+  // Off: every line is assembled by scanning it (the result is the same),
+  // and the context hands out the null recorder instead of this one.
   // Starts on unless the environment variable TEVO_REPLAY is "off".
   bool bEnabled = true;
 
   // Lines replayed since the context was made (for tests and figures).
   uint64_t ReplayedLines() const { return replayed_; }
 
-  // Run start, and before the source texts are freed: forgets every record
-  // (the sources and symbols are new).
-  void BeginRun();
-  // Pass start.
-  void BeginPass();
-
-  // The statement loop at the top of an iteration: ends the recording of the
-  // line just done, then either replays the line the lexer stands before
-  // (true: the lexer then stands before the line after it) or starts
-  // recording it (false: the loop goes on as usual).
-  bool AtStatementStart();
-  // The statement loop inside a line: unless the line is being recorded,
-  // its statements may change the settings the next line starts with.
-  void InsideLine() {
-    if (!recording_) bSettingsKnown_ = false;
+  // ---- The statement loop (Recorder.h).
+  void BeginRun() override;
+  void BeginPass() override;
+  bool AtStatementStart() override;
+  void InsideLine() override {
+    if (!bRecording_) bSettingsKnown_ = false;
   }
-  // The statement loop is left (end of a text, end of the pass): an open
-  // recording is dropped.
-  void LeaveLoop() {
-    recording_ = false;
+  void LeaveLoop() override {
+    bRecording_ = false;
     recRecord_ = nullptr;
   }
 
-  // ---- Reports from the subsystems while a line is recorded.
-  bool Recording() const { return recording_; }
-  void Spoil() { recording_ = false; }
-  // A plain label was declared on the line.
-  void NoteLabel(TRec* p);
-  // The label was defined with this value; bAtPC when the value is the address.
-  void NoteDefine(TRec* p, int32_t value, bool bAtPC);
-  // The label became the scope of local labels.
-  void NoteMainLabel() { bSetsMain_ = true; }
-  // A symbol's value was read through a plain reference.
-  void NoteRead(TRec* p);
-  // A name read that names no symbol yet (a forward reference in the first pass).
-  void NoteUnknown(std::string_view name);
-  // The address was read ($, . or *).
-  void NoteReadsPC() { bReadsPC_ = true; }
-  // A relative jump to target: its distance byte is the next byte but one
-  // emitted. Pass 1 gives it a fixed value, later passes the distance.
-  void NoteRelative(int32_t target, int32_t statementPC);
-  // Bytes went out through the machine's emitters.
-  void NoteEmit(const uint8_t* v, int n, bool isCode, bool writable);
-  void NoteEmitByte(uint8_t v, bool isCode, bool writable) { NoteEmit(&v, 1, isCode, writable); }
-
-  // ---- The program of the outermost expression being evaluated.
-  void BeginProgram();
-  void EndProgram(const TExpRes& r, bool failed);
-  void ProgramConst(int32_t v);
-  void ProgramOp(TIntOp op);
-  void ProgramInvalid() {
+  // ---- Reports while a line is recorded (Recorder.h).
+  void NoteLabel(TRec* p) override;
+  void NoteDefine(TRec* p, int32_t value, bool bAtPC) override;
+  void NoteMainLabel() override { bSetsMain_ = true; }
+  void NoteRead(TRec* p) override;
+  void NoteUnknown(std::string_view name) override;
+  void NoteReadsPC() override { bReadsPC_ = true; }
+  void NoteRelative(int32_t target, int32_t statementPC) override;
+  void NoteEmit(const uint8_t* v, int n, bool isCode, bool writable) override;
+  void BeginProgram() override;
+  void EndProgram(const TExpRes& r, bool failed) override;
+  void ProgramConst(int32_t v) override;
+  void ProgramOp(TIntOp op) override;
+  void ProgramInvalid() override {
     if (unknownProgram_ == programs_ && progOpen_) Spoil();  // the unknown name's value was not used as it is
     progValid_ = false;
   }
-  // The operand being read was one lone name or number, with nothing after it.
-  void NoteLoneOperand() {
+  void NoteLoneOperand() override {
     if (unknownProgram_ == programs_ && progOpen_) bUnknownLone_ = true;
   }
-  // The program of the expression evaluated last on the line, or -1: none
-  // kept (its value is fixed by what it read) or the line is not recorded.
-  int8_t LastSlot() const { return recording_ ? lastSlot_ : -1; }
-  // The value of slot is within lo..hi here, or the bytes would differ.
-  void NoteRange(int8_t slot, int32_t lo, int32_t hi);
-  // The byte at offset from the start of the next bytes emitted is byte part
-  // (0 the lowest) of slot's value.
-  void NoteValueByte(int offset, int8_t slot, int part);
+  int8_t LastSlot() const override { return bRecording_ ? lastSlot_ : -1; }
+  void NoteRange(int8_t slot, int32_t lo, int32_t hi) override;
+  void NoteValueByte(int offset, int8_t slot, int part) override;
 
  private:
   // Everything a line's effect depends on beyond its text, the address and
@@ -255,7 +226,6 @@ class TStatementReplay {
   uint8_t settingsId_ = kNoSettings;
 
   // The line being recorded.
-  bool recording_ = false;
   const TSourceLines* lines_ = nullptr;  // where the lexer stands (AtPlainLineStart)
   int32_t line_ = 0;
   TLineRecord* recRecord_ = nullptr;  // the slot of the line being recorded
