@@ -257,15 +257,7 @@ void TStatementReplay::NoteEmit(const uint8_t* v, int n, bool isCode, bool writa
 
 // ---- Where a line may be recorded or replayed.
 
-bool TStatementReplay::AtPlainLineStart() {
-  TAssembler& c = ctx_;
-  if (!c.Lexer.AtPlainLineStart(lines_, line_)) return false;
-  if (!c.Lexer.ProcPrefix.empty() || c.Symbols.HasAliases() || c.Misc.AnyDataFollows() ||
-      c.Machine.Segments.bInStruct || c.Macros.ProcDepth() != 0 || c.Macros.MacroDepth() != 0 ||
-      c.Statements.HasLineState())
-    return false;
-  return true;
-}
+bool TStatementReplay::AtPlainLineStart() { return ctx_.Lexer.AtReplayableLineStart(lines_, line_); }
 
 uint8_t TStatementReplay::ComputeSettings() {
   TAssembler& c = ctx_;

@@ -196,8 +196,8 @@ class TStatementReplay final : public IStatementRecorder {
   static constexpr uint8_t kNoSettings = 255;
   static constexpr size_t kMaxTargetName = 255;
 
-  // Whether the lexer and the statement state allow a line to be recorded
-  // or replayed here; sets lines_ and line_.
+  // Whether a line may be recorded or replayed here (the rule is the
+  // lexer's: TLexer::AtReplayableLineStart); sets lines_ and line_.
   bool AtPlainLineStart();
   bool LineStart();
   // What the lines replayed leave in the lexer, given to it once they stop
