@@ -52,7 +52,7 @@ void TStatementReplay::BeginPass() {
 // ---- Reports while recording.
 
 void TStatementReplay::NoteLabel(TRec* p) {
-  if (label_ || !p || (p->Mode != T_Undef && p->Mode != T_Addr)) {
+  if (label_ || recInMacro_ || !p || (p->Mode != T_Undef && p->Mode != T_Addr)) {
     Spoil();
     return;
   }
@@ -103,7 +103,7 @@ static bool HoldsInteger(const TRec* p) {
 }
 
 void TStatementReplay::NoteRead(TRec* p) {
-  if (!p || !HoldsInteger(p) || nReads_ >= kMaxReads) {
+  if (!p || recInMacro_ || !HoldsInteger(p) || nReads_ >= kMaxReads) {
     Spoil();
     return;
   }
@@ -122,7 +122,7 @@ void TStatementReplay::NoteRead(TRec* p) {
 void TStatementReplay::NoteUnknown(std::string_view name) {
   // Only a lone name that is a relative jump's whole target (NoteRelative
   // checks the rest): the program holds nothing else.
-  if (unknownLen_ != 0 || !progOpen_ || nLineOps_ != progBegin_ || name.empty() || name.size() > kMaxTargetName) {
+  if (unknownLen_ != 0 || recInMacro_ || !progOpen_ || nLineOps_ != progBegin_ || name.empty() || name.size() > kMaxTargetName) {
     Spoil();
     return;
   }
@@ -397,6 +397,8 @@ void TStatementReplay::StartRecording() {
   recSepLine_ = c.Lexer.LastSepLine;
   recSepPos_ = c.Lexer.LastSepPos;
   recSepSrc_ = c.Lexer.LastSepSrc;
+  recInMacro_ = c.Macros.MacroDepth() != 0;
+  recArguments_ = c.Lexer.ArgumentsSubstituted;
   events_ = Events();
   statements_ = c.Pass.StatementCount;
   lookups_ = c.Symbols.LookupCount();
@@ -443,6 +445,7 @@ bool TStatementReplay::FinishRecording() {
   const int32_t unknowns = unknownLen_ != 0 ? 1 : 0;
   if (Events() != events_ + unknowns || c.Pass.UndefCount != undefined_ + unknowns) return false;
   if (c.Pass.bStop || c.Pass.bAbort) return false;
+  if (L.ArgumentsSubstituted != recArguments_) return false;
   const int32_t statements = c.Pass.StatementCount - statements_;
   if (statements <= 0 || statements > kMaxStatements) return false;
   if (label_ && !bLabelDefined_) return false;

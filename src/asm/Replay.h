@@ -254,6 +254,10 @@ class TStatementReplay final : public IStatementRecorder {
   int32_t recPC_ = 0;
   uint8_t recSettings_ = kNoSettings;
   bool recStartFlows_ = false;
+  // In a macro expansion: a line is recorded only when it names no symbol
+  // and no argument is put into it.
+  bool recInMacro_ = false;
+  uint32_t recArguments_ = 0;
   int32_t recSepLine_ = 0, recSepPos_ = 0, recSepSrc_ = 0;
   // Counters at the line's start.
   int64_t events_ = 0;

@@ -106,6 +106,7 @@ class TLexer {
   int32_t FunctionBlockLevel = 0;
   int32_t pParserParamStack = 0;  // argument-substitution depth
   int32_t AliasDepth = 0;
+  uint32_t ArgumentsSubstituted = 0;  // macro arguments put in so far (the line replay's check)
   // Expansions at or below this depth belong to text that is waiting (a
   // user function's body runs in the middle of a line that uses an alias):
   // an end of line does not end them.

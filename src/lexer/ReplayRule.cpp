@@ -17,19 +17,24 @@ bool TLexer::AtReplayableLineStart(const TSourceLines*& lines, int32_t& line) co
   // No skip asked for by a scan error, no mark holding a position open, no
   // keyword paste under way.
   if (pendingSkip_ || activeMark_ || pasteDepth_ != 0) return false;
-  // Nothing substituted into the text: no macro arguments, no alias being
-  // expanded or defined, no macro expansion, no skipping of a false branch.
-  if (pParserParamStack != 0 || AliasDepth != 0 || pActiveMacro != 0 || bSkipping || bAliasDefining) return false;
+  // Not inside substituted text: no macro argument or alias being read, no
+  // alias being defined, no skipping of a false branch. A line of a macro
+  // body may be taken: its record is kept only when no argument was put
+  // into it and it names no symbol (the names in a body stand for another
+  // symbol in each expansion), which the replay checks as the line is
+  // recorded (asm/Replay.cpp, StartRecording).
+  if (pParserParamStack != 0 || AliasDepth != 0 || bSkipping || bAliasDefining) return false;
   // The assembler's keywords, outside user-function bodies.
   if (FunctionBlockLevel != 0 || TokenMask != kMaskAssembler) return false;
-  // Names read as they stand: no procedure prefix, and no alias defined at
+  // Names read as they stand: no prefix but a macro expansion's (whose
+  // lines name no symbol when they are recorded), and no alias defined at
   // all (an alias may stand for any name on the line).
-  if (!ProcPrefix.empty() || ctx_.Symbols.HasAliases()) return false;
+  if ((!ProcPrefix.empty() && ctx_.Macros.MacroDepth() == 0) || ctx_.Symbols.HasAliases()) return false;
   // No statement state carried across lines: a TEVODATAFOLLOWS list waiting
-  // for its data, a structure being laid out, a procedure or macro body, a
-  // label or a colon left pending by the statement loop.
+  // for its data, a structure being laid out, a procedure, a label or a
+  // colon left pending by the statement loop.
   if (ctx_.Misc.AnyDataFollows() || ctx_.Machine.Segments.bInStruct || ctx_.Macros.ProcDepth() != 0 ||
-      ctx_.Macros.MacroDepth() != 0 || ctx_.Statements.HasLineState())
+      ctx_.Statements.HasLineState())
     return false;
   lines = CurrentLines();
   line = Line;
