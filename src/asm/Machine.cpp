@@ -164,7 +164,7 @@ void TMachine::EmitByte(uint8_t value, bool isCode, bool flows, bool writable) {
     ctx_.Msg.Error(ecBytesInStruct);
     return;
   }
-  if (ctx_.Replay.Recording()) ctx_.Replay.NoteEmitByte(value, isCode, writable);
+  if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteEmitByte(value, isCode, writable);
   TSegment& s = Segments.Current();
   const int32_t addr = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp));
   if (s.Contains(addr)) {
@@ -190,12 +190,12 @@ void TMachine::EmitRun(const uint8_t* v, int n, bool isCode, bool flows, bool la
     for (int i = 0; i < n; ++i) EmitByte(v[i], isCode, i + 1 < n ? flows : lastFlows, writableAt(i));
     return;
   }
-  if (ctx_.Replay.Recording()) {
+  if (ctx_.Recorder().Recording()) {
     // One note for bytes alike in being writable (nearly always all of them).
     int from = 0;
     for (int i = 1; i <= n; ++i) {
       if (i < n && writableAt(i) == writableAt(from)) continue;
-      ctx_.Replay.NoteEmit(v + from, i - from, isCode, writableAt(from));
+      ctx_.Recorder().NoteEmit(v + from, i - from, isCode, writableAt(from));
       from = i;
     }
   }

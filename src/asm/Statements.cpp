@@ -40,11 +40,11 @@ static bool Replayable(TToken t) {
 }
 
 void VerOzu::Keyword(TToken t) {
-  if (ctx_.Replay.Recording()) {
+  if (ctx_.Recorder().Recording()) {
     if (!Replayable(t))
-      ctx_.Replay.Spoil();
+      ctx_.Recorder().Spoil();
     else if (pending_ && t != tEQU)
-      ctx_.Replay.NoteMainLabel();
+      ctx_.Recorder().NoteMainLabel();
   }
   if (LabelKeyword(t)) return;
   if (pending_) {

@@ -80,14 +80,14 @@ void VerOzu::StartPass(int sourceNumber) {
   c.Eval.BeginPass();
   c.Misc.BeginPass();  // TEVODATAFOLLOWS lists, breakpoints
   c.Random.Seed(c.Pass.RunSeed);
-  c.Replay.BeginPass();
+  c.Recorder().BeginPass();
   bColon_ = false;
   bLocal_ = false;
   bEndPassNow_ = false;
 }
 
 void VerOzu::BeforeFirstPass() {
-  ctx_.Replay.BeginRun();
+  ctx_.Recorder().BeginRun();
   ctx_.Functions.BeforeFirstPass();
   ctx_.Misc.BeginRun();
   ctx_.Imports.BeginRun();
@@ -110,7 +110,7 @@ void VerOzu::ClearBlockStacks() {
 void VerOzu::StatementLoop() {
   TLexer& L = ctx_.Lexer;
   const TPassState& p = ctx_.Pass;
-  TStatementReplay& replay = ctx_.Replay;
+  IStatementRecorder& replay = ctx_.Recorder();
   ++loopDepth_;
   while (!p.bStop && !p.bAbort) {
     if (ctx_.Watch.StopRequested()) {  // asked from outside: ends the run as a fatal error does
@@ -145,7 +145,7 @@ void VerOzu::EndOfPassCheck() {
 
 void VerOzu::BindPendingLabel() {
   if (!pending_) return;
-  if (ctx_.Replay.Recording()) ctx_.Replay.NoteDefine(pending_, ctx_.Machine.Segments.Current().SegPC, true);
+  if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteDefine(pending_, ctx_.Machine.Segments.Current().SegPC, true);
   ctx_.Symbols.DefineAddress(pending_, ctx_.Machine.Segments.Current().SegPC);
   pending_ = nullptr;
 }
@@ -177,7 +177,7 @@ void VerOzu::Statement() {
       break;
     case I_Ident: Identifier(); break;
     case I_Char:
-      if (ctx_.Replay.Recording() && L.ITxt != ":") ctx_.Replay.Spoil();
+      if (ctx_.Recorder().Recording() && L.ITxt != ":") ctx_.Recorder().Spoil();
       Character();
       break;
     case I_TokenN: Keyword(L.ITokVal); break;
@@ -229,7 +229,7 @@ void VerOzu::Identifier() {
   const bool bLocal = bLocal_;
   bLocal_ = false;
   if (L.IsChar('(')) {
-    if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
+    if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
     BindPendingLabel();
     ctx_.Macros.Invocation(name_);
     return;
@@ -238,7 +238,7 @@ void VerOzu::Identifier() {
     ctx_.Msg.Error(ecSyntax);  // two labels in one statement
     return;
   }
-  if (ctx_.Replay.Recording() && (bLocal || !L.ProcPrefix.empty())) ctx_.Replay.Spoil();
+  if (ctx_.Recorder().Recording() && (bLocal || !L.ProcPrefix.empty())) ctx_.Recorder().Spoil();
   if (bLocal) {
     full_.assign(L.sLastMainLabel);
     full_ += '.';
@@ -247,7 +247,7 @@ void VerOzu::Identifier() {
     if (L.ProcPrefix.empty()) {  // the label is the identifier as scanned
       L.sLastRawLabel = name_;
       pending_ = bHashed ? ctx_.Symbols.DeclareWithHash(name_, hash) : ctx_.Symbols.Declare(name_);
-      if (ctx_.Replay.Recording()) ctx_.Replay.NoteLabel(pending_);
+      if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteLabel(pending_);
       return;
     }
     full_.assign(L.ProcPrefix);
@@ -360,7 +360,7 @@ void VerOzu::ComputedLabel(TToken kind, bool bNoPrefix) {
 
 // EQU (bEqu) or "=", ":=", DEFL: the pending label takes the expression's value.
 void VerOzu::Assignment(bool bEqu) {
-  if (!bEqu && ctx_.Replay.Recording()) ctx_.Replay.Spoil();
+  if (!bEqu && ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
   pTRec p = pending_;
   pending_ = nullptr;
   if (!p) {
@@ -370,10 +370,10 @@ void VerOzu::Assignment(bool bEqu) {
   const TExpRes v = ctx_.Eval.EvalExpression();
   if (v.Sort == erError) return;  // already reported
   if (bEqu && v.Sort == erInteger) {
-    if (ctx_.Replay.Recording()) ctx_.Replay.NoteDefine(p, v.Int, false);
+    if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteDefine(p, v.Int, false);
     ctx_.Symbols.DefineAddress(p, v.Int);
   } else {
-    if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
+    if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
     ctx_.Symbols.AssignValue(p, v, bEqu);
   }
 }

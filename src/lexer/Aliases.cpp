@@ -117,6 +117,7 @@ bool TLexer::TrySubstituteArgument() {
       return false;
     }
     SpillMark();
+    ++ArgumentsSubstituted;
     ++pParserParamStack;
     TParserParamPtr& e = paramStack_[pParserParamStack];
     TLexPos& r = e.ReturnPos;

@@ -101,20 +101,23 @@ void DecodeTextInPlace(std::string& b) {
 
 TLineViews SplitLineViews(const std::string& text) {
   TLineViews lines;
-  // Room for lines of 16 characters on average: a source of ordinary lines
-  // is split without copying the table as it grows.
-  lines.reserve(text.size() / 16 + 16);
   const char* d = text.data();
   const size_t n = text.size();
+  lines.base_ = d;
+  // Room for lines of 16 characters on average: a source of ordinary lines
+  // is split without copying the table as it grows. (Sources are far below
+  // 4 GB: the memory ceiling stops them at 1 GB.)
+  std::vector<TLineViews::TSpan>& spans = lines.spans_;
+  spans.reserve(n / 16 + 16);
   size_t start = 0;
   for (size_t i = 0; i < n; ++i) {
     const char c = d[i];
     if (c > '\r' || (c != '\n' && c != '\r')) continue;
-    lines.emplace_back(d + start, i - start);
+    spans.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(i - start)});
     if (c == '\r' && i + 1 < n && d[i + 1] == '\n') ++i;  // CR LF: one line end
     start = i + 1;
   }
-  if (start < n) lines.emplace_back(d + start, n - start);
+  if (start < n) spans.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(n - start)});
   return lines;
 }
 
@@ -170,6 +173,10 @@ bool ReadSourceText(const std::string& path, std::string& text, TLineViews& line
     return false;
   }
   DecodeTextInPlace(text);
+  if (text.size() > UINT32_MAX) {  // past what a line table holds: not read
+    text.clear();
+    return false;
+  }
   lines = SplitLineViews(text);
   return true;
 }
