@@ -41,6 +41,9 @@ void RunLoop(TAssembler& ctx, const std::string& firstSource) {
     } else {
       ctx.ExitCode = 1;
     }
+    // A run that succeeds and asks for no file is mostly a slip (no output
+    // directive, or all of them after END): said in a final line.
+    const bool bNothingAsked = ctx.OutputTable.NextFree() <= 1;
     try {
       ctx.Outputs().Dispatch();
     } catch (const THostIoError& e) {
@@ -48,6 +51,7 @@ void RunLoop(TAssembler& ctx, const std::string& firstSource) {
       ctx.ExitCode = 1;
       success = false;
     }
+    if (success && bNothingAsked) ctx.Msg.WriteOut("Note: no file written: no output directive was assembled");
     const bool last = !success || ctx.MultipassIndex + 1 >= ctx.MultipassCount;
     if (!last || !ctx.bExitAfterRun) RunTearDown(ctx);
     ++ctx.MultipassIndex;

@@ -55,7 +55,7 @@ TEST(ProgramEntry, EmptySourceAssembles) {
   auto r = RunSource("", o);
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_TRUE(TextEq("Warning: argument \"ignored.asm\" is ignored: tevo takes one source file, and the rest is "
-                     "said inside it\nAssembling: main.asm\nAssembled: main.asm\n",
+                     "said inside it\nAssembling: main.asm\nAssembled: main.asm\nNote: no file written: no output directive was assembled\n",
                      r.Out));
   EXPECT_TRUE(TextEq(kClean, r.Err));
 }
@@ -65,7 +65,7 @@ TEST(ProgramEntry, PathIsEchoedUnchangedAndShortNameIsItsNamePart) {
   o.Args = {"src/game.asm"};
   auto r = RunTevo({{"src/game.asm", "; text\n"}}, o);
   EXPECT_EQ(r.ExitCode, 0);
-  EXPECT_TRUE(TextEq("Assembling: game.asm\nAssembled: src/game.asm\n", r.Out));
+  EXPECT_TRUE(TextEq("Assembling: game.asm\nAssembled: src/game.asm\nNote: no file written: no output directive was assembled\n", r.Out));
 }
 
 TEST(ProgramEntry, OddFirstSourcesGiveDefinedResults) {
@@ -469,13 +469,13 @@ TEST(RunLoop, MultipassRuns) {
     int Exit, Dispatches;
   } cases[] = {
       {3, -1,
-       "Assembling: main.asm\nAssembled: main.asm\nAssembling: main.asm\nAssembled: main.asm (Multipass 1)\n"
-       "Assembling: main.asm\nAssembled: main.asm (Multipass 2)\n",
+       "Assembling: main.asm\nAssembled: main.asm\nNote: no file written: no output directive was assembled\nAssembling: main.asm\nAssembled: main.asm (Multipass 1)\nNote: no file written: no output directive was assembled\n"
+       "Assembling: main.asm\nAssembled: main.asm (Multipass 2)\nNote: no file written: no output directive was assembled\n",
        0, 3},
-      {3, 1, "Assembling: main.asm\nAssembled: main.asm\nAssembling: main.asm\n", 1, 2},
-      {1, -1, "Assembling: main.asm\nAssembled: main.asm\n", 0, 1},
-      {0, -1, "Assembling: main.asm\nAssembled: main.asm\n", 0, 1},
-      {-4, -1, "Assembling: main.asm\nAssembled: main.asm\n", 0, 1},
+      {3, 1, "Assembling: main.asm\nAssembled: main.asm\nNote: no file written: no output directive was assembled\nAssembling: main.asm\n", 1, 2},
+      {1, -1, "Assembling: main.asm\nAssembled: main.asm\nNote: no file written: no output directive was assembled\n", 0, 1},
+      {0, -1, "Assembling: main.asm\nAssembled: main.asm\nNote: no file written: no output directive was assembled\n", 0, 1},
+      {-4, -1, "Assembling: main.asm\nAssembled: main.asm\nNote: no file written: no output directive was assembled\n", 0, 1},
   };
   for (const auto& c : cases) {
     int dispatches = 0;

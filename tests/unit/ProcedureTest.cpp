@@ -98,7 +98,7 @@ TEST(Procedures, MissingRetWarning) {
   EXPECT_TRUE(TextEq("Assembling: main.asm\n"
                      "main.asm:    3  : warning: - pend doesn't include a RET instruction\n"
                      "main.asm:    9  : warning: - pend doesn't include a RET instruction\n"
-                     "Assembled: main.asm\n",
+                     "Assembled: main.asm\nNote: no file written: no output directive was assembled\n",
                      r.Out));
 }
 

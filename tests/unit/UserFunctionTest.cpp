@@ -107,7 +107,7 @@ TEST(UserFunctions, StatementLevelCallRunsTheBodyAndDropsTheResult) {
       "lbl: hello(4)\n"
       " TEVOASSERT lbl = 0\n");
   EXPECT_EQ(0, r.ExitCode) << r.Err;
-  EXPECT_TRUE(TextEq("Assembling: main.asm\nhello 3 \nhello 4 \nAssembled: main.asm\n", r.Out));
+  EXPECT_TRUE(TextEq("Assembling: main.asm\nhello 3 \nhello 4 \nAssembled: main.asm\nNote: no file written: no output directive was assembled\n", r.Out));
 }
 
 // PRINT writes to standard output in the output pass only, once.
@@ -129,7 +129,7 @@ TEST(UserFunctions, PrintTexts) {
     const TRunResult r = RunSource(std::string("[[\nFUNCTION show() { ") + c.Statement +
                                    "  RETURN 0 }\n]]\nzz = show()\n");
     EXPECT_EQ(0, r.ExitCode) << r.Err;
-    EXPECT_TRUE(TextEq(std::string("Assembling: main.asm\n") + c.Line + "\nAssembled: main.asm\n", r.Out));
+    EXPECT_TRUE(TextEq(std::string("Assembling: main.asm\n") + c.Line + "\nAssembled: main.asm\nNote: no file written: no output directive was assembled\n", r.Out));
   }
 }
 
@@ -147,7 +147,7 @@ TEST(UserFunctions, PassedOverStatementsRunNothing) {
       "]]\n"
       " TEVOASSERT quiet() = 2\n");
   EXPECT_EQ(0, r.ExitCode) << r.Err;
-  EXPECT_TRUE(TextEq("Assembling: main.asm\nran 3 \nAssembled: main.asm\n", r.Out));
+  EXPECT_TRUE(TextEq("Assembling: main.asm\nran 3 \nAssembled: main.asm\nNote: no file written: no output directive was assembled\n", r.Out));
 }
 
 struct TErrorCase {
