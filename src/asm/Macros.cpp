@@ -124,7 +124,10 @@ void TMacros::ReadParameters(TRec& macro) {
   for (;;) {
     L.Peek();
     if (L.Item != I_Ident) {
+      const bool bReserved = L.Item == I_TokenN;
+      const std::string word = L.ITxt;
       ctx_.Msg.Error(ecNotImplemented);
+      if (bReserved) ctx_.Msg.ReservedWordNote(word, "give the macro parameter another name");
       return;
     }
     bool bDuplicate = false;

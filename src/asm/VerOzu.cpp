@@ -150,6 +150,13 @@ void VerOzu::BindPendingLabel() {
   pending_ = nullptr;
 }
 
+namespace {
+// What the note after a reserved word at a statement's start asks for.
+constexpr const char* kRenameLabel = "rename the label";
+constexpr const char* kRenameMacro = "rename the macro";
+constexpr const char* kRenameStructure = "rename the structure";
+}  // namespace
+
 void VerOzu::Statement() {
   TLexer& L = ctx_.Lexer;
   TPassState& p = ctx_.Pass;
@@ -183,7 +190,12 @@ void VerOzu::Statement() {
     case I_TokenN: Keyword(L.ITokVal); break;
     default: ctx_.Msg.Error(ecSyntax); break;
   }
-  if (ctx_.Msg.ReportCount() != reports) ExplainFailure(label, keyword, misnamed);
+  if (ctx_.Msg.ReportCount() != reports)
+    ExplainFailure(label, keyword, misnamed);
+  else if (misnamed == kRenameStructure)  // "ent STRUCT" assembles, named after the last label
+    ctx_.Msg.Warning(p.StatementLine, std::string("\"") + TokenSpelling(keyword) + "\" is a reserved word (" +
+                                          ReservedWordKind(keyword) + "), so it does not name the structure; " +
+                                          kRenameStructure);
 }
 
 // What a reserved word at the start of a statement was meant to name, by
@@ -192,11 +204,11 @@ void VerOzu::Statement() {
 const char* VerOzu::MisusedAsName(std::string_view line, int32_t pos) {
   size_t i = pos >= 1 ? static_cast<size_t>(pos - 1) : line.size();
   if (i >= line.size()) return nullptr;
-  if (line[i] == ':') return (i + 1 < line.size() && line[i + 1] == '=') ? nullptr : "rename the label";
+  if (line[i] == ':') return (i + 1 < line.size() && line[i + 1] == '=') ? nullptr : kRenameLabel;
   if (line[i] != ' ' && line[i] != '\t') return nullptr;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   if (i >= line.size()) return nullptr;
-  if (line[i] == '=' ) return (i + 1 < line.size() && line[i + 1] == '=') ? nullptr : "rename the label";
+  if (line[i] == '=') return (i + 1 < line.size() && line[i + 1] == '=') ? nullptr : kRenameLabel;
   const char first = static_cast<char>(line[i] & ~0x20);
   if (first != 'M' && first != 'S' && first != 'E' && first != 'D') return nullptr;
   size_t j = i;
@@ -204,9 +216,9 @@ const char* VerOzu::MisusedAsName(std::string_view line, int32_t pos) {
   if (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '(' && line[j] != ';') return nullptr;
   std::string word(line.substr(i, j - i));
   for (char& c : word) c = static_cast<char>(c & ~0x20);
-  if (word == "MACRO") return "rename the macro";
-  if (word == "STRUCT") return "rename the structure";
-  if (word == "EQU" || word == "DEFL") return "rename the label";
+  if (word == "MACRO") return kRenameMacro;
+  if (word == "STRUCT") return kRenameStructure;
+  if (word == "EQU" || word == "DEFL") return kRenameLabel;
   return nullptr;
 }
 
