@@ -1,0 +1,655 @@
+// Items and expressions of the other assemblers. Each reads numbers, texts
+// and operators its own way; an expression is parsed by the other
+// assembler's precedence into a tree and written back for tevo, with the
+// parentheses tevo's precedence needs and tevo's spellings of the operators.
+#include "convert/Syntax.h"
+
+#include <cctype>
+
+namespace tevo::convert {
+
+namespace {
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+int HexVal(char c) { return IsDigit(c) ? c - '0' : (std::toupper(static_cast<unsigned char>(c)) - 'A' + 10); }
+
+bool IdentStart(TDialect d, char c) {
+  if (IsLetter(c) || c == '_') return true;
+  if (c == '.') return true;  // dotted names (and gas directives)
+  return d == TDialect::Pasmo && (c == '?' || c == '@');
+}
+bool IdentChar(TDialect d, char c) {
+  if (IsLetter(c) || IsDigit(c) || c == '_' || c == '.') return true;
+  if (d == TDialect::Pasmo) return c == '?' || c == '@' || c == '$';
+  return d == TDialect::Gas && c == '$';
+}
+
+// Digits in a base, with the value; false when a digit is out of range.
+bool DigitsValue(const std::string& digits, int base, uint64_t& v) {
+  if (digits.empty()) return false;
+  v = 0;
+  for (char c : digits) {
+    if (!IsHex(c)) return false;
+    const int k = HexVal(c);
+    if (k >= base) return false;
+    v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(k);
+    if (v > 0xFFFFFFFFull) return false;
+  }
+  return true;
+}
+
+std::string HexText(uint64_t v) {
+  static const char* kDigits = "0123456789ABCDEF";
+  std::string s;
+  do {
+    s.insert(s.begin(), kDigits[v & 15]);
+    v >>= 4;
+  } while (v);
+  if (s.size() % 2) s.insert(s.begin(), '0');
+  return "$" + s;
+}
+
+// A number as tevo writes it: hexadecimal stays hexadecimal, binary stays
+// binary, everything else is decimal (tevo reads a leading 0 as octal).
+std::string NumberText(uint64_t v, int base, const std::string& digits) {
+  if (base == 16) return HexText(v);
+  if (base == 2) return "%" + digits;
+  return std::to_string(v);
+}
+
+// Reads a number at `i`; true with its tevo text and the end position.
+bool ReadNumber(TDialect d, const std::string& s, size_t i, size_t& end, std::string& text) {
+  auto isSep = [&](char c) { return d == TDialect::Pasmo && c == '$'; };
+  uint64_t v = 0;
+  std::string digits;
+  const char c0 = s[i];
+  if (c0 == '$' || c0 == '#' || c0 == '&' || c0 == '%') {
+    size_t j = i + 1;
+    int base = c0 == '%' ? 2 : 16;
+    if (c0 == '&') {
+      const char k = static_cast<char>(std::toupper(static_cast<unsigned char>(s[j])));
+      if (k == 'H' || k == 'X') base = 16, ++j;
+      else if (k == 'O' || k == 'Q') base = 8, ++j;
+      else if (k == 'B' && d == TDialect::Z80asm) base = 2, ++j;
+    }
+    while (j < s.size() && (IsHex(s[j]) || isSep(s[j]))) {
+      if (!isSep(s[j])) digits += s[j];
+      ++j;
+    }
+    if (!DigitsValue(digits, base, v)) return false;
+    end = j;
+    text = NumberText(v, base, digits);
+    return true;
+  }
+  size_t j = i;
+  while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || isSep(s[j]))) {
+    if (!isSep(s[j])) digits += s[j];
+    ++j;
+  }
+  end = j;
+  std::string u = Upper(digits);
+  int base = 10;
+  if (u.size() > 2 && u[0] == '0' && u[1] == 'X') {
+    base = 16, u = u.substr(2);
+  } else if (u.size() > 2 && u[0] == '0' && u[1] == 'B' && d == TDialect::Gas) {
+    base = 2, u = u.substr(2);
+  } else if (u.size() > 1 && u.back() == 'H') {
+    base = 16, u.pop_back();
+  } else if (u.size() > 1 && (u.back() == 'O' || u.back() == 'Q')) {
+    base = 8, u.pop_back();
+  } else if (u.size() > 1 && u.back() == 'B' && DigitsValue(u.substr(0, u.size() - 1), 2, v)) {
+    base = 2, u.pop_back();
+  } else if (u.size() > 1 && u.back() == 'D') {
+    u.pop_back();
+  } else if (u.size() > 1 && u[0] == '0' && d == TDialect::Z80asm) {
+    base = 8;  // a leading zero is octal there, as in C
+  }
+  if (!DigitsValue(u, base, v)) return false;
+  text = NumberText(v, base, u);
+  return true;
+}
+
+// A C-like escape after a backslash at s[j]; advances j past it.
+bool ReadEscape(TDialect d, const std::string& s, size_t& j, std::string& bytes) {
+  if (j >= s.size()) return false;
+  const char c = s[j];
+  switch (c) {
+    case 'n': bytes += '\n'; ++j; return true;
+    case 'r': bytes += '\r'; ++j; return true;
+    case 't': bytes += '\t'; ++j; return true;
+    case 'a': bytes += '\a'; ++j; return true;
+    case 'b': if (d == TDialect::Pasmo) return false; bytes += '\b'; ++j; return true;
+    case 'f': if (d == TDialect::Pasmo) return false; bytes += '\f'; ++j; return true;
+    case '\\': case '"': case '\'': bytes += c; ++j; return true;
+    case 'x': case 'X': {
+      size_t k = j + 1;
+      unsigned v = 0;
+      int n = 0;
+      while (k < s.size() && IsHex(s[k]) && n < 2) v = v * 16 + static_cast<unsigned>(HexVal(s[k])), ++k, ++n;
+      if (n == 0) return false;
+      bytes += static_cast<char>(v);
+      j = k;
+      return true;
+    }
+    default:
+      if (c >= '0' && c <= '7') {
+        size_t k = j;
+        unsigned v = 0;
+        int n = 0;
+        while (k < s.size() && s[k] >= '0' && s[k] <= '7' && n < 3) v = v * 8 + static_cast<unsigned>(s[k] - '0'), ++k, ++n;
+        bytes += static_cast<char>(v & 0xFF);
+        j = k;
+        return true;
+      }
+      return false;
+  }
+}
+
+// Reads a quoted text at s[i]; true with its bytes and the end position.
+bool ReadText(TDialect d, const std::string& s, size_t i, size_t& end, std::string& bytes, std::string& why) {
+  const char q = s[i];
+  // pasmo's '...' has no escapes; a doubled quote is one quote.
+  const bool escapes = !(d == TDialect::Pasmo && q == '\'');
+  size_t j = i + 1;
+  while (j < s.size()) {
+    const char c = s[j];
+    if (c == q) {
+      if (!escapes && j + 1 < s.size() && s[j + 1] == q) {
+        bytes += q;
+        j += 2;
+        continue;
+      }
+      end = j + 1;
+      return true;
+    }
+    if (c == '\\' && escapes) {
+      ++j;
+      if (!ReadEscape(d, s, j, bytes)) {
+        why = "an escape in a text that tevo-convert does not know: " + s.substr(i, j + 1 - i);
+        return false;
+      }
+      continue;
+    }
+    bytes += c;
+    ++j;
+  }
+  // GNU as also writes a character as 'c without the closing quote.
+  if (d == TDialect::Gas && q == '\'' && i + 1 < s.size()) {
+    bytes = s.substr(i + 1, 1);
+    end = i + 2;
+    return true;
+  }
+  why = "a text without its closing quote";
+  return false;
+}
+
+}  // namespace
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool Is(const TTok& t, const char* word) {
+  return (t.Kind == TTokKind::Ident || t.Kind == TTokKind::Op) && Upper(t.Src) == word;
+}
+
+bool Tokenize(TDialect d, const std::string& s, std::vector<TTok>& out, std::string& why) {
+  out.clear();
+  size_t i = 0;
+  bool space = true;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+      space = true;
+      ++i;
+      continue;
+    }
+    TTok t;
+    t.SpaceBefore = space;
+    t.Col = i;
+    space = false;
+    const bool gasLineComment = d == TDialect::Gas && c == '#' && out.empty();
+    if (c == ';' || gasLineComment || (c == '/' && i + 1 < s.size() && s[i + 1] == '/' && d == TDialect::Gas)) {
+      t.Kind = TTokKind::Comment;
+      t.Src = s.substr(i);
+      out.push_back(t);
+      return true;
+    }
+    size_t end = i;
+    std::string text;
+    const char n1 = i + 1 < s.size() ? s[i + 1] : '\0';
+    bool number = IsDigit(c);
+    if (c == '$' && IsHex(n1)) number = true;
+    if (c == '#' && d == TDialect::Pasmo && IsHex(n1)) number = true;
+    if (c == '%' && d != TDialect::Gas && (n1 == '0' || n1 == '1')) {
+      // A binary number where an operand starts, else the remainder operator.
+      const TTok* p = out.empty() ? nullptr : &out.back();
+      number = !p || p->Kind == TTokKind::Op ? (!p || (p->Src != ")" && p->Src != "$")) : p->Kind == TTokKind::Ident && out.size() == 1;
+    }
+    if (c == '&' && d != TDialect::Gas && std::isalnum(static_cast<unsigned char>(n1))) {
+      const TTok* p = out.empty() ? nullptr : &out.back();
+      const bool operand = !p || (p->Kind == TTokKind::Op && p->Src != ")" && p->Src != "$") ||
+                           (p->Kind == TTokKind::Ident && out.size() == 1);
+      const char k = static_cast<char>(std::toupper(static_cast<unsigned char>(n1)));
+      number = operand && (IsHex(n1) || k == 'H' || k == 'O' || k == 'X' || k == 'Q');
+    }
+    if (number) {
+      if (!ReadNumber(d, s, i, end, text)) {
+        size_t j = i + 1;
+        while (j < s.size() && std::isalnum(static_cast<unsigned char>(s[j]))) ++j;
+        why = "a number tevo-convert cannot read: " + s.substr(i, j - i);
+        return false;
+      }
+      t.Kind = TTokKind::Number;
+      t.Src = s.substr(i, end - i);
+      t.Bytes = text;
+      out.push_back(t);
+      i = end;
+      continue;
+    }
+    if (IdentStart(d, c)) {
+      size_t j = i + 1;
+      while (j < s.size() && IdentChar(d, s[j])) ++j;
+      t.Kind = TTokKind::Ident;
+      t.Src = s.substr(i, j - i);
+      if (Upper(t.Src) == "AF" && j < s.size() && s[j] == '\'') t.Src += s[j++];
+      t.Bytes = t.Src;
+      if (d == TDialect::Pasmo) {
+        std::string k;
+        for (char ch : t.Src)
+          if (ch != '$') k += ch;
+        t.Bytes = k;  // pasmo ignores "$" inside a name
+      }
+      out.push_back(t);
+      i = j;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      if (!ReadText(d, s, i, end, text, why)) return false;
+      t.Kind = TTokKind::Text;
+      t.Src = s.substr(i, end - i);
+      t.Bytes = text;
+      t.Quote = c;
+      out.push_back(t);
+      i = end;
+      continue;
+    }
+    static const char* kPairs[] = {"<<", ">>", "<=", ">=", "==", "!=", "<>", "&&", "||", "##"};
+    t.Kind = TTokKind::Op;
+    t.Src = std::string(1, c);
+    for (const char* p : kPairs)
+      if (c == p[0] && n1 == p[1]) t.Src = p;
+    out.push_back(t);
+    i += t.Src.size();
+  }
+  return true;
+}
+
+std::string TevoTextItems(const std::string& bytes) {
+  std::string out;
+  bool open = false;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c != 0x7F) {
+      if (!open) {
+        if (!out.empty()) out += ", ";
+        out += '"';
+        open = true;
+      }
+      if (c == '"') out += "\"\"";
+      else if (c == '\\') out += "\\\\";
+      else out += static_cast<char>(c);
+    } else {
+      if (open) out += '"', open = false;
+      if (!out.empty()) out += ", ";
+      out += std::to_string(c);
+    }
+  }
+  if (open) out += '"';
+  return out;
+}
+
+namespace {
+
+// Operators by meaning; each dialect's spellings map onto these.
+enum class TOp { None, Add, Sub, Mul, Div, Mod, Shl, Shr, And, Or, Xor, Eq, Ne, Lt, Le, Gt, Ge, LAnd, LOr,
+                 Neg, Pos, Cpl, LNot, High, Low };
+
+struct TNode {
+  enum Kind { Atom, Paren, Unary, Binary, Ternary } K = Atom;
+  TOp Op = TOp::None;
+  std::string Text;  // an atom as tevo writes it
+  std::unique_ptr<TNode> A, B, C;
+};
+
+bool IsComparison(TOp o) { return o >= TOp::Eq && o <= TOp::Ge; }
+bool IsLogical(TOp o) { return IsComparison(o) || o == TOp::LAnd || o == TOp::LOr || o == TOp::LNot; }
+
+// The binary operators of a dialect, from the lowest level (1) up.
+int BinaryLevel(TDialect d, const TTok& t, TOp& op) {
+  if (t.Kind != TTokKind::Op && t.Kind != TTokKind::Ident) return 0;
+  const std::string u = Upper(t.Src);
+  struct TRow { const char* Spelling; TOp Op; int Pasmo, Z80asm, Gas; };
+  static const TRow kRows[] = {
+      {"||", TOp::LOr, 3, 0, 2},     {"&&", TOp::LAnd, 4, 0, 3},  {"OR", TOp::Or, 5, 0, 0},
+      {"|", TOp::Or, 5, 2, 5},       {"XOR", TOp::Xor, 5, 0, 0},  {"^", TOp::Xor, 5, 3, 5},
+      {"AND", TOp::And, 6, 0, 0},    {"&", TOp::And, 6, 4, 5},    {"=", TOp::Eq, 8, 5, 0},
+      {"==", TOp::Eq, 8, 5, 4},      {"EQ", TOp::Eq, 8, 0, 0},    {"!=", TOp::Ne, 8, 5, 4},
+      {"<>", TOp::Ne, 0, 0, 4},      {"NE", TOp::Ne, 8, 0, 0},    {"<", TOp::Lt, 8, 6, 4},
+      {"LT", TOp::Lt, 8, 0, 0},      {"<=", TOp::Le, 8, 6, 4},    {"LE", TOp::Le, 8, 0, 0},
+      {">", TOp::Gt, 8, 6, 4},       {"GT", TOp::Gt, 8, 0, 0},    {">=", TOp::Ge, 8, 6, 4},
+      {"GE", TOp::Ge, 8, 0, 0},      {"+", TOp::Add, 9, 8, 4},    {"-", TOp::Sub, 9, 8, 4},
+      {"*", TOp::Mul, 10, 9, 6},     {"/", TOp::Div, 10, 9, 6},   {"MOD", TOp::Mod, 10, 0, 0},
+      {"%", TOp::Mod, 10, 9, 6},     {"SHL", TOp::Shl, 10, 0, 0}, {"<<", TOp::Shl, 10, 7, 6},
+      {"SHR", TOp::Shr, 10, 0, 0},   {">>", TOp::Shr, 10, 7, 6},
+  };
+  for (const TRow& r : kRows) {
+    if (u != r.Spelling) continue;
+    const int level = d == TDialect::Pasmo ? r.Pasmo : d == TDialect::Z80asm ? r.Z80asm : r.Gas;
+    if (level) op = r.Op;
+    return level;
+  }
+  return 0;
+}
+
+// Prefix operators: the level whose expression they apply to.
+int PrefixLevel(TDialect d, const TTok& t, TOp& op) {
+  if (t.Kind != TTokKind::Op && t.Kind != TTokKind::Ident) return 0;
+  const std::string u = Upper(t.Src);
+  const int unary = d == TDialect::Pasmo ? 7 : d == TDialect::Z80asm ? 10 : 7;
+  if (u == "-") return op = TOp::Neg, unary;
+  if (u == "+") return op = TOp::Pos, unary;
+  if (u == "~") return op = TOp::Cpl, unary;
+  if (u == "!" && d != TDialect::Z80asm) return op = TOp::LNot, unary;
+  if (d == TDialect::Pasmo) {
+    if (u == "NOT") return op = TOp::Cpl, unary;  // pasmo's NOT is the complement
+    if (u == "HIGH") return op = TOp::High, 2;
+    if (u == "LOW") return op = TOp::Low, 2;
+  }
+  return 0;
+}
+
+int MaxLevel(TDialect d) { return d == TDialect::Pasmo ? 10 : d == TDialect::Z80asm ? 10 : 7; }
+bool IsPrefixOnlyLevel(TDialect d, int level) {
+  return (d == TDialect::Pasmo && (level == 2 || level == 7)) || (d == TDialect::Z80asm && level == 10) ||
+         (d == TDialect::Gas && level == 7);
+}
+
+class TParser {
+ public:
+  TParser(const std::vector<TTok>& t, size_t b, size_t e, const TExprEnv& env) : t_(t), i_(b), end_(e), env_(env) {}
+
+  std::unique_ptr<TNode> Parse(std::string& why) {
+    auto n = Ternary();
+    if (n && i_ != end_) Fail("cannot read \"" + t_[i_].Src + "\" in an expression");
+    why = why_;
+    return why_.empty() ? std::move(n) : nullptr;
+  }
+
+ private:
+  bool More() const { return i_ < end_ && why_.empty(); }
+  void Fail(const std::string& w) {
+    if (why_.empty()) why_ = w;
+  }
+
+  std::unique_ptr<TNode> Ternary() {
+    auto c = Level(2);
+    if (!c || !More() || t_[i_].Src != "?") return c;
+    ++i_;
+    auto a = Ternary();
+    if (!More() || t_[i_].Src != ":") {
+      Fail("a conditional expression without its \":\"");
+      return nullptr;
+    }
+    ++i_;
+    auto b = Ternary();
+    auto n = std::make_unique<TNode>();
+    n->K = TNode::Ternary;
+    n->A = std::move(c), n->B = std::move(a), n->C = std::move(b);
+    return n;
+  }
+
+  std::unique_ptr<TNode> Level(int level) {
+    if (!why_.empty()) return nullptr;
+    if (level > MaxLevel(env_.Dialect)) return Primary();
+    if (IsPrefixOnlyLevel(env_.Dialect, level)) {
+      TOp op;
+      if (More() && PrefixLevel(env_.Dialect, t_[i_], op) == level) {
+        ++i_;
+        return MakeUnary(op, Level(level));
+      }
+      return Level(level + 1);
+    }
+    auto left = Level(level + 1);
+    TOp op;
+    while (left && More() && BinaryLevel(env_.Dialect, t_[i_], op) == level) {
+      ++i_;
+      auto right = Level(level + 1);
+      if (!right) return nullptr;
+      auto n = std::make_unique<TNode>();
+      n->K = TNode::Binary;
+      n->Op = op;
+      n->A = std::move(left), n->B = std::move(right);
+      left = std::move(n);
+    }
+    return left;
+  }
+
+  std::unique_ptr<TNode> MakeUnary(TOp op, std::unique_ptr<TNode> a) {
+    if (!a) return nullptr;
+    auto n = std::make_unique<TNode>();
+    n->K = TNode::Unary;
+    n->Op = op;
+    n->A = std::move(a);
+    return n;
+  }
+
+  std::unique_ptr<TNode> Primary() {
+    if (!More()) {
+      Fail("an expression ends too early");
+      return nullptr;
+    }
+    const TTok& t = t_[i_];
+    TOp op;
+    if (const int level = PrefixLevel(env_.Dialect, t, op)) {
+      ++i_;
+      return MakeUnary(op, Level(level));
+    }
+    auto n = std::make_unique<TNode>();
+    if (t.Src == "(") {
+      ++i_;
+      n->K = TNode::Paren;
+      n->A = Ternary();
+      if (!n->A) return nullptr;
+      if (!More() || t_[i_].Src != ")") {
+        Fail("a \"(\" without its \")\"");
+        return nullptr;
+      }
+      ++i_;
+      return n;
+    }
+    ++i_;
+    switch (t.Kind) {
+      case TTokKind::Number:
+        n->Text = t.Bytes;
+        return n;
+      case TTokKind::Text:
+        if (t.Bytes.size() == 1) {
+          const unsigned char c = static_cast<unsigned char>(t.Bytes[0]);
+          n->Text = (c >= 0x20 && c < 0x7F && c != '\'' && c != '\\') ? "'" + t.Bytes + "'" : std::to_string(c);
+          return n;
+        }
+        if (env_.DataItem && end_ - (i_ - 1) == 1 && i_ - 1 == begin()) {
+          n->Text = TevoTextItems(t.Bytes);
+          return n;
+        }
+        Fail("a text of " + std::to_string(t.Bytes.size()) + " characters inside an expression: " + t.Src);
+        return nullptr;
+      case TTokKind::Ident: {
+        const std::string u = Upper(t.Src);
+        if (env_.Dialect == TDialect::Pasmo && (u == "NUL" || u == "DEFINED")) {
+          Fail("pasmo's " + u + " (tevo has no test of a macro argument or of a name)");
+          return nullptr;
+        }
+        if (env_.Dialect == TDialect::Gas && t.Src == ".") {
+          n->Text = "$";
+          return n;
+        }
+        n->Text = env_.Name(t.Bytes);
+        return n;
+      }
+      case TTokKind::Op:
+        if (t.Src == "$") {
+          n->Text = "$";
+          return n;
+        }
+        if (t.Src == "?" && env_.Dialect == TDialect::Z80asm) {
+          Fail("z80asm's ?label (tevo has no test of a name)");
+          return nullptr;
+        }
+        break;
+      default:
+        break;
+    }
+    Fail("cannot read \"" + t.Src + "\" in an expression");
+    return nullptr;
+  }
+
+  size_t begin() const { return begin_; }
+
+  const std::vector<TTok>& t_;
+  size_t i_;
+  size_t end_;
+  size_t begin_ = i_;
+  const TExprEnv& env_;
+  std::string why_;
+};
+
+// tevo's levels: ?: 1, comparisons 3, + - 4, * / MOD 5, shifts 6, bitwise 7, unary 8.
+int TevoLevel(const TNode& n) {
+  switch (n.K) {
+    case TNode::Atom:
+    case TNode::Paren:
+      return 10;
+    case TNode::Ternary:
+      return 1;
+    case TNode::Unary:
+      return n.Op == TOp::High || n.Op == TOp::Low ? 10 : 8;
+    case TNode::Binary:
+      switch (n.Op) {
+        case TOp::Add: case TOp::Sub: return 4;
+        case TOp::Mul: case TOp::Div: case TOp::Mod: return 5;
+        case TOp::Shl: case TOp::Shr: return 6;
+        case TOp::And: case TOp::Or: case TOp::Xor: case TOp::LAnd: case TOp::LOr: return 7;
+        default: return 3;
+      }
+  }
+  return 10;
+}
+
+const char* TevoSpelling(TOp o) {
+  switch (o) {
+    case TOp::Add: return "+";
+    case TOp::Sub: return "-";
+    case TOp::Mul: return "*";
+    case TOp::Div: return "/";
+    case TOp::Mod: return " MOD ";
+    case TOp::Shl: return "<<";
+    case TOp::Shr: return ">>";
+    case TOp::And: case TOp::LAnd: return "&";
+    case TOp::Or: case TOp::LOr: return "|";
+    case TOp::Xor: return "^";
+    case TOp::Eq: return "=";
+    case TOp::Ne: return "<>";
+    case TOp::Lt: return "<";
+    case TOp::Le: return "<=";
+    case TOp::Gt: return ">";
+    case TOp::Ge: return ">=";
+    default: return "?";
+  }
+}
+
+class TRenderer {
+ public:
+  explicit TRenderer(const TExprEnv& env) : env_(env) {}
+
+  // `truth`: only the truth of the value counts here.
+  std::string Render(const TNode& n, bool truth) {
+    if (Negated(n, truth)) return "-(" + RenderPlain(n) + ")";
+    return RenderPlain(n);
+  }
+
+ private:
+  // True is 1 in tevo, -1 for pasmo's logical operators and GNU as's
+  // comparisons: where the number itself counts, such a value is negated.
+  bool Negated(const TNode& n, bool truth) const {
+    if (truth || (n.K != TNode::Binary && n.K != TNode::Unary)) return false;
+    if (env_.Dialect == TDialect::Pasmo) return IsLogical(n.Op);
+    return env_.Dialect == TDialect::Gas && IsComparison(n.Op);
+  }
+
+  std::string Child(const TNode& c, int level, bool right, bool truth) {
+    std::string s = Render(c, truth);
+    const int cl = Negated(c, truth) ? 8 : TevoLevel(c);
+    if (cl < level || (right && cl == level && c.K == TNode::Binary)) return "(" + s + ")";
+    return s;
+  }
+
+  std::string Truth(const TNode& c) { return "!!" + Child(c, 9, false, true); }
+
+  std::string RenderPlain(const TNode& n) {
+    switch (n.K) {
+      case TNode::Atom:
+        return n.Text;
+      case TNode::Paren:
+        return "(" + Render(*n.A, false) + ")";
+      case TNode::Ternary:
+        return Child(*n.A, 2, false, true) + " ? " + Render(*n.B, false) + " : " + Render(*n.C, false);
+      case TNode::Unary:
+        switch (n.Op) {
+          case TOp::High: return "HIGH(" + Render(*n.A, false) + ")";
+          case TOp::Low: return "LOW(" + Render(*n.A, false) + ")";
+          case TOp::Cpl: return "INV " + Child(*n.A, 8, false, false);
+          case TOp::LNot: return "!" + Child(*n.A, 8, false, true);
+          case TOp::Neg: return "-" + Child(*n.A, 8, false, false);
+          default: return "+" + Child(*n.A, 8, false, false);
+        }
+      case TNode::Binary: {
+        if (n.Op == TOp::LAnd || n.Op == TOp::LOr)
+          return Truth(*n.A) + TevoSpelling(n.Op) + Truth(*n.B);
+        const int level = TevoLevel(n);
+        return Child(*n.A, level, false, false) + TevoSpelling(n.Op) + Child(*n.B, level, true, false);
+      }
+    }
+    return "";
+  }
+
+  const TExprEnv& env_;
+};
+
+}  // namespace
+
+bool ConvertExpression(const std::vector<TTok>& toks, size_t begin, size_t end, const TExprEnv& env,
+                       std::string& out, std::string& why) {
+  TParser p(toks, begin, end, env);
+  auto tree = p.Parse(why);
+  if (!tree) return false;
+  TRenderer r(env);
+  out = r.Render(*tree, env.Condition);
+  // A parenthesis added in front would read as an indirection in an operand.
+  if (!out.empty() && out[0] == '(' && toks[begin].Src != "(") out = "+" + out;
+  return true;
+}
+
+bool HasBinaryOperator(TDialect d, const std::vector<TTok>& toks, size_t begin, size_t end) {
+  for (size_t i = begin + 1; i < end; ++i) {
+    TOp op;
+    if (BinaryLevel(d, toks[i], op) && toks[i - 1].Kind != TTokKind::Op) return true;
+    if (BinaryLevel(d, toks[i], op) && (toks[i - 1].Src == ")")) return true;
+  }
+  return false;
+}
+
+}  // namespace tevo::convert
