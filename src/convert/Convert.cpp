@@ -102,7 +102,7 @@ struct TMacro {
 };
 
 struct TBlock {
-  enum Kind { Macro, Rept, Proc } K;
+  enum Kind { Macro, Rept, Proc, Refused } K;
   std::string Name;
 };
 
@@ -327,10 +327,12 @@ class TConverter {
 
   // ---- names -------------------------------------------------------------
 
-  // z80asm's names that start with "." belong to their file or macro.
+  // z80asm's names that start with "." belong to their macro (and to their
+  // file and the files it includes, which tevo gives one scope: two files
+  // that both define such a name then meet tevo's "Label Redefined").
   std::string ScopeKey(const std::string& name) const {
-    if (o_.From == TDialect::Z80asm && !name.empty() && name[0] == '.')
-      return (inMacro_.empty() ? "f" + std::to_string(file_) : "m" + inMacro_) + "|" + name;
+    if (o_.From == TDialect::Z80asm && !name.empty() && name[0] == '.' && !inMacro_.empty())
+      return "m" + inMacro_ + "|" + name;
     return name;
   }
 
@@ -602,6 +604,7 @@ class TConverter {
       Count("directives without a meaning for tevo, kept as comments");
       return src.substr(0, s.T[0].Col) + "; " + src.substr(s.T[0].Col);
     }
+    if (d == "REFUSE" && s.OpU == "IRP") blocks.push_back({TBlock::Refused, ""});  // its ENDM goes with it
     if (d == "REFUSE" || d.empty()) return Refuse(f, n, "the " + std::string(DialectName(o_.From)) + " directive " + op->Src), line;
     if (d == "DB" || d == "ASCIZ") {
       if (!ExprList(s, args, true, operands, why)) return Refuse(f, n, why), line;
@@ -643,9 +646,10 @@ class TConverter {
     }
     if (d == "REPT") {
       const auto ops = Operands(s.T, args);
+      blocks.push_back({TBlock::Refused, ""});
       if (ops.size() != 1) return Refuse(f, n, "REPT with a loop variable"), line;
       if (!Expr(s, ops[0], Env(), operands, why)) return Refuse(f, n, why), line;
-      blocks.push_back({TBlock::Rept, ""});
+      blocks.back().K = TBlock::Rept;
       Count("REPT blocks written as LOOP ... LEND");
       return Compose(src, s, label, "LOOP", operands);
     }
@@ -653,6 +657,7 @@ class TConverter {
       if (blocks.empty() || blocks.back().K == TBlock::Proc) return Refuse(f, n, "ENDM without its MACRO or REPT"), line;
       const TBlock b = blocks.back();
       blocks.pop_back();
+      if (b.K == TBlock::Refused) return line;
       if (b.K == TBlock::Macro) {
         inMacro_.clear();
         return Compose(src, s, label, "ENDM", "");

@@ -1,0 +1,48 @@
+; pasmo: labels without colons, both macro forms, keyword and dotted names,
+; operators that tevo spells or ranks otherwise, INCLUDE, INCBIN, --equ.
+        ORG 8000h
+start   LD A,10
+        LD HL,table
+        CALL sin
+        JP exit
+border  MACRO colour
+        LD A,colour
+        OUT (254),A
+        ENDM
+        MACRO twice, val, step
+        DB val, val, step
+        ENDM
+wait    MACRO
+        LOCAL again
+        LD B,4
+again:  DJNZ again
+        ENDM
+sin:    LD B,3
+loop    DJNZ loop
+loop_:  border 2
+        twice 5, 7
+        wait
+        wait
+        RET
+exit
+        DB 'hello', 0, "it's", 'A'+80h, 'don''t', "a\tb\x41\\"
+        DB NOT 1, ~2, 1 SHL 2+1, 2+3 AND 1, -1+2, HIGH 1234h+100h, LOW 1234h
+        DW 1=1, 5 > 1, 3 AND 2 = 2, 7 MOD 4, 7 % 4, 010, &H1F, #2F, %0101, 101b, 17o
+        DW !0, 1 && 2, 0 || 0, 2 < 1 OR 4, 1 ? 2 : 3
+table:  DS 4, 0AAh
+player.init: DB 1
+        DW player.init, exp, int, loop_
+exp     EQU 3
+int     EQU exp*2
+        INCLUDE "inc/sub.asm"
+        INCBIN inc/data.bin
+        IF FLAG AND 1
+        DB "F"
+        ENDIF
+        IF FLAG > 5 || FLAG = 3
+        DB "G"
+        ENDIF
+        REPT 3
+        NOP
+        ENDM
+        END

@@ -1,0 +1,230 @@
+// tevo-convert: a program of each other assembler (tests/programs/convert/)
+// is built by that assembler and, converted, by tevo; the bytes must be the
+// same. Then the constructs the converter refuses, each with its report.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "convert/Convert.h"
+#include "harness/GnuAs.h"
+#include "harness/Oracle.h"
+#include "harness/Runner.h"
+
+namespace tevo {
+namespace {
+
+using test::TFiles;
+
+struct TDialectCase {
+  const char* Folder;  // under tests/programs/convert/, and the --from value
+  const char* Main;
+  std::vector<std::string> Defines;  // given to both assemblers
+};
+
+void PrintTo(const TDialectCase& c, std::ostream* os) { *os << c.Folder; }
+
+const std::string& ProgramsDir() {
+  static const std::string dir = std::string(TEVO_SOURCE_DIR) + "/tests/programs/convert/";
+  return dir;
+}
+
+// The other assembler's bytes of the program from $8000 on; fails the test
+// when the assembler is missing (naming its package) or refuses the program.
+::testing::AssertionResult PeerBytes(const TDialectCase& c, const std::string& dir, std::string& bytes) {
+  const std::string from = c.Folder;
+  test::TToolRun r;
+  if (from == "pasmo") {
+    if (auto ok = test::RequireTool("pasmo", "pasmo"); !ok) return ok;
+    std::vector<std::string> argv = {"pasmo"};
+    for (const auto& d : c.Defines) argv.insert(argv.end(), {"--equ", d});
+    argv.insert(argv.end(), {c.Main, "peer.bin"});
+    r = test::RunTool(argv, dir);
+  } else if (from == "z80asm") {
+    if (auto ok = test::RequireTool("z80asm", "z80asm"); !ok) return ok;
+    r = test::RunTool({"z80asm", "-o", "peer.bin", c.Main}, dir);
+  } else {
+    if (auto ok = test::RequireGnuAs(); !ok) return ok;
+    r = test::RunTool({test::kGnuAs, "-march=z80", "-o", "peer.o", c.Main}, dir);
+    if (r.ExitCode == 0) r = test::RunTool({test::kGnuObjcopy, "-O", "binary", "peer.o", "peer.full"}, dir);
+    if (r.ExitCode == 0) {
+      const std::string full = test::ReadFile(dir + "/peer.full");
+      bytes = full.size() > 0x8000 ? full.substr(0x8000) : "";
+      return ::testing::AssertionSuccess();
+    }
+  }
+  if (r.ExitCode != 0) return ::testing::AssertionFailure() << from << " failed:\n" << r.Output;
+  bytes = test::ReadFile(dir + "/peer.bin");
+  return ::testing::AssertionSuccess();
+}
+
+int Convert(const std::vector<std::string>& args, const std::string& dir, std::string& out, std::string& err) {
+  std::ostringstream o, e;
+  const int code = convert::ConvertEntry(args, dir, o, e);
+  out = o.str();
+  err = e.str();
+  return code;
+}
+
+class Dialect : public ::testing::TestWithParam<TDialectCase> {};
+
+TEST_P(Dialect, ConvertedProgramGivesThePeersBytes) {
+  const TDialectCase& c = GetParam();
+  test::TTempDir work;
+  const TFiles fixture = test::ReadTree(ProgramsDir() + c.Folder);
+  ASSERT_FALSE(fixture.empty());
+  for (const auto& [name, bytes] : fixture) work.Write(name, bytes);
+  std::string peer;
+  ASSERT_TRUE(PeerBytes(c, work.Path(), peer));
+  ASSERT_FALSE(peer.empty());
+
+  std::vector<std::string> args = {"--from", c.Folder};
+  for (const auto& d : c.Defines) args.insert(args.end(), {"-D", d});
+  args.insert(args.end(), {"-o", "out", c.Main});
+  std::string out, err;
+  EXPECT_EQ(Convert(args, work.Path(), out, err), 0) << out << err;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out.find("cannot convert"), std::string::npos) << out;
+
+  TFiles converted = test::ReadTree(work.Path() + "/out");
+  for (const auto& [name, bytes] : fixture)
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bin") == 0) {
+      ASSERT_TRUE(converted.count(name)) << name;
+      EXPECT_TRUE(test::BytesEq(bytes, converted[name])) << name << " is copied as it is";
+    }
+  // The main file assembles cleanly where it was written...
+  test::TRunOptions o;
+  o.Args = {c.Main};
+  const auto plain = test::RunTevo(converted, o);
+  EXPECT_EQ(plain.ExitCode, 0) << plain.Out << plain.Err;
+  EXPECT_EQ(test::ErrorLines(plain), "");
+  // ...and gives the peer's bytes.
+  converted["build.asm"] = std::string(" INCLUDE \"") + c.Main + "\"\n OUTPUT_BIN \"prog.bin\", $8000, $ - $8000\n";
+  o.Args = {"build.asm"};
+  const auto built = test::RunTevo(converted, o);
+  ASSERT_EQ(built.ExitCode, 0) << built.Out << built.Err;
+  ASSERT_TRUE(built.Written.count("prog.bin"));
+  EXPECT_TRUE(test::BytesEq(peer, built.Written.at("prog.bin")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Convert, Dialect,
+                         ::testing::Values(TDialectCase{"pasmo", "main.asm", {"FLAG=3"}},
+                                           TDialectCase{"z80asm", "main.asm", {}},
+                                           TDialectCase{"gas", "main.s", {}}),
+                         [](const ::testing::TestParamInfo<TDialectCase>& i) { return std::string(i.param.Folder); });
+
+// One line per kind of change, with its count; renamed keywords by name.
+TEST(Convert, ReportsEachKindOfChange) {
+  test::TTempDir work;
+  for (const auto& [name, bytes] : test::ReadTree(ProgramsDir() + "pasmo")) work.Write(name, bytes);
+  std::string out, err;
+  ASSERT_EQ(Convert({"--from", "pasmo", "-D", "FLAG=3", "-o", "out", "main.asm"}, work.Path(), out, err), 0);
+  EXPECT_TRUE(test::TextEq(
+      "tevo-convert: main.asm and 2 more files from pasmo to \"out\" (2 sources, 1 binary)\n"
+      "  6 names that are tevo keywords renamed: ent -> ent_, exp -> exp_, int -> int_, loop -> loop__, "
+      "sin -> sin_, step -> step_ (a macro parameter)\n"
+      "  2 '..' texts in data written in double quotes\n"
+      "  1 INCBIN written as IMPORT_BIN\n"
+      "  1 LOCAL in macros dropped (tevo's macro labels are local to each expansion)\n"
+      "  1 REPT blocks written as LOOP ... LEND\n"
+      "  1 defines given with -D written as EQU\n"
+      "  2 dotted and other names tevo reads otherwise, renamed\n"
+      "  4 labels without a colon (zoAllowFloatingLabels = 1 at the top)\n"
+      "  3 macro definitions written as name MACRO (parameters)\n"
+      "  4 macro invocations written as name(arguments)\n",
+      out));
+  const std::string main = test::ReadFile(work.Path() + "/out/main.asm");
+  EXPECT_EQ(main.rfind("zoAllowFloatingLabels = 1", 0), 0u) << main;
+  EXPECT_NE(main.find("\nFLAG EQU 3"), std::string::npos) << main;
+  EXPECT_NE(test::ReadFile(work.Path() + "/out/inc/sub.asm").find("DW ent_, sub_x, sin_"), std::string::npos);
+}
+
+struct TRefusal {
+  const char* From;
+  const char* Source;    // main.asm
+  const char* Expected;  // the report's refusal lines
+};
+
+// What cannot be written with the same meaning is reported, line by line,
+// left as it was, and the exit code is 1.
+TEST(Convert, RefusesWhatItCannotConvertSafely) {
+  const TRefusal cases[] = {
+      {"pasmo", "opt MACRO x\n IF NUL x\n DB x\n ENDIF\n ENDM\n opt\n",
+       "main.asm:2: cannot convert: pasmo's NUL (tevo has no test of a macro argument or of a name)\n"
+       "main.asm:6: cannot convert: the macro opt given 0 of its 1 arguments\n"},
+      {"pasmo", "two MACRO a, b\n DB a, b\n ENDM\n two 1,,\n two 1, 2, 3\n",
+       "main.asm:4: cannot convert: an empty argument of the macro two\n"
+       "main.asm:5: cannot convert: the macro two given 3 of its 2 arguments\n"},
+      {"pasmo", "mask MACRO v\n DB v AND 1\n ENDM\n mask 1+2\n mask 3\n",
+       "main.asm:4: cannot convert: an argument with operators, given to the macro mask whose body combines it "
+       "with operators tevo ranks otherwise\n"},
+      {"pasmo", " IRP x, 1, 2\n DB x\n ENDM\n LD A,'abc'\n LOCAL here\n",
+       "main.asm:1: cannot convert: the pasmo directive IRP\n"
+       "main.asm:4: cannot convert: a text of 3 characters inside an expression: 'abc'\n"
+       "main.asm:5: cannot convert: LOCAL outside a macro (tevo has no labels local to a block)\n"},
+      {"pasmo", " INCLUDE \"nothere.asm\"\n REPT 2, i\n ENDM\n",
+       "main.asm:1: cannot convert: the file \"nothere.asm\" is not found\n"
+       "main.asm:2: cannot convert: REPT with a loop variable\n"},
+      {"z80asm", " db ?here\n seek 4\n",
+       "main.asm:1: cannot convert: z80asm's ?label (tevo has no test of a name)\n"
+       "main.asm:2: cannot convert: the z80asm directive seek\n"},
+      {"gas", " .fill 3, 1, 0\n .macro m2 a=1\n .endm\n",
+       "main.asm:1: cannot convert: the GNU as directive .fill\n"
+       "main.asm:2: cannot convert: a macro parameter with a default value or of another form\n"},
+  };
+  for (const TRefusal& c : cases) {
+    test::TTempDir work;
+    work.Write("main.asm", c.Source);
+    std::string out, err;
+    EXPECT_EQ(Convert({"--from", c.From, "-o", "out", "main.asm"}, work.Path(), out, err), 1) << c.Source;
+    std::string refusals;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);)
+      if (l.find(": cannot convert: ") != std::string::npos) refusals += l + "\n";
+    EXPECT_TRUE(test::TextEq(c.Expected, refusals)) << c.Source;
+    EXPECT_NE(out.find(" not converted; the lines are left as they were\n"), std::string::npos) << out;
+    // The refused lines stay as they were.
+    std::istringstream expected(c.Expected);
+    std::string converted = test::ReadFile(work.Path() + "/out/main.asm");
+    converted.insert(converted.begin(), '\n');
+    std::istringstream source(c.Source);
+    std::vector<std::string> src;
+    for (std::string l; std::getline(source, l);) src.push_back(l);
+    for (std::string l; std::getline(expected, l);) {
+      const size_t n = std::stoul(l.substr(l.find(':') + 1)) - 1;
+      EXPECT_NE(converted.find("\n" + src[n] + "\n"), std::string::npos) << src[n];
+    }
+  }
+}
+
+TEST(Convert, CommandLine) {
+  struct TCase {
+    std::vector<std::string> Args;
+    int Code;
+    const char* Err;
+  };
+  const char* usage = "Usage: tevo-convert --from pasmo|z80asm|gas [-D NAME[=VALUE]]... [-I DIR]... -o OUTDIR MAIN\n";
+  const TCase cases[] = {
+      {{}, 1, usage},
+      {{"--from", "pasmo", "main.asm"}, 1, usage},
+      {{"--from", "sjasm", "-o", "out", "main.asm"}, 1, "tevo-convert: unknown assembler \"sjasm\" (pasmo, z80asm or gas)\n"},
+      {{"--from", "pasmo", "-o", "out", "missing.asm"}, 1, "tevo-convert: cannot read \"missing.asm\"\n"},
+      {{"--from", "pasmo", "-o", "."
+        , "main.asm"}, 1, "tevo-convert: the output folder would overwrite \"<dir>/main.asm\"\n"},
+  };
+  for (const TCase& c : cases) {
+    test::TTempDir work;
+    work.Write("main.asm", " NOP\n");
+    std::string out, err;
+    EXPECT_EQ(Convert(c.Args, work.Path(), out, err), c.Code);
+    std::string expected = c.Err;
+    const size_t at = expected.find("<dir>");
+    if (at != std::string::npos) expected.replace(at, 5, work.Path());
+    EXPECT_TRUE(test::TextEq(expected, err));
+  }
+  std::string out, err;
+  EXPECT_EQ(Convert({"--help"}, ".", out, err), 0);
+  EXPECT_EQ(out, usage);
+}
+
+}  // namespace
+}  // namespace tevo
