@@ -29,6 +29,49 @@ player.init: db 1
         dw player.init, exp, int
 exp:    equ 3
 int:    equ exp*2
+; instruction operands
+        ld (ix+5),a
+        ld a,(iy-3)
+        ld (iy+1),7
+        bit 7,(ix+1)
+        set 0,(hl)
+        res 3,(iy+2)
+        rlc (ix+4)
+        ex af,af'
+        ex (sp),ix
+        ex de,hl
+        in a,(c)
+        out (c),a
+        in a,(254)
+        jp (ix)
+        jp (hl)
+        jr nz,$+2
+        djnz $
+        rst 38h
+        im 2
+        ld a,i
+        ld r,a
+        adc hl,bc
+        sbc a,(hl)
+        ld hl,(table)
+        ld (table+2),hl
+        ld a,2+3 & 1
+        ld sp,table+2*2
+        add ix,de
+        cp (hl)
+        neg
+        ldir
+        push af
+        pop iy
+        inc (ix+0)
+        dec e
+        sub 5
+        and 0Fh
+        or (ix+2)
+        xor a
+        call nz,table
+        ret pe
+        jp m,table
         include 'inc.asm'
         incbin 'data.bin'
         end
