@@ -407,7 +407,11 @@ class TConverter {
               if (kDiffer.count(u) && k > static_cast<size_t>(s.Op)) macros_[inMacro_].DifferingOps = true;
           }
         }
-        if (s.Label >= 0) Define(s.T[s.Label].Bytes);
+        if (s.Label >= 0) {
+          Define(s.T[s.Label].Bytes);
+          if (d != "EQU" && d != "DEFL" && s.OpU != "=" && inMacro_.empty() && d != "REPT")
+            addresses_.insert(ScopeKey(s.T[s.Label].Bytes));
+        }
         if ((d == "EQUDIR" || d == "SETDIR") && static_cast<size_t>(s.Op) + 1 < s.T.size())
           Define(s.T[s.Op + 1].Bytes);
       }
@@ -473,6 +477,8 @@ class TConverter {
     TExprEnv e;
     e.Dialect = o_.From;
     e.Name = [this](const std::string& n) { return NameFor(n); };
+    e.IsAddress = [this](const std::string& n) { return addresses_.count(ScopeKey(n)) > 0; };
+    e.Note = [this](const char* kind) { Count(kind); };
     e.DataItem = data;
     e.Condition = condition;
     return e;
@@ -487,17 +493,23 @@ class TConverter {
   }
 
   // The operands as tevo items, joined by commas; data texts as texts.
-  bool ExprList(const TStmt& s, size_t from, bool data, std::string& out, std::string& why) {
+  // `width`: the bytes of each item of a data list (0 elsewhere).
+  bool ExprList(const TStmt& s, size_t from, bool data, std::string& out, std::string& why, int width = 0) {
     out.clear();
+    int offset = 0;  // of the item in the statement's bytes
     for (const auto& r : Operands(s.T, from)) {
       std::string one;
-      if (data && r.second == r.first + 1 && s.T[r.first].Kind == TTokKind::Text) {
+      if (data && r.second == r.first + 1 && s.T[r.first].Kind == TTokKind::Text && s.T[r.first].Bytes.size() != 1) {
         const TTok& t = s.T[r.first];
+        offset += static_cast<int>(t.Bytes.size());
         if (t.Bytes.empty()) continue;  // an empty text gives no bytes
         one = TevoTextItems(t.Bytes);
         if (t.Quote == '\'' && t.Bytes.size() > 1) Count("'..' texts in data written in double quotes");
-      } else if (!Expr(s, r, Env(data), one, why)) {
-        return false;
+      } else {
+        TExprEnv env = Env(data);
+        if (o_.From == TDialect::Gas) env.DollarOffset = offset;
+        if (!Expr(s, r, env, one, why)) return false;
+        offset += width;
       }
       if (!out.empty()) out += ", ";
       out += one;
@@ -514,7 +526,7 @@ class TConverter {
     return " ";
   }
 
-  void Count(const std::string& kind, int n = 1) { changes_[kind] += n; }
+  void Count(const std::string& kind, int n = 1) const { changes_[kind] += n; }
 
   // Renders the statement with the new operation and operand text.
   std::string Compose(const std::string& line, const TStmt& s, const std::string& label, const std::string& op,
@@ -607,13 +619,14 @@ class TConverter {
     if (d == "REFUSE" && s.OpU == "IRP") blocks.push_back({TBlock::Refused, ""});  // its ENDM goes with it
     if (d == "REFUSE" || d.empty()) return Refuse(f, n, "the " + std::string(DialectName(o_.From)) + " directive " + op->Src), line;
     if (d == "DB" || d == "ASCIZ") {
-      if (!ExprList(s, args, true, operands, why)) return Refuse(f, n, why), line;
+      if (!ExprList(s, args, true, operands, why, 1)) return Refuse(f, n, why), line;
       if (d == "ASCIZ") operands += operands.empty() ? "0" : ", 0";
       if (operands.empty()) return src.substr(0, s.T[0].Col) + "; " + src.substr(s.T[0].Col);
       return Compose(src, s, label, o_.From == TDialect::Gas ? "DB" : op->Src, operands);
     }
     if (d == "DW" || d == "DS" || d == "ORG" || d == "END") {
-      if (args < s.T.size() && !ExprList(s, args, false, operands, why)) return Refuse(f, n, why), line;
+      if (args < s.T.size() && !ExprList(s, args, false, operands, why, d == "DW" ? 2 : 0))
+        return Refuse(f, n, why), line;
       if (d == "DS" && Operands(s.T, args).size() > 2) return Refuse(f, n, "DS with more than a count and a fill"), line;
       const std::string name = o_.From == TDialect::Gas ? d : op->Src;
       return Compose(src, s, label, name, operands);
@@ -825,10 +838,11 @@ class TConverter {
   std::map<std::pair<size_t, size_t>, int> fileOf_;  // (file, line) -> the file it names
   std::map<std::string, TMacro> macros_;
   std::set<std::string> defined_, used_, taken_, params_;
+  std::set<std::string> addresses_;  // names of labels (of code and data)
   std::map<std::string, std::string> renames_, paramRenames_;
   std::vector<std::string> keywordRenames_;
   std::map<size_t, std::vector<std::string>> converted_;
-  std::map<std::string, int> changes_;
+  mutable std::map<std::string, int> changes_;
   std::vector<std::string> refusals_;
   bool floating_ = false;
   size_t file_ = 0;

@@ -60,9 +60,9 @@ std::string NumberText(uint64_t v, int base, const std::string& digits) {
 }
 
 // Reads a number at `i`; true with its tevo text and the end position.
-bool ReadNumber(TDialect d, const std::string& s, size_t i, size_t& end, std::string& text) {
+bool ReadNumber(TDialect d, const std::string& s, size_t i, size_t& end, std::string& text, uint64_t& v) {
   auto isSep = [&](char c) { return d == TDialect::Pasmo && c == '$'; };
-  uint64_t v = 0;
+  v = 0;
   std::string digits;
   const char c0 = s[i];
   if (c0 == '$' || c0 == '#' || c0 == '&' || c0 == '%') {
@@ -237,7 +237,7 @@ bool Tokenize(TDialect d, const std::string& s, std::vector<TTok>& out, std::str
       number = operand && (IsHex(n1) || k == 'H' || k == 'O' || k == 'X' || k == 'Q');
     }
     if (number) {
-      if (!ReadNumber(d, s, i, end, text)) {
+      if (!ReadNumber(d, s, i, end, text, t.Value)) {
         size_t j = i + 1;
         while (j < s.size() && std::isalnum(static_cast<unsigned char>(s[j]))) ++j;
         why = "a number tevo-convert cannot read: " + s.substr(i, j - i);
@@ -320,7 +320,8 @@ enum class TOp { None, Add, Sub, Mul, Div, Mod, Shl, Shr, And, Or, Xor, Eq, Ne, 
 struct TNode {
   enum Kind { Atom, Paren, Unary, Binary, Ternary } K = Atom;
   TOp Op = TOp::None;
-  std::string Text;  // an atom as tevo writes it
+  std::string Text;   // an atom as tevo writes it
+  bool Word = false;  // an atom known to lie in 0..$FFFF
   std::unique_ptr<TNode> A, B, C;
 };
 
@@ -474,11 +475,13 @@ class TParser {
     switch (t.Kind) {
       case TTokKind::Number:
         n->Text = t.Bytes;
+        n->Word = t.Value <= 0xFFFF;
         return n;
       case TTokKind::Text:
         if (t.Bytes.size() == 1) {
           const unsigned char c = static_cast<unsigned char>(t.Bytes[0]);
           n->Text = (c >= 0x20 && c < 0x7F && c != '\'' && c != '\\') ? "'" + t.Bytes + "'" : std::to_string(c);
+          n->Word = true;
           return n;
         }
         if (env_.DataItem && end_ - (i_ - 1) == 1 && i_ - 1 == begin()) {
@@ -493,18 +496,13 @@ class TParser {
           Fail("pasmo's " + u + " (tevo has no test of a macro argument or of a name)");
           return nullptr;
         }
-        if (env_.Dialect == TDialect::Gas && t.Src == ".") {
-          n->Text = "$";
-          return n;
-        }
+        if (env_.Dialect == TDialect::Gas && t.Src == ".") return Dollar();
         n->Text = env_.Name(t.Bytes);
+        n->Word = env_.IsAddress && env_.IsAddress(t.Bytes);
         return n;
       }
       case TTokKind::Op:
-        if (t.Src == "$") {
-          n->Text = "$";
-          return n;
-        }
+        if (t.Src == "$") return Dollar();
         if (t.Src == "?" && env_.Dialect == TDialect::Z80asm) {
           Fail("z80asm's ?label (tevo has no test of a name)");
           return nullptr;
@@ -518,6 +516,13 @@ class TParser {
   }
 
   size_t begin() const { return begin_; }
+
+  std::unique_ptr<TNode> Dollar() {
+    auto n = std::make_unique<TNode>();
+    n->Text = env_.DollarOffset ? "($+" + std::to_string(env_.DollarOffset) + ")" : "$";
+    n->Word = true;
+    return n;
+  }
 
   const std::vector<TTok>& t_;
   size_t i_;
@@ -577,7 +582,10 @@ class TRenderer {
 
   // `truth`: only the truth of the value counts here.
   std::string Render(const TNode& n, bool truth) {
-    if (Negated(n, truth)) return "-(" + RenderPlain(n) + ")";
+    if (Negated(n, truth)) {
+      Note("truth values used as numbers negated (true is -1 there, 1 in tevo)");
+      return "-(" + RenderPlain(n) + ")";
+    }
     return RenderPlain(n);
   }
 
@@ -593,8 +601,32 @@ class TRenderer {
   std::string Child(const TNode& c, int level, bool right, bool truth) {
     std::string s = Render(c, truth);
     const int cl = Negated(c, truth) ? 8 : TevoLevel(c);
-    if (cl < level || (right && cl == level && c.K == TNode::Binary)) return "(" + s + ")";
+    if (cl < level || (right && cl == level && c.K == TNode::Binary)) {
+      Note("parentheses added for tevo's order of operators");
+      return "(" + s + ")";
+    }
     return s;
+  }
+
+  // pasmo computes in 16 bits without a sign: where that shows (a quotient,
+  // a remainder, a shift to the right, a comparison), an operand that may
+  // lie outside 0..$FFFF is cut to 16 bits first.
+  bool Unsigned16(TOp o) const {
+    return env_.Dialect == TDialect::Pasmo && (o == TOp::Div || o == TOp::Mod || o == TOp::Shr || IsComparison(o));
+  }
+  static bool KnownWord(const TNode& c) {
+    if (c.K == TNode::Atom) return c.Word;
+    if (c.K == TNode::Paren) return KnownWord(*c.A);
+    return c.K == TNode::Unary && (c.Op == TOp::High || c.Op == TOp::Low);
+  }
+  std::string Masked(const TNode& c, int level, bool right) {
+    if (KnownWord(c)) return Child(c, level, right, false);
+    Note("operands of /, MOD, >> and comparisons cut to 16 bits, as pasmo computes");
+    return "(" + Child(c, 7, false, false) + "&$FFFF)";
+  }
+
+  void Note(const char* kind) const {
+    if (env_.Note) env_.Note(kind);
   }
 
   std::string Truth(const TNode& c) { return "!!" + Child(c, 9, false, true); }
@@ -611,15 +643,21 @@ class TRenderer {
         switch (n.Op) {
           case TOp::High: return "HIGH(" + Render(*n.A, false) + ")";
           case TOp::Low: return "LOW(" + Render(*n.A, false) + ")";
-          case TOp::Cpl: return "INV " + Child(*n.A, 8, false, false);
+          case TOp::Cpl:
+            Note("complements (NOT, ~) written as INV");
+            return "INV " + Child(*n.A, 8, false, false);
           case TOp::LNot: return "!" + Child(*n.A, 8, false, true);
           case TOp::Neg: return "-" + Child(*n.A, 8, false, false);
           default: return "+" + Child(*n.A, 8, false, false);
         }
       case TNode::Binary: {
-        if (n.Op == TOp::LAnd || n.Op == TOp::LOr)
+        if (n.Op == TOp::LAnd || n.Op == TOp::LOr) {
+          Note("&& and || written with tevo's ! and bitwise operators");
           return Truth(*n.A) + TevoSpelling(n.Op) + Truth(*n.B);
+        }
         const int level = TevoLevel(n);
+        if (Unsigned16(n.Op))
+          return Masked(*n.A, level, false) + TevoSpelling(n.Op) + Masked(*n.B, level, true);
         return Child(*n.A, level, false, false) + TevoSpelling(n.Op) + Child(*n.B, level, true, false);
       }
     }

@@ -18,6 +18,7 @@ struct TTok {
   TTokKind Kind = TTokKind::Op;
   std::string Src;    // the characters as written
   std::string Bytes;  // a text's characters, escapes resolved; a number as tevo writes it
+  uint64_t Value = 0;  // a number's value
   char Quote = 0;     // the quote of a text
   bool SpaceBefore = false;
   size_t Col = 0;     // where it starts in the line
@@ -40,8 +41,13 @@ struct TExprEnv {
   TDialect Dialect = TDialect::Pasmo;
   // A name as tevo must read it (renamed when it would clash).
   std::function<std::string(const std::string&)> Name;
+  // pasmo: whether a name is a label (an address, 0 to $FFFF).
+  std::function<bool(const std::string&)> IsAddress;
   bool DataItem = false;   // a text may stand as a whole item (DB "abc")
   bool Condition = false;  // the value is only tested for truth (IF)
+  int DollarOffset = 0;    // GNU as: "$" in a data list is the item's own address
+  // Told each kind of change made (for the converter's report).
+  std::function<void(const char*)> Note;
 };
 
 // Parses items [begin, end) as one expression and writes it in tevo's

@@ -122,15 +122,20 @@ TEST(Convert, ReportsEachKindOfChange) {
       "tevo-convert: main.asm and 2 more files from pasmo to \"out\" (2 sources, 1 binary)\n"
       "  6 names that are tevo keywords renamed: ent -> ent_, exp -> exp_, int -> int_, loop -> loop__, "
       "sin -> sin_, step -> step_ (a macro parameter)\n"
+      "  3 && and || written with tevo's ! and bitwise operators\n"
       "  2 '..' texts in data written in double quotes\n"
       "  1 INCBIN written as IMPORT_BIN\n"
       "  1 LOCAL in macros dropped (tevo's macro labels are local to each expansion)\n"
       "  1 REPT blocks written as LOOP ... LEND\n"
+      "  2 complements (NOT, ~) written as INV\n"
       "  1 defines given with -D written as EQU\n"
       "  2 dotted and other names tevo reads otherwise, renamed\n"
       "  4 labels without a colon (zoAllowFloatingLabels = 1 at the top)\n"
       "  3 macro definitions written as name MACRO (parameters)\n"
-      "  4 macro invocations written as name(arguments)\n",
+      "  4 macro invocations written as name(arguments)\n"
+      "  6 operands of /, MOD, >> and comparisons cut to 16 bits, as pasmo computes\n"
+      "  6 parentheses added for tevo's order of operators\n"
+      "  9 truth values used as numbers negated (true is -1 there, 1 in tevo)\n",
       out));
   const std::string main = test::ReadFile(work.Path() + "/out/main.asm");
   EXPECT_EQ(main.rfind("zoAllowFloatingLabels = 1", 0), 0u) << main;

@@ -29,6 +29,7 @@ exit
         DB NOT 1, ~2, 1 SHL 2+1, 2+3 AND 1, -1+2, HIGH 1234h+100h, LOW 1234h
         DW 1=1, 5 > 1, 3 AND 2 = 2, 7 MOD 4, 7 % 4, 010, &H1F, #2F, %0101, 101b, 17o
         DW !0, 1 && 2, 0 || 0, 2 < 1 OR 4, 1 ? 2 : 3
+        DW (0-4) / 2, (0-2) SHR 1, -1 = 0FFFFh, exp - 4 < 5, (table-start) MOD 7
 table:  DS 4, 0AAh
 player.init: DB 1
         DW player.init, exp, int, loop_
