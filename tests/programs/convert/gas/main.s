@@ -69,5 +69,8 @@ int = exp*2
         call nz,table
         ret pe
         jp m,table
+; "$" and "." in a data list: the address of the item itself
+        .dw ., $, .+1
+        .db "ab", .-0x8000, $-0x8000
         .include "inc.s"
         .incbin "data.bin"
