@@ -817,9 +817,10 @@ class TConverter {
   void Report(std::ostream& out) {
     size_t text = 0;
     for (const auto& f : files_) text += f.Binary ? 0 : 1;
-    out << "tevo-convert: " << files_[0].OutName << " and " << files_.size() - 1 << " more file"
-        << (files_.size() == 2 ? "" : "s") << " from " << DialectName(o_.From) << " to \"" << o_.OutDir << "\" ("
-        << text << " source" << (text == 1 ? "" : "s") << ", " << files_.size() - text << " binary)\n";
+    const size_t binary = files_.size() - text;
+    out << "tevo-convert: " << files_[0].OutName << " from " << DialectName(o_.From) << " to \"" << o_.OutDir
+        << "\": " << text << " source file" << (text == 1 ? "" : "s") << ", " << binary << " binary file"
+        << (binary == 1 ? "" : "s") << "\n";
     if (!keywordRenames_.empty()) {
       out << "  " << keywordRenames_.size() << " names that are tevo keywords renamed:";
       for (size_t i = 0; i < keywordRenames_.size(); ++i) out << (i ? ", " : " ") << keywordRenames_[i];

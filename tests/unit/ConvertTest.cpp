@@ -119,7 +119,7 @@ TEST(Convert, ReportsEachKindOfChange) {
   std::string out, err;
   ASSERT_EQ(Convert({"--from", "pasmo", "-D", "FLAG=3", "-o", "out", "main.asm"}, work.Path(), out, err), 0);
   EXPECT_TRUE(test::TextEq(
-      "tevo-convert: main.asm and 2 more files from pasmo to \"out\" (2 sources, 1 binary)\n"
+      "tevo-convert: main.asm from pasmo to \"out\": 2 source files, 1 binary file\n"
       "  6 names that are tevo keywords renamed: ent -> ent_, exp -> exp_, int -> int_, loop -> loop__, "
       "sin -> sin_, step -> step_ (a macro parameter)\n"
       "  3 && and || written with tevo's ! and bitwise operators\n"
