@@ -3,12 +3,14 @@
 // same. Then the constructs the converter refuses, each with its report.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "convert/Convert.h"
 #include "harness/GnuAs.h"
 #include "harness/Oracle.h"
 #include "harness/Runner.h"
+#include "lexer/Tokens.h"
 
 namespace tevo {
 namespace {
@@ -229,6 +231,33 @@ TEST(Convert, CommandLine) {
   std::string out, err;
   EXPECT_EQ(Convert({"--help"}, ".", out, err), 0);
   EXPECT_EQ(out, usage);
+}
+
+// The README's list of reserved words is the keyword table, word for word.
+TEST(Convert, ReadmeListsEveryReservedWord) {
+  const std::string readme = test::ReadFile(std::string(TEVO_SOURCE_DIR) + "/README.md");
+  const size_t head = readme.find("### Reserved words");
+  ASSERT_NE(head, std::string::npos);
+  const size_t open = readme.find("```\n", head) + 4;
+  const size_t close = readme.find("```", open);
+  std::set<std::string> listed, functionOnly, table, tableFunctionOnly;
+  std::istringstream words(readme.substr(open, close - open));
+  for (std::string w; words >> w;)
+    if (w.back() != ':') listed.insert(w);
+  const size_t fline = readme.find("Reserved only inside", close);
+  const std::string fn = readme.substr(fline, readme.find('\n', fline) - fline);
+  for (size_t a = fn.find('`'); a != std::string::npos; a = fn.find('`', fn.find('`', a + 1) + 1))
+    functionOnly.insert(fn.substr(a + 1, fn.find('`', a + 1) - a - 1));
+  functionOnly.erase("[[ ]]");
+  TKeywordTable keywords;
+  keywords.Build();
+  for (size_t i = 0; i < keywords.EntryCount(); ++i) {
+    const TTokenEntry& e = keywords.Entry(i);
+    if (e.Name != convert::Upper(e.Name)) continue;
+    (e.TokenMask & kMaskAssembler ? table : tableFunctionOnly).insert(e.Name);
+  }
+  EXPECT_EQ(listed, table);
+  EXPECT_EQ(functionOnly, tableFunctionOnly);
 }
 
 }  // namespace
