@@ -624,6 +624,10 @@ class TConverter {
       if (operands.empty()) return src.substr(0, s.T[0].Col) + "; " + src.substr(s.T[0].Col);
       return Compose(src, s, label, o_.From == TDialect::Gas ? "DB" : op->Src, operands);
     }
+    if (d == "END" && f != 0 && o_.From != TDialect::Z80asm)
+      return Refuse(f, n, "END in an included file (" + std::string(DialectName(o_.From)) +
+                              " ends the whole program there, tevo only that file)"),
+             line;
     if (d == "DW" || d == "DS" || d == "ORG" || d == "END") {
       if (args < s.T.size() && !ExprList(s, args, false, operands, why, d == "DW" ? 2 : 0))
         return Refuse(f, n, why), line;

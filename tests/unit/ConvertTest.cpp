@@ -168,9 +168,11 @@ TEST(Convert, RefusesWhatItCannotConvertSafely) {
        "main.asm:1: cannot convert: the pasmo directive IRP\n"
        "main.asm:4: cannot convert: a text of 3 characters inside an expression: 'abc'\n"
        "main.asm:5: cannot convert: LOCAL outside a macro (tevo has no labels local to a block)\n"},
-      {"pasmo", " INCLUDE \"nothere.asm\"\n REPT 2, i\n ENDM\n",
+      {"pasmo", " INCLUDE \"nothere.asm\"\n REPT 2, i\n ENDM\n INCLUDE \"part.asm\"\n DB 1\n",
        "main.asm:1: cannot convert: the file \"nothere.asm\" is not found\n"
-       "main.asm:2: cannot convert: REPT with a loop variable\n"},
+       "main.asm:2: cannot convert: REPT with a loop variable\n"
+       "part.asm:2: cannot convert: END in an included file (pasmo ends the whole program there, tevo only that "
+       "file)\n"},
       {"z80asm", " db ?here\n seek 4\n",
        "main.asm:1: cannot convert: z80asm's ?label (tevo has no test of a name)\n"
        "main.asm:2: cannot convert: the z80asm directive seek\n"},
@@ -181,6 +183,7 @@ TEST(Convert, RefusesWhatItCannotConvertSafely) {
   for (const TRefusal& c : cases) {
     test::TTempDir work;
     work.Write("main.asm", c.Source);
+    work.Write("part.asm", " DB 2\n END\n");
     std::string out, err;
     EXPECT_EQ(Convert({"--from", c.From, "-o", "out", "main.asm"}, work.Path(), out, err), 1) << c.Source;
     std::string refusals;
@@ -197,6 +200,7 @@ TEST(Convert, RefusesWhatItCannotConvertSafely) {
     std::vector<std::string> src;
     for (std::string l; std::getline(source, l);) src.push_back(l);
     for (std::string l; std::getline(expected, l);) {
+      if (l.rfind("main.asm:", 0) != 0) continue;
       const size_t n = std::stoul(l.substr(l.find(':') + 1)) - 1;
       EXPECT_NE(converted.find("\n" + src[n] + "\n"), std::string::npos) << src[n];
     }
