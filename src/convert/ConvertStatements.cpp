@@ -337,7 +337,16 @@ std::string TConverter::MacroCall(size_t f, size_t n, const std::string& src, co
                           " whose body combines it with operators tevo ranks otherwise"),
                src;
       std::string one;
-      if (!Expr(s, r, Env(), one, why)) return Refuse(f, n, why), src;
+      const TTok& t0 = s.T[r.first];
+      if (r.second == r.first + 1 && t0.Kind == TTokKind::Text && t0.Bytes.size() != 1) {
+        // A text as it stands: tevo takes it whole, commas and all.
+        for (unsigned char c : t0.Bytes)
+          if (c < 0x20 || c == 0x7F)
+            return Refuse(f, n, "a text with control characters given to the macro " + name), src;
+        one = t0.Bytes.empty() ? "\"\"" : TevoTextItems(t0.Bytes);
+      } else if (!Expr(s, r, Env(), one, why)) {
+        return Refuse(f, n, why), src;
+      }
       args += (args.empty() ? "" : ", ") + one;
       ++count;
     }

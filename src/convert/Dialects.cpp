@@ -53,9 +53,11 @@ const char* DialectName(TDialect d) {
 }
 
 bool TevoReservedName(const std::string& n) {
-  static const std::set<std::string> k = {"true", "TRUE", "false", "FALSE", "mexit", "pexit"};
-  return k.count(n) || n.rfind("zo", 0) == 0 || n.rfind("Tevo", 0) == 0 || n.rfind("tevo", 0) == 0 ||
-         n.rfind("TEVO", 0) == 0;
+  static const std::set<std::string> k = {"true", "TRUE", "false", "FALSE", "mexit", "pexit", "timestr",
+                                          "TIMESTR", "bOnlyUse128KSNAVector"};
+  for (const char* prefix : {"zo", "Tevo", "tevo", "TEVO", "zx_custom", "pu8NEX", "u16NEX", "bTevo"})
+    if (n.rfind(prefix, 0) == 0) return true;
+  return k.count(n) > 0;
 }
 
 bool PlainName(const std::string& n) {

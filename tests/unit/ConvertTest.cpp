@@ -133,8 +133,8 @@ TEST(Convert, ReportsEachKindOfChange) {
       "  1 defines given with -D written as EQU\n"
       "  2 dotted and other names tevo reads otherwise, renamed\n"
       "  4 labels without a colon (zoAllowFloatingLabels = 1 at the top)\n"
-      "  3 macro definitions written as name MACRO (parameters)\n"
-      "  4 macro invocations written as name(arguments)\n"
+      "  4 macro definitions written as name MACRO (parameters)\n"
+      "  6 macro invocations written as name(arguments)\n"
       "  6 operands of /, MOD, >> and comparisons cut to 16 bits, as pasmo computes\n"
       "  6 parentheses added for tevo's order of operators\n"
       "  9 truth values used as numbers negated (true is -1 there, 1 in tevo)\n",

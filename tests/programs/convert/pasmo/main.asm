@@ -12,6 +12,9 @@ border  MACRO colour
         MACRO twice, val, step
         DB val, val, step
         ENDM
+say     MACRO txt
+        DB txt, 0
+        ENDM
 wait    MACRO
         LOCAL again
         LD B,4
@@ -23,6 +26,8 @@ loop_:  border 2
         twice 5, 7
         wait
         wait
+        say "a, b"
+        say 'it''s'
         RET
 exit
         DB 'hello', 0, "it's", 'A'+80h, 'don''t', "a\tb\x41\\"
