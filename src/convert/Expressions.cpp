@@ -30,16 +30,16 @@ int BinaryLevel(TDialect d, const TTok& t, TOp& op) {
   struct TRow { const char* Spelling; TOp Op; int Pasmo, Z80asm, Gas; };
   static const TRow kRows[] = {
       {"||", TOp::LOr, 3, 0, 2},     {"&&", TOp::LAnd, 4, 0, 3},  {"OR", TOp::Or, 5, 0, 0},
-      {"|", TOp::Or, 5, 2, 5},       {"XOR", TOp::Xor, 5, 0, 0},  {"^", TOp::Xor, 5, 3, 5},
-      {"AND", TOp::And, 6, 0, 0},    {"&", TOp::And, 6, 4, 5},    {"=", TOp::Eq, 8, 5, 0},
+      {"|", TOp::Or, 5, 2, 6},       {"XOR", TOp::Xor, 5, 0, 0},  {"^", TOp::Xor, 5, 3, 6},
+      {"AND", TOp::And, 6, 0, 0},    {"&", TOp::And, 6, 4, 6},    {"=", TOp::Eq, 8, 5, 0},
       {"==", TOp::Eq, 8, 5, 4},      {"EQ", TOp::Eq, 8, 0, 0},    {"!=", TOp::Ne, 8, 5, 4},
       {"<>", TOp::Ne, 0, 0, 4},      {"NE", TOp::Ne, 8, 0, 0},    {"<", TOp::Lt, 8, 6, 4},
       {"LT", TOp::Lt, 8, 0, 0},      {"<=", TOp::Le, 8, 6, 4},    {"LE", TOp::Le, 8, 0, 0},
       {">", TOp::Gt, 8, 6, 4},       {"GT", TOp::Gt, 8, 0, 0},    {">=", TOp::Ge, 8, 6, 4},
-      {"GE", TOp::Ge, 8, 0, 0},      {"+", TOp::Add, 9, 8, 4},    {"-", TOp::Sub, 9, 8, 4},
-      {"*", TOp::Mul, 10, 9, 6},     {"/", TOp::Div, 10, 9, 6},   {"MOD", TOp::Mod, 10, 0, 0},
-      {"%", TOp::Mod, 10, 9, 6},     {"SHL", TOp::Shl, 10, 0, 0}, {"<<", TOp::Shl, 10, 7, 6},
-      {"SHR", TOp::Shr, 10, 0, 0},   {">>", TOp::Shr, 10, 7, 6},
+      {"GE", TOp::Ge, 8, 0, 0},      {"+", TOp::Add, 9, 8, 5},    {"-", TOp::Sub, 9, 8, 5},
+      {"*", TOp::Mul, 10, 9, 7},     {"/", TOp::Div, 10, 9, 7},   {"MOD", TOp::Mod, 10, 0, 0},
+      {"%", TOp::Mod, 10, 9, 7},     {"SHL", TOp::Shl, 10, 0, 0}, {"<<", TOp::Shl, 10, 7, 7},
+      {"SHR", TOp::Shr, 10, 0, 0},   {">>", TOp::Shr, 10, 7, 7},
   };
   for (const TRow& r : kRows) {
     if (u != r.Spelling) continue;
@@ -54,7 +54,7 @@ int BinaryLevel(TDialect d, const TTok& t, TOp& op) {
 int PrefixLevel(TDialect d, const TTok& t, TOp& op) {
   if (t.Kind != TTokKind::Op && t.Kind != TTokKind::Ident) return 0;
   const std::string u = Upper(t.Src);
-  const int unary = d == TDialect::Pasmo ? 7 : d == TDialect::Z80asm ? 10 : 7;
+  const int unary = d == TDialect::Pasmo ? 7 : d == TDialect::Z80asm ? 10 : 8;
   if (u == "-") return op = TOp::Neg, unary;
   if (u == "+") return op = TOp::Pos, unary;
   if (u == "~") return op = TOp::Cpl, unary;
@@ -67,10 +67,10 @@ int PrefixLevel(TDialect d, const TTok& t, TOp& op) {
   return 0;
 }
 
-int MaxLevel(TDialect d) { return d == TDialect::Pasmo ? 10 : d == TDialect::Z80asm ? 10 : 7; }
+int MaxLevel(TDialect d) { return d == TDialect::Pasmo ? 10 : d == TDialect::Z80asm ? 10 : 8; }
 bool IsPrefixOnlyLevel(TDialect d, int level) {
   return (d == TDialect::Pasmo && (level == 2 || level == 7)) || (d == TDialect::Z80asm && level == 10) ||
-         (d == TDialect::Gas && level == 7);
+         (d == TDialect::Gas && level == 8);
 }
 
 class TParser {

@@ -114,6 +114,64 @@ INSTANTIATE_TEST_SUITE_P(Convert, Dialect,
                                            TDialectCase{"gas", "main.s", {}}),
                          [](const ::testing::TestParamInfo<TDialectCase>& i) { return std::string(i.param.Folder); });
 
+struct TExpressionTable {
+  const char* From;
+  const char* Head;  // origin, lab = 3, minus = -2, in the dialect's words
+  const char* Word;  // the directive of a 16-bit item
+  std::vector<const char*> Expressions;
+};
+
+// Expressions of each dialect, each one item of a 16-bit data list, keep
+// their values: precedence, unary operators, truth values, 16-bit pasmo.
+TEST(Convert, ExpressionsKeepTheirValues) {
+  const TExpressionTable tables[] = {
+      {"pasmo", " ORG 8000h\nlab EQU 3\nminus EQU -2\n", " DW ",
+       {"1+2*3", "(1+2)*3", "10-4-3", "100/7/2", "2+3 AND 1", "1 OR 2 XOR 3", "6 AND 3 = 2", "1 SHL 2+1",
+        "256 SHR 4 SHL 1", "-1+2", "-2*3", "NOT 0", "~5 AND 0FFh", "!0", "!5", "1 && 0", "2 || 0", "3 < 4",
+        "4 <= 4", "5 > 6", "5 >= 5", "1 = 1", "1 != 1", "1 NE 2", "2 LT 3", "HIGH 1234h", "LOW 1234h+1",
+        "1 ? 2 : 3", "0 ? 2 : 3", "(0-4)/2", "(0-1) MOD 10", "(0-2) SHR 1", "minus/2", "minus < 1",
+        "minus = 0FFFEh", "7 % 4", "10 MOD 3", "'A'+1", "$-8000h", "lab*lab+1", "3 & 5 | 8", "1 OR 2 AND 3",
+        "#10+&H10+%11+11b+17q+10o+0x10", "HIGH lab+256", "-lab*2", "1 && 0 || 1", "NOT lab = 3"}},
+      {"z80asm", " org 0x8000\nlab: equ 3\nminus: equ -2\n", " dw ",
+       {"1+2*3", "(1+2)*3", "10-4-3", "100/7/2", "2+3 & 1", "1 | 2 ^ 3", "6 & 3 == 2", "1 << 2+1",
+        "256 >> 4 << 1", "-1+2", "-2*3", "~5 & 0xFF", "3 < 4", "4 <= 4", "5 > 6", "5 >= 5", "1 == 1", "1 = 1",
+        "1 != 1", "1 ? 2 : 3", "0 ? 2 : 3", "(0-4)/2", "-7/2", "minus*3", "'A'+1", "$-0x8000", "3 & 5 | 8",
+        "1 | 2 & 3", "010+0x10+&h10+%11+11b+17q+&o10", "-lab*2", "~lab"}},
+      {"gas", " .org 0x8000\n .equ lab, 3\n .equ minus, -2\n", " .dw ",
+       {"1+2*3", "(1+2)*3", "10-4-3", "100/7/2", "2+3 & 1", "1 | 2 ^ 3", "6 & 3 == 2", "1 << 2+1",
+        "256 >> 4 << 1", "-1+2", "-2*3", "~5 & 0xFF", "!0", "!5", "1 && 0", "2 || 0", "3 < 4", "4 <= 4", "5 > 6",
+        "5 >= 5", "1 == 1", "1 != 1", "1 <> 2", "(0-4)/2", "-7/2", "-7 % 2", "2*3&1", "2*3|1+1", "minus*3",
+        "'A'+1", ".-0x8000", "3 & 5 | 8", "1 | 2 & 3", "010+0x10+0b11+0FFh+$10", "-lab*2", "1 < 2 + 3",
+        "(1 < 2) + 3", "3 - 1 == 2", "4 < 5 & 1", "1 && 2 || 0 && 1", "6 & 3 << 1"}},
+  };
+  for (const TExpressionTable& t : tables) {
+    test::TTempDir work;
+    const std::string main = std::string(t.From) == "gas" ? "main.s" : "main.asm";
+    std::string source = t.Head;
+    for (const char* e : t.Expressions) source += std::string(t.Word) + e + "\n";
+    work.Write(main, source);
+    std::string peer;
+    ASSERT_TRUE(PeerBytes(TDialectCase{t.From, main.c_str(), {}}, work.Path(), peer));
+    ASSERT_EQ(peer.size(), 2 * t.Expressions.size()) << t.From;
+    std::string out, err;
+    ASSERT_EQ(Convert({"--from", t.From, "-o", "out", main}, work.Path(), out, err), 0) << out << err;
+    TFiles converted = test::ReadTree(work.Path() + "/out");
+    converted["build.asm"] = " INCLUDE \"" + main + "\"\n OUTPUT_BIN \"prog.bin\", $8000, $ - $8000\n";
+    test::TRunOptions o;
+    o.Args = {"build.asm"};
+    const auto built = test::RunTevo(converted, o);
+    ASSERT_EQ(built.ExitCode, 0) << t.From << "\n" << converted[main] << built.Err;
+    const std::string bytes = built.Written.at("prog.bin");
+    ASSERT_EQ(bytes.size(), peer.size()) << t.From;
+    std::istringstream lines(converted[main]);
+    std::vector<std::string> written;
+    for (std::string l; std::getline(lines, l);) written.push_back(l);
+    for (size_t i = 0; i < t.Expressions.size(); ++i)
+      EXPECT_EQ(bytes.substr(2 * i, 2), peer.substr(2 * i, 2))
+          << t.From << ": " << t.Expressions[i] << " written as" << written[written.size() - t.Expressions.size() + i];
+  }
+}
+
 // One line per kind of change, with its count; renamed keywords by name.
 TEST(Convert, ReportsEachKindOfChange) {
   test::TTempDir work;
