@@ -41,7 +41,7 @@ void TConverter::Report(std::ostream& out) {
       << "\": " << text << " source file" << (text == 1 ? "" : "s") << ", " << binary << " binary file"
       << (binary == 1 ? "" : "s") << "\n";
   if (!keywordRenames_.empty()) {
-    out << "  " << keywordRenames_.size() << " names that are tevo keywords renamed:";
+    out << "  " << keywordRenames_.size() << " names that tevo reserves renamed:";
     for (size_t i = 0; i < keywordRenames_.size(); ++i) out << (i ? ", " : " ") << keywordRenames_[i];
     out << "\n";
   }

@@ -100,7 +100,9 @@ std::string TConverter::FreshName(std::string base) {
   for (char& c : base)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) c = '_';
   if (base.empty() || std::isdigit(static_cast<unsigned char>(base[0]))) base = "_" + base;
-  while (IsKeyword(base) || TevoReservedName(base) || used_.count(base) || taken_.count(base)) base += "_";
+  // Every step makes the name longer, and a name that starts with "_" is none of tevo's own.
+  if (TevoReservedName(base)) base = "_" + base;
+  while (IsKeyword(base) || used_.count(base) || taken_.count(base)) base += "_";
   taken_.insert(base);
   return base;
 }

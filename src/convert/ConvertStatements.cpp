@@ -42,7 +42,8 @@ bool TConverter::Split(const std::string& line, TStmt& s, std::string& why) cons
       s.Op = static_cast<int>(i);
       s.OpU = "=";
     } else {
-      why = "cannot read \"" + T[i].Src + "\" where a statement starts";
+      why = T[i].Kind == TTokKind::Text ? "a text where a statement starts: " + T[i].Src
+                                        : "cannot read \"" + T[i].Src + "\" where a statement starts";
       return false;
     }
   }

@@ -90,7 +90,21 @@ class TParser {
     if (why_.empty()) why_ = w;
   }
 
+  // Each "(", conditional and prefix operator nests one level deeper.
+  bool Deeper() {
+    if (++depth_ <= kMaxDepth) return true;
+    Fail("an expression nested too deeply");
+    return false;
+  }
+
   std::unique_ptr<TNode> Ternary() {
+    if (!Deeper()) return nullptr;
+    auto n = TernaryBody();
+    --depth_;
+    return n;
+  }
+
+  std::unique_ptr<TNode> TernaryBody() {
     auto c = Level(2);
     if (!c || !More() || t_[i_].Src != "?") return c;
     ++i_;
@@ -114,7 +128,10 @@ class TParser {
       TOp op;
       if (More() && PrefixLevel(env_.Dialect, t_[i_], op) == level) {
         ++i_;
-        return MakeUnary(op, Level(level));
+        if (!Deeper()) return nullptr;
+        auto n = MakeUnary(op, Level(level));
+        --depth_;
+        return n;
       }
       return Level(level + 1);
     }
@@ -151,7 +168,10 @@ class TParser {
     TOp op;
     if (const int level = PrefixLevel(env_.Dialect, t, op)) {
       ++i_;
-      return MakeUnary(op, Level(level));
+      if (!Deeper()) return nullptr;
+      auto n = MakeUnary(op, Level(level));
+      --depth_;
+      return n;
     }
     auto n = std::make_unique<TNode>();
     if (t.Src == "(") {
@@ -225,6 +245,8 @@ class TParser {
   size_t begin_ = i_;
   const TExprEnv& env_;
   std::string why_;
+  static constexpr int kMaxDepth = 200;
+  int depth_ = 0;
 };
 
 // tevo's levels: ?: 1, comparisons 3, + - 4, * / MOD 5, shifts 6, bitwise 7, unary 8.

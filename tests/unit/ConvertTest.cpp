@@ -180,7 +180,7 @@ TEST(Convert, ReportsEachKindOfChange) {
   ASSERT_EQ(Convert({"--from", "pasmo", "-D", "FLAG=3", "-o", "out", "main.asm"}, work.Path(), out, err), 0);
   EXPECT_TRUE(test::TextEq(
       "tevo-convert: main.asm from pasmo to \"out\": 2 source files, 1 binary file\n"
-      "  6 names that are tevo keywords renamed: ent -> ent_, exp -> exp_, int -> int_, loop -> loop__, "
+      "  6 names that tevo reserves renamed: ent -> ent_, exp -> exp_, int -> int_, loop -> loop__, "
       "sin -> sin_, step -> step_ (a macro parameter)\n"
       "  3 && and || written with tevo's ! and bitwise operators\n"
       "  2 '..' texts in data written in double quotes\n"
@@ -212,6 +212,7 @@ struct TRefusal {
 // What cannot be written with the same meaning is reported, line by line,
 // left as it was, and the exit code is 1.
 TEST(Convert, RefusesWhatItCannotConvertSafely) {
+  const std::string deep = " DB " + std::string(300, '(') + "1" + std::string(300, ')') + "\n";
   const TRefusal cases[] = {
       {"pasmo", "opt MACRO x\n IF NUL x\n DB x\n ENDIF\n ENDM\n opt\n",
        "main.asm:2: cannot convert: pasmo's NUL (tevo has no test of a macro argument or of a name)\n"
@@ -234,6 +235,8 @@ TEST(Convert, RefusesWhatItCannotConvertSafely) {
       {"z80asm", " db ?here\n seek 4\n",
        "main.asm:1: cannot convert: z80asm's ?label (tevo has no test of a name)\n"
        "main.asm:2: cannot convert: the z80asm directive seek\n"},
+      {"pasmo", deep.c_str(),
+       "main.asm:1: cannot convert: an expression nested too deeply\n"},
       {"gas", " .fill 3, 1, 0\n .macro m2 a=1\n .endm\n",
        "main.asm:1: cannot convert: the GNU as directive .fill\n"
        "main.asm:2: cannot convert: a macro parameter with a default value or of another form\n"},
@@ -263,6 +266,23 @@ TEST(Convert, RefusesWhatItCannotConvertSafely) {
       EXPECT_NE(converted.find("\n" + src[n] + "\n"), std::string::npos) << src[n];
     }
   }
+}
+
+// A name tevo reserves gets a new one that is no keyword, none of tevo's own
+// names and no other name of the program, the same wherever it is used.
+TEST(Convert, RenamesNamesTevoReserves) {
+  test::TTempDir work;
+  work.Write("main.asm",
+             "sin: DB 1\nloop: DB 2\nloop_: DB 3\nTevo_PC: DB 4\na.b: DB 5\n?x: DB 6\nzoStrict: DB 7\n"
+             " INCLUDE \"part.asm\"\n");
+  work.Write("part.asm", " DW sin, loop, loop_, Tevo_PC, a.b, ?x, zoStrict\n");
+  std::string out, err;
+  ASSERT_EQ(Convert({"--from", "pasmo", "-o", "out", "main.asm"}, work.Path(), out, err), 0) << out;
+  EXPECT_TRUE(test::TextEq("sin_: DB 1\nloop__: DB 2\nloop_: DB 3\n_Tevo_PC: DB 4\na_b: DB 5\n_x: DB 6\n_zoStrict: DB 7\n"
+                           " INCLUDE \"part.asm\"\n",
+                           test::ReadFile(work.Path() + "/out/main.asm")));
+  EXPECT_TRUE(test::TextEq(" DW sin_, loop__, loop_, _Tevo_PC, a_b, _x, _zoStrict\n",
+                           test::ReadFile(work.Path() + "/out/part.asm")));
 }
 
 TEST(Convert, CommandLine) {
