@@ -26,6 +26,10 @@ bool TConverter::Split(const std::string& line, TStmt& s, std::string& why) cons
   }
   const auto& T = s.T;
   if (T.empty()) return true;
+  if (o_.From == TDialect::Gas && T[0].Kind == TTokKind::Number && T.size() > 1 && T[1].Src == ":") {
+    why = "GNU as's numbered local label " + T[0].Src + ": (and its references " + T[0].Src + "b, " + T[0].Src + "f)";
+    return false;
+  }
   size_t i = 0;
   if (T[0].Kind == TTokKind::Ident && T.size() > 1 && T[1].Src == ":" && !IsOpWord(T[0])) {
     s.Label = 0, s.Colon = true, i = 2;

@@ -98,7 +98,7 @@ bool ReadNumber(TDialect d, const std::string& s, size_t i, size_t& end, std::st
     base = 16, u.pop_back();
   } else if (u.size() > 1 && (u.back() == 'O' || u.back() == 'Q')) {
     base = 8, u.pop_back();
-  } else if (u.size() > 1 && u.back() == 'B' && DigitsValue(u.substr(0, u.size() - 1), 2, v)) {
+  } else if (u.size() > 1 && u.back() == 'B' && d != TDialect::Gas && DigitsValue(u.substr(0, u.size() - 1), 2, v)) {
     base = 2, u.pop_back();
   } else if (u.size() > 1 && u.back() == 'D') {
     u.pop_back();
@@ -239,7 +239,11 @@ bool Tokenize(TDialect d, const std::string& s, std::vector<TTok>& out, std::str
       if (!ReadNumber(d, s, i, end, text, t.Value)) {
         size_t j = i + 1;
         while (j < s.size() && std::isalnum(static_cast<unsigned char>(s[j]))) ++j;
-        why = "a number tevo-convert cannot read: " + s.substr(i, j - i);
+        const std::string text = s.substr(i, j - i);
+        const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(text.back())));
+        why = d == TDialect::Gas && (last == 'B' || last == 'F') && text.size() > 1
+                  ? "a reference to GNU as's numbered local label: " + text
+                  : "a number tevo-convert cannot read: " + text;
         return false;
       }
       t.Kind = TTokKind::Number;

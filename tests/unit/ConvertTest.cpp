@@ -237,9 +237,11 @@ TEST(Convert, RefusesWhatItCannotConvertSafely) {
        "main.asm:2: cannot convert: the z80asm directive seek\n"},
       {"pasmo", deep.c_str(),
        "main.asm:1: cannot convert: an expression nested too deeply\n"},
-      {"gas", " .fill 3, 1, 0\n .macro m2 a=1\n .endm\n",
+      {"gas", " .fill 3, 1, 0\n .macro m2 a=1\n .endm\n1: nop\n jr 1b\n",
        "main.asm:1: cannot convert: the GNU as directive .fill\n"
-       "main.asm:2: cannot convert: a macro parameter with a default value or of another form\n"},
+       "main.asm:2: cannot convert: a macro parameter with a default value or of another form\n"
+       "main.asm:4: cannot convert: GNU as's numbered local label 1: (and its references 1b, 1f)\n"
+       "main.asm:5: cannot convert: a reference to GNU as's numbered local label: 1b\n"},
   };
   for (const TRefusal& c : cases) {
     test::TTempDir work;
