@@ -139,7 +139,11 @@ std::string TConverter::NameFor(const std::string& name) const {
         }
   }
   const auto it = renames_.find(ScopeKey(name));
-  return it == renames_.end() ? name : it->second;
+  if (it != renames_.end()) return it->second;
+  // A register or condition written in mixed case (Hl, Nz): tevo knows it
+  // in capitals only.
+  if (!defined_.count(ScopeKey(name)) && IsKeyword(Upper(name))) return KeywordCase(name);
+  return name;
 }
 
 }  // namespace tevo::convert

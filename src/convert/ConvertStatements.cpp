@@ -199,7 +199,7 @@ std::string TConverter::ConvertLine(size_t f, size_t n, const std::string& line,
       if (!Expr(s, r, Env(), one, why)) return Refuse(f, n, why), line;
       operands += (operands.empty() ? "" : ",") + one;
     }
-    return Compose(src, s, label, op->Src, operands);
+    return Compose(src, s, label, KeywordCase(op->Src), operands);
   }
   if (s.OpU == "=") {
     if (s.Label < 0) return Refuse(f, n, "\"=\" without a name"), line;
@@ -216,7 +216,7 @@ std::string TConverter::ConvertLine(size_t f, size_t n, const std::string& line,
     if (!ExprList(s, args, true, operands, why, 1)) return Refuse(f, n, why), line;
     if (d == "ASCIZ") operands += operands.empty() ? "0" : ", 0";
     if (operands.empty()) return src.substr(0, s.T[0].Col) + "; " + src.substr(s.T[0].Col);
-    return Compose(src, s, label, o_.From == TDialect::Gas ? "DB" : op->Src, operands);
+    return Compose(src, s, label, o_.From == TDialect::Gas ? "DB" : KeywordCase(op->Src), operands);
   }
   if (d == "END" && f != 0 && o_.From != TDialect::Z80asm)
     return Refuse(f, n, "END in an included file (" + std::string(DialectName(o_.From)) +
@@ -226,13 +226,13 @@ std::string TConverter::ConvertLine(size_t f, size_t n, const std::string& line,
     if (args < s.T.size() && !ExprList(s, args, false, operands, why, d == "DW" ? 2 : 0))
       return Refuse(f, n, why), line;
     if (d == "DS" && Operands(s.T, args).size() > 2) return Refuse(f, n, "DS with more than a count and a fill"), line;
-    const std::string name = o_.From == TDialect::Gas ? d : op->Src;
+    const std::string name = o_.From == TDialect::Gas ? d : KeywordCase(op->Src);
     return Compose(src, s, label, name, operands);
   }
   if (d == "EQU" || d == "DEFL") {
     if (s.Label < 0) return Refuse(f, n, op->Src + " without a name"), line;
     if (!Expr(s, {args, s.T.size()}, Env(), operands, why)) return Refuse(f, n, why), line;
-    return Compose(src, s, label, op->Src, operands);
+    return Compose(src, s, label, KeywordCase(op->Src), operands);
   }
   if (d == "EQUDIR" || d == "SETDIR") {
     const auto ops = Operands(s.T, args);
@@ -243,9 +243,9 @@ std::string TConverter::ConvertLine(size_t f, size_t n, const std::string& line,
   }
   if (d == "IF") {
     if (!Expr(s, {args, s.T.size()}, Env(false, true), operands, why)) return Refuse(f, n, why), line;
-    return Compose(src, s, label, o_.From == TDialect::Gas ? "IF" : op->Src, operands);
+    return Compose(src, s, label, o_.From == TDialect::Gas ? "IF" : KeywordCase(op->Src), operands);
   }
-  if (d == "ELSE" || d == "ENDIF") return Compose(src, s, label, o_.From == TDialect::Gas ? d : op->Src, "");
+  if (d == "ELSE" || d == "ENDIF") return Compose(src, s, label, o_.From == TDialect::Gas ? d : KeywordCase(op->Src), "");
   if (d == "INCLUDE" || d == "INCBIN") {
     const auto it = fileOf_.find({f, n});
     if (it == fileOf_.end()) return line;  // already reported

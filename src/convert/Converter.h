@@ -55,6 +55,9 @@ std::string Directive(TDialect d, const std::string& upper);
 const char* DialectName(TDialect d);
 // Names tevo gives a meaning of its own besides the keywords.
 bool TevoReservedName(const std::string& n);
+// A keyword as tevo knows it: a mixed-case spelling (Ld, Nop) in capitals;
+// tevo reads mixed case as a name.
+std::string KeywordCase(const std::string& word);
 // A name tevo reads as one identifier: a letter or "_", then letters, digits and "_".
 bool PlainName(const std::string& n);
 

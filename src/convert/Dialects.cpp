@@ -60,6 +60,13 @@ bool TevoReservedName(const std::string& n) {
   return k.count(n) > 0;
 }
 
+std::string KeywordCase(const std::string& word) {
+  std::string lower = word;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string upper = Upper(word);
+  return word == lower || word == upper ? word : upper;
+}
+
 bool PlainName(const std::string& n) {
   if (n.empty() || !(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) return false;
   for (char c : n)

@@ -40,6 +40,11 @@ player.init: DB 1
         DW player.init, exp, int, loop_
 exp     EQU 3
 int     EQU exp*2
+; mnemonics, registers and directives in mixed case (tevo reads those as names)
+        Nop
+        Ld A,b
+        Jr Nz,$+2
+        Db 1
 ; instruction operands
         ld (ix+5),a
         ld a,(iy-3)

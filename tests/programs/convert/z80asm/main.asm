@@ -29,6 +29,11 @@ player.init: db 1
         dw player.init, exp, int
 exp:    equ 3
 int:    equ exp*2
+; mnemonics, registers and directives in mixed case (tevo reads those as names)
+        Nop
+        Ld A,b
+        Jr Nz,$+2
+        Db 1
 ; instruction operands
         ld (ix+5),a
         ld a,(iy-3)
