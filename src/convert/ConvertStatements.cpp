@@ -185,8 +185,8 @@ std::string TConverter::ConvertLine(size_t f, size_t n, const std::string& line,
     Count("labels without a colon (zoAllowFloatingLabels = 1 at the top)");
     floating_ = true;
   }
-  if (s.Label >= 0 && s.Colon && (d == "EQU" || d == "DEFL")) label = label;  // written without the colon
-  else if (s.Label >= 0 && s.Colon) label += ":";
+  // The name of an EQU or DEFL is written without its colon.
+  if (s.Label >= 0 && s.Colon && d != "EQU" && d != "DEFL") label += ":";
   if (!op) return Compose(src, s, label, "", "");
 
   if (IsMacroName(*op) && d.empty()) return MacroCall(f, n, src, s, label);
