@@ -249,6 +249,8 @@ std::string TConverter::ConvertLine(size_t f, size_t n, const std::string& line,
   if (d == "INCLUDE" || d == "INCBIN") {
     const auto it = fileOf_.find({f, n});
     if (it == fileOf_.end()) return line;  // already reported
+    for (size_t k = args; k < s.T.size(); ++k)
+      if (s.T[k].Src == ",") return Refuse(f, n, op->Src + " with more than the file's name"), line;
     if (d == "INCBIN") Count("INCBIN written as IMPORT_BIN");
     std::string out = src.substr(0, s.T[0].Col);
     if (s.Label >= 0) out += label + " ";

@@ -237,6 +237,7 @@ TEST(Convert, RefusesWhatItCannotConvertSafely) {
        "main.asm:2: cannot convert: the z80asm directive seek\n"},
       {"pasmo", deep.c_str(),
        "main.asm:1: cannot convert: an expression nested too deeply\n"},
+      {"gas", " .incbin \"part.asm\", 2\n", "main.asm:1: cannot convert: .incbin with more than the file's name\n"},
       {"gas", " .fill 3, 1, 0\n .macro m2 a=1\n .endm\n1: nop\n jr 1b\n",
        "main.asm:1: cannot convert: the GNU as directive .fill\n"
        "main.asm:2: cannot convert: a macro parameter with a default value or of another form\n"
