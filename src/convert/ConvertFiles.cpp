@@ -9,10 +9,9 @@
 
 namespace tevo::convert {
 
-std::string TConverter::Resolve(const std::string& name, const TFile& from) const {
+std::string TConverter::Resolve(const std::string& name) const {
   std::vector<std::string> places = {o_.WorkDir};
   for (const auto& dir : o_.IncludeDirs) places.push_back(platform::ResolveAgainst(o_.WorkDir, dir));
-  if (o_.From == TDialect::Gas) places.push_back(fs::path(from.Path).parent_path().string());
   if (o_.From == TDialect::Z80asm) places.push_back("/usr/share/z80asm");
   for (const auto& p : places) {
     const std::string full = platform::ResolveAgainst(p, name);
@@ -127,7 +126,7 @@ bool TConverter::Gather(std::ostream& err) {
       std::string name;
       size_t a, b;
       if (FileDirective(line, binary, name, a, b)) {
-        const std::string path = Resolve(name, files_[f]);
+        const std::string path = Resolve(name);
         if (path.empty()) {
           Refuse(f, n, "the file \"" + name + "\" is not found");
           continue;

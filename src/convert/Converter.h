@@ -73,9 +73,8 @@ class TConverter {
   std::string MainFolder() const { return fs::path(files_[0].Path).parent_path().string(); }
 
   // Where the other assembler finds a file: relative to the folder it runs
-  // in, then in the include folders; GNU as also looks next to the file that
-  // names it.
-  std::string Resolve(const std::string& name, const TFile& from) const;
+  // in (never next to the file that names it), then in the include folders.
+  std::string Resolve(const std::string& name) const;
 
   // The file's place in the output folder: its path from the main file's
   // folder, with every ".." step written as "_up".
