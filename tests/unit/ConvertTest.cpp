@@ -271,6 +271,32 @@ TEST(Convert, RefusesWhatItCannotConvertSafely) {
   }
 }
 
+// Files are found from the folder the other assembler runs in (not next to
+// the file naming them) and placed relative to the main file, a ".." step
+// as "_up"; each is written once however often it is named.
+TEST(Convert, FilesAreFoundAsTheOtherAssemblerFindsThem) {
+  test::TTempDir work;
+  work.Write("src/game.asm", " ORG 8000h\n INCLUDE \"lib/util.asm\"\n INCBIN gfx/s.bin\n INCLUDE lib/util.asm\n");
+  work.Write("lib/util.asm", " DB 1\n INCLUDE 'lib/more.asm'\n");
+  work.Write("lib/more.asm", " DB 2\n");
+  work.Write("src/lib/more.asm", " DB 3\n");  // next to the file naming it: not this one
+  work.Write("gfx/s.bin", std::string("\x00\xFF\x7F", 3));
+  std::string peer;
+  ASSERT_TRUE(PeerBytes(TDialectCase{"pasmo", "src/game.asm", {}}, work.Path(), peer));
+  std::string out, err;
+  ASSERT_EQ(Convert({"--from", "pasmo", "-o", "out", "src/game.asm"}, work.Path(), out, err), 0) << out << err;
+  TFiles converted = test::ReadTree(work.Path() + "/out");
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : converted) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"_up/gfx/s.bin", "_up/lib/more.asm", "_up/lib/util.asm", "game.asm"}));
+  converted["build.asm"] = " INCLUDE \"game.asm\"\n OUTPUT_BIN \"prog.bin\", $8000, $ - $8000\n";
+  test::TRunOptions o;
+  o.Args = {"build.asm"};
+  const auto built = test::RunTevo(converted, o);
+  ASSERT_TRUE(built.Written.count("prog.bin")) << built.Err;
+  EXPECT_TRUE(test::BytesEq(peer, built.Written.at("prog.bin")));
+}
+
 // A name tevo reserves gets a new one that is no keyword, none of tevo's own
 // names and no other name of the program, the same wherever it is used.
 TEST(Convert, RenamesNamesTevoReserves) {
