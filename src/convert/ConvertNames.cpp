@@ -66,7 +66,11 @@ void TConverter::Collect() {
         inMacro_ = name;
         continue;
       }
-      if (d == "REPT") blocks.push_back("R");
+      if (d == "REPT") {
+        blocks.push_back("R");
+        const auto ops = Operands(s.T, static_cast<size_t>(s.Op) + 1);
+        if (ops.size() == 2 && ops[1].second == ops[1].first + 1) Define(s.T[ops[1].first].Bytes);
+      }
       if (d == "ENDM" && !blocks.empty()) {
         if (blocks.back() == "M") inMacro_.clear();
         blocks.pop_back();

@@ -260,8 +260,12 @@ std::string TConverter::ConvertLine(size_t f, size_t n, const std::string& line,
   if (d == "REPT") {
     const auto ops = Operands(s.T, args);
     blocks.push_back({TBlock::Refused, ""});
-    if (ops.size() != 1) return Refuse(f, n, "REPT with a loop variable"), line;
+    // pasmo's loop variable counts from 0 by 1 as tevo's does; another start or step does not.
+    if (ops.size() > 2) return Refuse(f, n, "REPT with a start or a step for its variable"), line;
+    if (ops.size() == 2 && (ops[1].second != ops[1].first + 1 || s.T[ops[1].first].Kind != TTokKind::Ident))
+      return Refuse(f, n, "REPT with a loop variable that is no name"), line;
     if (!Expr(s, ops[0], Env(), operands, why)) return Refuse(f, n, why), line;
+    if (ops.size() == 2) operands += ", " + NameFor(s.T[ops[1].first].Bytes);
     blocks.back().K = TBlock::Rept;
     Count("REPT blocks written as LOOP ... LEND");
     return Compose(src, s, label, "LOOP", operands);

@@ -180,13 +180,13 @@ TEST(Convert, ReportsEachKindOfChange) {
   ASSERT_EQ(Convert({"--from", "pasmo", "-D", "FLAG=3", "-o", "out", "main.asm"}, work.Path(), out, err), 0);
   EXPECT_TRUE(test::TextEq(
       "tevo-convert: main.asm from pasmo to \"out\": 2 source files, 1 binary file\n"
-      "  6 names that tevo reserves renamed: ent -> ent_, exp -> exp_, int -> int_, loop -> loop__, "
+      "  7 names that tevo reserves renamed: cos -> cos_, ent -> ent_, exp -> exp_, int -> int_, loop -> loop__, "
       "sin -> sin_, step -> step_ (a macro parameter)\n"
       "  3 && and || written with tevo's ! and bitwise operators\n"
       "  2 '..' texts in data written in double quotes\n"
       "  1 INCBIN written as IMPORT_BIN\n"
       "  1 LOCAL in macros dropped (tevo's macro labels are local to each expansion)\n"
-      "  1 REPT blocks written as LOOP ... LEND\n"
+      "  2 REPT blocks written as LOOP ... LEND\n"
       "  2 complements (NOT, ~) written as INV\n"
       "  1 defines given with -D written as EQU\n"
       "  2 dotted and other names tevo reads otherwise, renamed\n"
@@ -227,9 +227,9 @@ TEST(Convert, RefusesWhatItCannotConvertSafely) {
        "main.asm:1: cannot convert: the pasmo directive IRP\n"
        "main.asm:4: cannot convert: a text of 3 characters inside an expression: 'abc'\n"
        "main.asm:5: cannot convert: LOCAL outside a macro (tevo has no labels local to a block)\n"},
-      {"pasmo", " INCLUDE \"nothere.asm\"\n REPT 2, i\n ENDM\n INCLUDE \"part.asm\"\n DB 1\n",
+      {"pasmo", " INCLUDE \"nothere.asm\"\n REPT 2, i, 1\n ENDM\n INCLUDE \"part.asm\"\n DB 1\n",
        "main.asm:1: cannot convert: the file \"nothere.asm\" is not found\n"
-       "main.asm:2: cannot convert: REPT with a loop variable\n"
+       "main.asm:2: cannot convert: REPT with a start or a step for its variable\n"
        "part.asm:2: cannot convert: END in an included file (pasmo ends the whole program there, tevo only that "
        "file)\n"},
       {"z80asm", " db ?here\n seek 4\n",

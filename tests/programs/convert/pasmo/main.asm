@@ -99,4 +99,7 @@ int     EQU exp*2
         REPT 3
         NOP
         ENDM
+        REPT 4, cos
+        DB cos*3
+        ENDM
         END
