@@ -60,12 +60,24 @@ void RunLoop(TAssembler& ctx, const std::string& firstSource) {
 
 int ProgramEntry(TAssembler& ctx, const std::vector<std::string>& args) {
   ctx.ExitCode = 1;
-  if (args.empty()) {
+  const auto usage = [&ctx] {
     ctx.Msg.WriteOut("Tevo (command line) Z80 assembler... Version 4.14 9 Oct 2024");
     ctx.Msg.WriteOut("Usage: Tevo expects only one parameter - the first source file");
     ctx.Msg.WriteOut("e.g. \"tevo test.asm\"");
+  };
+  if (args.empty()) {
+    usage();
     ctx.Msg.WriteErr("No file specified");
     return 1;
+  }
+  // Asked for, the usage lines and the version are an answer, not a failure.
+  if (args[0] == "--help") {
+    usage();
+    return 0;
+  }
+  if (args[0] == "--version") {
+    ctx.Msg.WriteOut("Tevo (command line) Z80 assembler... Version 4.14 9 Oct 2024");
+    return 0;
   }
   const std::string& first = args[0];
   if (!platform::FileReadable(platform::ResolveAgainst(ctx.WorkDir, first))) {

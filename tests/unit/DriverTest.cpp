@@ -30,6 +30,29 @@ TEST(ProgramEntry, NoArgumentPrintsUsage) {
   EXPECT_TRUE(TextEq("No file specified\n", r.Err));
 }
 
+TEST(ProgramEntry, HelpAndVersionAnswerOnStandardOutput) {
+  const std::string version = "Tevo (command line) Z80 assembler... Version 4.14 9 Oct 2024\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"--help", version + "Usage: Tevo expects only one parameter - the first source file\n"
+                           "e.g. \"tevo test.asm\"\n"},
+      {"--version", version},
+  };
+  for (const auto& [arg, out] : cases) {
+    TRunOptions o;
+    o.Args = {arg, "main.asm"};
+    auto r = RunSource("", o);
+    EXPECT_EQ(r.ExitCode, 0) << arg;
+    EXPECT_TRUE(TextEq(out, r.Out)) << arg;
+    EXPECT_EQ(r.Err, "") << arg;
+  }
+  // Any other option-like word is still a file name.
+  TRunOptions o;
+  o.Args = {"--helper"};
+  auto r = RunSource("", o);
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_TRUE(TextEq(" Source file \"--helper\" not found\n", r.Err));
+}
+
 TEST(ProgramEntry, MissingFileIsNamedAsTyped) {
   for (std::string name : {"mian.asm", "sub\\x y.asm", "caf\xE9.asm", "", "."}) {
     TRunOptions o;
