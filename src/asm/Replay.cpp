@@ -305,7 +305,8 @@ TStatementReplay::TSourceRecords& TStatementReplay::NewSourceRecords(const TSour
   current_ = sources_.back().get();
   current_->Lines = lines;
   const size_t count = lines->size() + 1;
-  current_->Records = std::make_unique<TLineRecord[]>(count);
+  current_->Records.reset(static_cast<TLineRecord*>(std::calloc(count, sizeof(TLineRecord))));
+  if (!current_->Records) throw std::bad_alloc();
   // Room for the parts of a typical program's lines, reserved at once: room
   // never written costs nothing, and the pools are not copied while they fill.
   const size_t n = lines->size();
@@ -484,7 +485,7 @@ bool TStatementReplay::FinishRecording() {
     }
     for (int k = t.ReadsBegin; k < t.ReadsEnd; ++k) inSlot |= uint32_t{1} << k;
     ++nKept;
-    nKeptOps += t.End - t.Begin;
+    if (!IsLone(t)) nKeptOps += t.End - t.Begin;
   }
   int nPins = 0;
   for (int i = 0; i < nReads_; ++i)
@@ -553,13 +554,14 @@ bool TStatementReplay::FinishRecording() {
       if (t.NMarked == 0) continue;
       TKeptProgram& k = *kept++;
       k.FirstOp = op;
-      k.NOps = static_cast<uint8_t>(t.End - t.Begin);
+      k.Lone = IsLone(t) ? lineOps_[t.Begin].Sym : nullptr;
+      k.NOps = k.Lone ? 0 : static_cast<uint8_t>(t.End - t.Begin);
       k.NMarked = t.NMarked;
       std::memcpy(k.MarkIndex, t.MarkIndex, sizeof k.MarkIndex);
       std::memcpy(k.MarkPart, t.MarkPart, sizeof k.MarkPart);
       k.Lo = t.Lo;
       k.Hi = t.Hi;
-      std::copy(lineOps_ + t.Begin, lineOps_ + t.End, ops_.begin() + op);
+      std::copy(lineOps_ + t.Begin, lineOps_ + t.Begin + k.NOps, ops_.begin() + op);
       op += k.NOps;
     }
   }
@@ -651,7 +653,14 @@ bool TStatementReplay::Replay(TLineRecord& r) {
     for (int i = 0; i < parts->NPrograms; ++i) {
       const TKeptProgram& k = kept[i];
       int32_t v;
-      if (!RunProgram(ops_.data() + k.FirstOp, k.NOps, v, syms, &nSyms) || v < k.Lo || v > k.Hi) return false;
+      if (k.Lone) {
+        if (!HoldsInteger(k.Lone)) return false;
+        v = k.Lone->Val.Int;
+        syms[nSyms++] = k.Lone;
+      } else if (!RunProgram(ops_.data() + k.FirstOp, k.NOps, v, syms, &nSyms)) {
+        return false;
+      }
+      if (v < k.Lo || v > k.Hi) return false;
       for (int m = 0; m < k.NMarked; ++m)
         bytes[k.MarkIndex[m]] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k.MarkPart[m]));
     }

@@ -31,9 +31,11 @@
 // reads, bytes, relative jumps and kept programs.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "driver/Sources.h"
@@ -115,21 +117,27 @@ class TStatementReplay final : public IStatementRecorder {
   };
 
   static constexpr int kInlineBytes = 3;
-  // One per source line; Statements == 0: no record.
+  // One per source line; Statements == 0: no record. All zero is "none":
+  // a source's records come from zeroed memory (calloc), so the pages of
+  // lines never reached are never written.
   struct TLineRecord {
-    uint32_t Parts = 0;             // its TLineParts in parts_; 0: none
-    uint8_t Bytes[kInlineBytes] = {};  // its bytes, when it has no parts
-    uint8_t NextDelta = 0;          // lines from this one to the next one read
-    uint32_t LastLPos : 12 = 0;     // the lexer's LastLPos after the line
-    uint32_t SepPos : 12 = 0;       // the column after its last separator; 0: none
-    uint32_t Statements : 4 = 0;
-    uint32_t Misses : 4 = 0;        // replays refused; at the limit the line is no longer recorded
-    uint8_t NBytes = 0;
-    uint8_t Settings = 0;
-    uint8_t Flags = 0;
-    bool Writable = false;          // its bytes went to writable cells
+    uint32_t Parts;                // its TLineParts in parts_; 0: none
+    uint8_t Bytes[kInlineBytes];   // its bytes, when it has no parts
+    uint8_t NextDelta;             // lines from this one to the next one read
+    uint32_t LastLPos : 12;        // the lexer's LastLPos after the line
+    uint32_t SepPos : 12;          // the column after its last separator; 0: none
+    uint32_t Statements : 4;
+    uint32_t Misses : 4;           // replays refused; at the limit the line is no longer recorded
+    uint8_t NBytes;
+    uint8_t Settings;
+    uint8_t Flags;
+    bool Writable;                 // its bytes went to writable cells
   };
   static_assert(sizeof(TLineRecord) == 16, "a record for every line: kept small");
+  static_assert(std::is_trivial_v<TLineRecord>, "made by calloc");
+  struct TFree {
+    void operator()(void* p) const { std::free(p); }
+  };
   static constexpr int32_t kMaxColumn = 0xFFF;  // of LastLPos and SepPos
   enum : uint8_t {
     kHasLabel = 1, kSetsMain = 2, kReadsPC = 4, kRelative = 8, kHasSlots = 16,
@@ -162,6 +170,7 @@ class TStatementReplay final : public IStatementRecorder {
   // A kept program: its value worked out again, checked against the range
   // and put into the marked bytes (index among the line's bytes, byte part).
   struct TKeptProgram {
+    TRec* Lone = nullptr;  // a program that is one symbol: the symbol (and no operations)
     uint32_t FirstOp = 0;  // in ops_
     uint8_t NOps = 0;
     uint8_t NMarked = 0;
@@ -181,7 +190,7 @@ class TStatementReplay final : public IStatementRecorder {
   };
   struct TSourceRecords {
     const TSourceLines* Lines = nullptr;
-    std::unique_ptr<TLineRecord[]> Records;  // by line number (1-based)
+    std::unique_ptr<TLineRecord[], TFree> Records;  // by line number (1-based)
   };
 
   bool ReplayLine(TLineRecord& r) { return r.Statements != 0 && Replay(r); }
@@ -301,6 +310,8 @@ class TStatementReplay final : public IStatementRecorder {
     uint8_t MarkPart[kMaxSlotBytes] = {};
   };
   TSlot slots_[kMaxSlots];
+  // A program of one symbol is kept as that symbol.
+  bool IsLone(const TSlot& t) const { return t.End - t.Begin == 1 && lineOps_[t.Begin].Op == TIntOp::Symbol; }
   int nSlots_ = 0;
   int8_t lastSlot_ = -1;
   bool progOpen_ = false;

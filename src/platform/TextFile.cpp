@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace tevo::platform {
 
@@ -134,23 +135,33 @@ int OpenForReading(const std::string& path) {
   return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-// Reads the open file into bytes: in one allocation when its size is known,
-// and on until the end either way (a file under /proc reports no size).
+// Reads the open file into bytes: straight into one allocation when its size
+// is known, and on until the end either way (a file under /proc reports no
+// size, and a file may grow while it is read): what comes past the room is
+// read through a buffer, so the text is not moved only to find the end.
 bool ReadOpenFile(int fd, std::string& bytes) {
   bytes.clear();
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  constexpr size_t kPiece = size_t{1} << 16;
-  for (;;) {
-    const size_t have = bytes.size();
-    const size_t room = bytes.capacity() - have;
-    const size_t piece = room > 0 ? room : kPiece;
-    bytes.resize(have + piece);
+  auto readSome = [fd](char* p, size_t n) {
     ssize_t got;
     do {
-      got = ::read(fd, bytes.data() + have, piece);
+      got = ::read(fd, p, n);
     } while (got < 0 && errno == EINTR);
-    bytes.resize(have + static_cast<size_t>(got > 0 ? got : 0));
+    return got;
+  };
+  for (;;) {
+    const size_t have = bytes.size(), room = bytes.capacity() - have;
+    ssize_t got;
+    if (room > 0) {
+      bytes.resize(have + room);
+      got = readSome(bytes.data() + have, room);
+      bytes.resize(have + static_cast<size_t>(got > 0 ? got : 0));
+    } else {
+      char buf[1 << 16];
+      got = readSome(buf, sizeof buf);
+      if (got > 0) bytes.append(buf, static_cast<size_t>(got));
+    }
     if (got <= 0) return got == 0;
   }
 }

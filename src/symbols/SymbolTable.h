@@ -186,21 +186,25 @@ class TSymbolTable {
 
   TAssembler& ctx_;
   // Lookups go through an open-addressing index on the full hash: a probe
-  // compares hashes in the index, not in the records.
-  // The name length sits in the slot too, so a probe touches the record only
-  // when both hash and length match.
+  // compares hashes in the index and touches a record only when its hash
+  // matches. A slot names its record by number (the order records were
+  // made in), so it takes eight bytes: a large program's index stays half
+  // the size, and more of it in the cache.
   struct TSlot {
     int32_t CRC;
-    int32_t Len;
-    pTRec Rec;
+    uint32_t Number;  // the record's, plus one; 0: a free slot
   };
+  pTRec RecordAt(uint32_t number) const {
+    const uint32_t n = number - 1;
+    return blocks_[n / kBlockRecords].get() + n % kBlockRecords;
+  }
   // All-zero slots are free, so a fresh allocation is an empty index; there
   // is always one (made with the table).
   std::vector<TSlot> index_;
   size_t indexMask_ = 0;  // its size less one (a power of two)
   static constexpr size_t kFirstIndex = 1024;
   void NewIndex(size_t slots);
-  void IndexInsert(pTRec p);
+  void IndexInsert(pTRec p, uint32_t number);
   void IndexPlace(const TSlot& slot);
   int32_t aliasCount_ = 0;
   uint64_t lookups_ = 0;
