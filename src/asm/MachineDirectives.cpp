@@ -92,7 +92,10 @@ void TMachine::EmulateSpectrum(const std::vector<std::string>& names) {
     if (!KnownModelName(n)) {
       // An unknown name means the 48K, which a misspelt name rarely wants.
       std::string known;
-      for (const TModelName& e : kModelNames) known += (known.empty() ? "" : ", ") + std::string(e.Name);
+      for (const TModelName& e : kModelNames) {
+        if (!known.empty()) known += ", ";
+        known += e.Name;
+      }
       ctx_.Msg.Warning(ctx_.Pass.StatementLine,
                        "unknown machine \"" + n + "\" is taken as the 48K; the known names are " + known);
     }
