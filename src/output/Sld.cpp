@@ -110,7 +110,7 @@ struct TPlace {
 class TSldBuilder {
  public:
   explicit TSldBuilder(const TWriterEnv& env) : env_(env), image_(env.Image()), model_(ModelOf(env.MachineModel())) {
-    const std::string folder = env.FirstSourceFolder();
+    const std::string folder = env.OutputPath(env.FirstSourceFolder());
     base_ = folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
     SetUpWindows();
   }
@@ -189,26 +189,40 @@ class TSldBuilder {
     while (i < end) {
       const int32_t s = image_.CellSource(i), l = image_.CellLine(i);
       uint32_t runEnd = i + 1;
-      while (runEnd < end && image_.CellSource(runEnd) == s && image_.CellLine(runEnd) == l) ++runEnd;
-      if (s >= 0 && l > 0) Run(w, i, runEnd, s, l);
+      while (runEnd < end && SameStatement(runEnd, s, l)) ++runEnd;
+      if (s >= 0 && l > 0) {
+        // An instruction of the window before may end in this one (a Next
+        // page follows the page before it in the image).
+        const bool carried = i == w.Base && carry_.Source == s && carry_.Line == l && carry_.At > i && carry_.At - i < 4;
+        Run(w, i, carried ? carry_.At : i, runEnd, s, l);
+      }
       i = runEnd;
     }
   }
 
-  void Run(const TWindow& w, uint32_t from, uint32_t to, int32_t s, int32_t l) {
-    const TPlace first{w.Page, w.Address + static_cast<int32_t>(from - w.Base)};
-    if (!wanted_.empty()) lineStarts_[s].emplace(l, first);
-    for (uint32_t j = from; j < to;) {
+  bool SameStatement(uint32_t i, int32_t s, int32_t l) const {
+    return image_.CellSource(i) == s && image_.CellLine(i) == l;
+  }
+
+  void Run(const TWindow& w, uint32_t first, uint32_t from, uint32_t to, int32_t s, int32_t l) {
+    if (!wanted_.empty()) lineStarts_[s].emplace(l, TPlace{w.Page, w.Address + static_cast<int32_t>(first - w.Base)});
+    uint32_t j = from;
+    while (j < to) {
       Record(s, l, TPlace{w.Page, w.Address + static_cast<int32_t>(j - w.Base)}, -1, 'T', "");
       if (image_.CellCode(j)) {
+        // The instruction's bytes, also past the window's end.
         uint8_t b[4];
-        const int n = static_cast<int>(std::min<uint32_t>(4, to - j));
-        for (int k = 0; k < n; ++k) b[k] = image_.CellValue(j + k);
+        int n = 0;
+        while (n < 4 && SameStatement(j + n, s, l)) {
+          b[n] = image_.CellValue(j + n);
+          ++n;
+        }
         j += static_cast<uint32_t>(Z80InstructionLength(b, n));
       } else {
         while (j < to && !image_.CellCode(j)) ++j;
       }
     }
+    carry_ = {j, s, l};
   }
 
   void Labels() {
@@ -299,7 +313,7 @@ class TSldBuilder {
   std::string FileField(int32_t s) const {
     const TSource* src = env_.Source(s);
     if (!src) return std::string();
-    const std::string& name = src->FileName;
+    const std::string name = env_.OutputPath(src->FileName);
     if (!base_.empty() && name.size() > base_.size() && name.compare(0, base_.size(), base_) == 0)
       return name.substr(base_.size());
     return name;
@@ -333,6 +347,10 @@ class TSldBuilder {
   std::vector<TComment> wanted_;
   std::map<int32_t, std::map<int32_t, TPlace>> lineStarts_;  // first place of each line, when comments need it
   std::string out_;
+  struct {
+    uint32_t At = 0;
+    int32_t Source = -1, Line = 0;
+  } carry_;  // where the last run's decoding stopped
 };
 
 }  // namespace
