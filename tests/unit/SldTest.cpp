@@ -189,6 +189,9 @@ TEST_P(SldModels, EveryRunAndLabelMapsBack) {
     EXPECT_EQ(CellOfPlace(c.Kind, label.At.Page, label.At.Value), CellOfValue(c.Kind, s->second, c.NextMap))
         << label.Name << " at page " << label.At.Page << " address " << label.At.Value;
     EXPECT_LT(label.At.Value, 0x10000) << label.Name;
+    // Every label here stands on code or data: the debugger finds that
+    // statement's trace at the label's page and address.
+    EXPECT_TRUE(sld.FirstTrace.count({label.At.Page, label.At.Value})) << label.Name << " names no traced address";
   }
   for (const auto& [name, value] : symbols) EXPECT_TRUE(named.count(name)) << name << " has no label record";
   for (const char* name : {"MAXLEN", "start", "twice[000000].again", "twice[000001].again", "incsub", "incret", "subr", "subr.lp",
