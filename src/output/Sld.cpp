@@ -193,7 +193,8 @@ class TSldBuilder {
       if (s >= 0 && l > 0) {
         // An instruction of the window before may end in this one (a Next
         // page follows the page before it in the image).
-        const bool carried = i == w.Base && carry_.Source == s && carry_.Line == l && carry_.At > i && carry_.At - i < 4;
+        const bool carried =
+            i == w.Base && carry_.Source == s && carry_.Line == l && carry_.At > i && carry_.At - i < 4;
         Run(w, i, carried ? carry_.At : i, runEnd, s, l);
       }
       i = runEnd;
@@ -272,7 +273,9 @@ class TSldBuilder {
   }
 
   static bool HasWord(std::string_view t, std::string_view w) {
-    auto isName = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
+    auto isName = [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
     for (size_t k = t.find(w); k != std::string_view::npos; k = t.find(w, k + 1)) {
       const size_t e = k + w.size();
       if ((k == 0 || !isName(t[k - 1])) && (e == t.size() || !isName(t[e]))) return true;

@@ -194,8 +194,8 @@ TEST_P(SldModels, EveryRunAndLabelMapsBack) {
     EXPECT_TRUE(sld.FirstTrace.count({label.At.Page, label.At.Value})) << label.Name << " names no traced address";
   }
   for (const auto& [name, value] : symbols) EXPECT_TRUE(named.count(name)) << name << " has no label record";
-  for (const char* name : {"MAXLEN", "start", "twice[000000].again", "twice[000001].again", "incsub", "incret", "subr", "subr.lp",
-                           "tail", "tail.loc", "buffer"})
+  for (const char* name : {"MAXLEN", "start", "twice[000000].again", "twice[000001].again", "incsub", "incret",
+                           "subr", "subr.lp", "tail", "tail.loc", "buffer"})
     EXPECT_TRUE(named.count(name)) << name;
   for (const test::TSldLabel& label : sld.Labels) {
     if (label.Name == "MAXLEN") EXPECT_TRUE(label.Has("+equ") && label.Has("+used"));
@@ -229,7 +229,8 @@ TEST_P(SldModels, EveryRunAndLabelMapsBack) {
 INSTANTIATE_TEST_SUITE_P(
     Sld, SldModels,
     ::testing::Values(
-        TModelCase{"ZX48", "48K", kZX48, kZ48, 0x8000, "        ORG $6000\nlowpart: ld a,1\n", {-1, -1, -1, -1, -1, -1, -1, -1},
+        TModelCase{"ZX48", "48K", kZX48, kZ48, 0x8000, "        ORG $6000\nlowpart: ld a,1\n",
+                   {-1, -1, -1, -1, -1, -1, -1, -1},
                    {{"start", 2, 0x8000}, {"lowpart", 1, 0x6000}}},
         TModelCase{"ZX128", "128K", kZX128, kZ128, 0x8000,
                    "        ORG $10000 + 3 * $4000\nfar3:   ld a,3 : ret\n"
@@ -242,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "        ZXNEXTMAP -1,-1,-1,-1,-1,-1,50,51\n        ORG $C000\nhipart: ld a,50 : nextreg 7,2\n",
                    {-1, -1, -1, -1, -1, -1, 50, 51},
                    {{"start", 11, 0x6000}, {"far", 40, 0xC000}, {"hipart", 50, 0xC000}}},
-        TModelCase{"CPM", "CPM", kFlat, kZ64, 0x100, "        ORG $12345\nfar:    ld a,1\n", {-1, -1, -1, -1, -1, -1, -1, -1},
+        TModelCase{"CPM", "CPM", kFlat, kZ64, 0x100, "        ORG $12345\nfar:    ld a,1\n",
+                   {-1, -1, -1, -1, -1, -1, -1, -1},
                    {{"start", 0, 0x100}, {"far", 1, 0x2345}}},
         TModelCase{"CPC", "CPC", kFlat, kZ64, 0x4000, "", {-1, -1, -1, -1, -1, -1, -1, -1}, {{"start", 0, 0x4000}}}),
     [](const ::testing::TestParamInfo<TModelCase>& i) { return std::string(i.param.Name); });
@@ -269,6 +271,27 @@ TEST(Sld, SmallProgramExactly) {
       "main.asm|3||0|2|32768|L|,go,,+used\r\n"
       "main.asm|3||0|2|32768|K|; LOGPOINT a is ${A}\r\n",
       r.Written.at("main.sld")));
+}
+
+// Run from another folder: the file lands beside the first source and
+// names the sources relative to it; a name that is no text is refused.
+TEST(Sld, NamesRelativeToTheFirstSource) {
+  test::TRunOptions o;
+  o.Args = {"src/main.asm"};
+  const test::TRunResult r = test::RunTevo(
+      {{"src/main.asm", "        ORG $8000\n        include \"part.asm\"\n        OUTPUT_SLD \"out/main.sld\"\n"},
+       {"src/part.asm", "        nop\n"}},
+      o);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  ASSERT_TRUE(r.Written.count("src/out/main.sld"));
+  const TSld sld = test::ReadSld(r.Written.at("src/out/main.sld"));
+  ASSERT_EQ(sld.Error, "");
+  ASSERT_EQ(sld.Traces.size(), 1u);
+  EXPECT_EQ(sld.Traces[0].File, "part.asm");
+
+  const test::TRunResult bad = test::RunSource("        OUTPUT_SLD 5\n        nop\n");
+  EXPECT_EQ(bad.ExitCode, 1);
+  EXPECT_NE(test::ErrorLines(bad).find("main.asm:    1  : error: Syntax Error"), std::string::npos) << bad.Err;
 }
 
 // The instruction starts inside a line come from the instruction lengths:
