@@ -76,6 +76,9 @@ void VerOzu::OutputDirective(TToken t) {
     case tOUTPUT_LIST: OutputListOrSym(false); return;
     case tEXPORT_SYM: OutputListOrSym(true); return;
     case tOUTPUT_MAP: OutputMap(); return;
+    case tOUTPUT_SLD:
+      if (ReadFileName(name)) od.OutputSld(name);
+      return;
     case tOUTPUT_TEXT: OutputText(); return;
     case tOUTPUT_QUELLIX: OutputQuellix(); return;
     case tOUTPUT_NEX: OutputNex(); return;

@@ -149,7 +149,7 @@ void VerOzu::Dispatch(TToken t) {
     case tOUTPUT_SNA: case tOUTPUT_SREC: case tOUTPUT_SZX: case tOUTPUT_TAP: case tOUTPUT_TAP_AUTO:
     case tOUTPUT_TAP_BLOCK: case tOUTPUT_TEXT: case tOUTPUT_TZX: case tOUTPUT_TZX_AUTO:
     case tOUTPUT_TZX_BLOCK: case tOUTPUT_UNIT: case tOUTPUT_Z80: case tEXPORT_SYM: case tTEVOINVOKE:
-    case tTEVOCOPYFILE: case tTEVOMOVEFILE: case tTEVODELETEFILE: case tOUTPUT_NEX:
+    case tTEVOCOPYFILE: case tTEVOMOVEFILE: case tTEVODELETEFILE: case tOUTPUT_NEX: case tOUTPUT_SLD:
       OutputDirective(t);
       return;
 

@@ -384,6 +384,7 @@ void VerOzu::Assignment(bool bEqu) {
   if (bEqu && v.Sort == erInteger) {
     if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteDefine(p, v.Int, false);
     ctx_.Symbols.DefineAddress(p, v.Int);
+    p->bEqu = true;
   } else {
     if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
     ctx_.Symbols.AssignValue(p, v, bEqu);

@@ -7,6 +7,7 @@
 #include "output/Dispatcher.h"
 #include "output/FileOperations.h"
 #include "output/NEX.h"
+#include "output/Sld.h"
 #include "output/Snapshots.h"
 #include "output/Tape.h"
 #include "platform/Clock.h"
@@ -30,6 +31,7 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   RegisterSnapshotWriters(*dispatcher, WriterEnv);
   RegisterNexWriter(*dispatcher, WriterEnv);
   RegisterTapeWriters(*dispatcher, WriterEnv);
+  RegisterSldWriter(*dispatcher, WriterEnv);
   outputs_ = std::move(dispatcher);
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);

@@ -361,6 +361,7 @@ constexpr TSpelling kSpellings[] = {
     {tOUTPUT_MAP, {"OUTPUT_MAP"}},
     {tSLL, {"SLL"}},
     {tSL1, {"SL1"}},
+    {tOUTPUT_SLD, {"OUTPUT_SLD"}},
 };
 static_assert(sizeof kSpellings / sizeof kSpellings[0] == kTokenCount);
 

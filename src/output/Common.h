@@ -41,8 +41,9 @@ enum TFileKind : uint8_t {
   ftFileMove = 26,
   ftFileDelete = 27,
   ftNextMAP = 28,
+  ftSLD = 29,
 };
-constexpr int kFileKindCount = 29;
+constexpr int kFileKindCount = 30;
 
 // Kind of a NEX loading screen.
 enum TNEX_SCREEN_FILE : uint8_t {

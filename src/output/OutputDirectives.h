@@ -142,6 +142,8 @@ class TOutputDirectives {
   void ExportSym(const std::string& name, int32_t options);
   // OUTPUT_MAP: name [, width n].
   void OutputMap(const std::string& name, std::optional<int32_t> width);
+  // OUTPUT_SLD: name.
+  void OutputSld(const std::string& name) { Record(ftSLD, ResolveOutputName(name), false); }
   // OUTPUT_TEXT: name, then the text collected with AppendTextValue.
   void OutputText(const std::string& name, const std::string& text);
   // OUTPUT_QUELLIX: base (kBaseAddress), length (kLength) [, exec (kExecAddress)].

@@ -11,6 +11,10 @@ uint8_t TImageView::CellValue(uint32_t i) const { return m_.Image.CellValue(i); 
 bool TImageView::CellUsed(uint32_t i) const { return m_.Image.CellUsed(i); }
 int32_t TImageView::BankBase(int32_t n) const { return m_.BankBase(n); }
 uint32_t TImageView::PageBase(int32_t p) const { return m_.PageBase(p); }
+int32_t TImageView::CellSource(uint32_t i) const { return m_.Image.CellSource(i); }
+int32_t TImageView::CellLine(uint32_t i) const { return m_.Image.CellLine(i); }
+bool TImageView::CellCode(uint32_t i) const { return m_.Image.CellCode(i); }
+uint32_t TImageView::NextSlot(int32_t k) const { return m_.NextSlot(k); }
 
 std::string TImageView::Range(uint32_t start, uint32_t length) const {
   std::string bytes(length, '\0');
@@ -35,6 +39,14 @@ void TWriterEnv::ReportFailure(const std::string& text) const {
 std::string TWriterEnv::TimeString() const { return ctx_.TimeSource ? ctx_.TimeSource() : std::string(); }
 
 uint32_t TWriterEnv::RunSeed() const { return ctx_.Pass.RunSeed; }
+
+const TSource* TWriterEnv::Source(int32_t s) const {
+  if (s < 0 || s >= kFileTableSize) return nullptr;
+  const TSource& e = ctx_.Files.Entry(s);
+  return e.bHasText ? &e : nullptr;
+}
+std::string TWriterEnv::FirstSourceFolder() const { return ctx_.Files.FirstSourceFolder(); }
+const TRec* TWriterEnv::FirstSymbol() const { return ctx_.Symbols.FirstSymbol(); }
 
 void TWriterEnv::Error(int code, const std::string& text) const {
   ctx_.Msg.WriteErr(ctx_.Msg.Prefix(ctx_.Pass.StatementLine) + " : error: " + CodeText(code) + text);

@@ -15,6 +15,8 @@ class TAssembler;
 class TMachine;
 class IDriverSymbols;
 class TCpmDisks;
+struct TSource;
+struct TRec;
 
 // The memory image as the writers read it.
 class TImageView {
@@ -34,6 +36,14 @@ class TImageView {
   // Physical index of 8K page p of the machine's page table (the discard
   // cell for a page the model does not have).
   uint32_t PageBase(int32_t p) const;
+  // The statement that stored cell i: its source number (-1 for a cell never
+  // stored) and line, and whether an instruction stored it.
+  int32_t CellSource(uint32_t i) const;
+  int32_t CellLine(uint32_t i) const;
+  bool CellCode(uint32_t i) const;
+  // The physical index of 8K slot k (0..7) of the Next memory map as the
+  // run left it (the default map while it is off).
+  uint32_t NextSlot(int32_t k) const;
 
  private:
   const TMachine& m_;
@@ -65,6 +75,13 @@ class TWriterEnv {
   std::string TimeString() const;
   // The seed drawn from the clock at the start of the run.
   uint32_t RunSeed() const;
+  // Source number s of the run (the numbers cells carry), or nullptr when
+  // that entry holds no text.
+  const TSource* Source(int32_t s) const;
+  // The folder of the first source, where relative output names are placed.
+  std::string FirstSourceFolder() const;
+  // The symbol records in creation order (walk with AllSymbolsNext).
+  const TRec* FirstSymbol() const;
   // An error found while writing: printed as the message routines print
   // errors, counted, and the run's exit code becomes 1.
   void Error(int code, const std::string& text) const;

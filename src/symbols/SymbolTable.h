@@ -71,6 +71,7 @@ struct alignas(64) TRec {
   VarType Mode = T_Undef;
   bool bInternal = false;
   bool BeenRedefined = false;
+  bool bEqu = false;  // an integer given by EQU: a constant, not a place in memory
   int32_t LastPass = 0;
   int32_t RefCount = 0;
   int32_t Len = 0;
