@@ -198,7 +198,9 @@ TEST_P(SldModels, EveryRunAndLabelMapsBack) {
                            "subr", "subr.lp", "tail", "tail.loc", "buffer"})
     EXPECT_TRUE(named.count(name)) << name;
   for (const test::TSldLabel& label : sld.Labels) {
-    if (label.Name == "MAXLEN") EXPECT_TRUE(label.Has("+equ") && label.Has("+used"));
+    if (label.Name == "MAXLEN") {
+      EXPECT_TRUE(label.Has("+equ") && label.Has("+used"));
+    }
     if (label.Name == "incret") {
       // Inside a line: traced on its own, to that line.
       const auto t = sld.FirstTrace.find({label.At.Page, label.At.Value});
