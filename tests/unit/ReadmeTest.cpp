@@ -70,6 +70,47 @@ TEST(Readme, ReferenceNamesEveryDirective) {
     EXPECT_TRUE(NamedInCode(reference, name)) << name << " is missing from the README's directive reference";
 }
 
+// The anchor a heading gets on the project's web pages: lower case, blanks
+// as "-", other punctuation but "-" and "_" dropped.
+std::string Anchor(const std::string& heading) {
+  std::string out;
+  for (char c : heading) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '_' || c == '-') out += static_cast<char>(std::tolower(u));
+    else if (c == ' ') out += '-';
+  }
+  return out;
+}
+
+// Every "](#anchor)" link of the README leads to one of its headings (fenced
+// blocks are left out: a "#" line in them is no heading).
+TEST(Readme, EveryLinkInThePageLeadsToAHeading) {
+  const std::string text = Readme();
+  std::set<std::string> anchors;
+  bool inBlock = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos) eol = text.size();
+    const std::string l = text.substr(pos, eol - pos);
+    const size_t lead = l.find_first_not_of(' ');
+    if (lead != std::string::npos && l.compare(lead, 3, "```") == 0) inBlock = !inBlock;
+    const size_t hashes = l.find_first_not_of('#');
+    if (!inBlock && hashes > 0 && hashes != std::string::npos && l[hashes] == ' ')
+      anchors.insert(Anchor(l.substr(hashes + 1)));
+    pos = eol + 1;
+  }
+  int links = 0;
+  for (size_t at = text.find("](#"); at != std::string::npos; at = text.find("](#", at + 1)) {
+    const size_t end = text.find(')', at);
+    ASSERT_NE(end, std::string::npos);
+    ++links;
+    const std::string anchor = text.substr(at + 3, end - at - 3);
+    EXPECT_EQ(anchors.count(anchor), 1u) << "#" << anchor << " names no heading of README.md";
+  }
+  EXPECT_GT(links, 20);
+}
+
 struct TBlock {
   int Line;          // of the opening fence
   std::string Info;  // the word after the fence
