@@ -11,6 +11,7 @@
 
 #include "harness/Runner.h"
 #include "lexer/Tokens.h"
+#include "symbols/Predefined.h"
 
 namespace tevo {
 namespace {
@@ -68,6 +69,23 @@ TEST(Readme, ReferenceNamesEveryDirective) {
   ASSERT_GT(spellings.size(), 150u);  // the table was read
   for (const std::string& name : spellings)
     EXPECT_TRUE(NamedInCode(reference, name)) << name << " is missing from the README's directive reference";
+}
+
+// Every option symbol has a row in the option table, with its default.
+TEST(Readme, OptionTableGivesEveryOptionWithItsDefault) {
+  const std::string options = Section(Readme(), "### Option symbols");
+  ASSERT_FALSE(options.empty()) << "README.md has no \"### Option symbols\" section";
+  for (const TOptionInfo& o : kOptionInfo) {
+    const size_t at = options.find("`" + std::string(o.Name) + "`");
+    ASSERT_NE(at, std::string::npos) << o.Name << " is missing from the README's option table";
+    const size_t rowStart = options.rfind('\n', at) + 1;
+    const std::string row = options.substr(rowStart, options.find('\n', at) - rowStart);
+    // | names | default | effect |
+    const size_t first = row.find(" | ");
+    ASSERT_NE(first, std::string::npos) << row;
+    const size_t second = row.find(" |", first + 3);
+    EXPECT_EQ(row.substr(first + 3, second - first - 3), std::to_string(o.Default)) << row;
+  }
 }
 
 // The anchor a heading gets on the project's web pages: lower case, blanks
