@@ -349,7 +349,7 @@ TEST(Convert, ReadmeListsEveryReservedWord) {
   const std::string readme = test::ReadFile(std::string(TEVO_SOURCE_DIR) + "/README.md");
   const size_t head = readme.find("### Reserved words");
   ASSERT_NE(head, std::string::npos);
-  const size_t open = readme.find("```\n", head) + 4;
+  const size_t open = readme.find("```text\n", head) + 8;
   const size_t close = readme.find("```", open);
   std::set<std::string> listed, functionOnly, table, tableFunctionOnly;
   std::istringstream words(readme.substr(open, close - open));
