@@ -91,6 +91,11 @@ uint32_t TMachine::DefaultPageBase(int32_t model, int32_t p) {
   }
 }
 
+int32_t TMachine::TevoPage(int32_t n) const {
+  if (n < 0 || n >= 8) return 0;
+  return (ctx_.MachineModel == mmNext ? 0x40000 : 0x10000) + n * 0x4000;
+}
+
 void TMachine::SetUpMemoryMap() {
   const int32_t model = ctx_.MachineModel;
   const int32_t bankOrigin = model == mmNext ? 0x40000 : 0x10000;

@@ -167,7 +167,10 @@ class TMachine final : public IMemoryFunctions {
   // --- IMemoryFunctions ---
   int32_t SumMem(int32_t a, int32_t n) const override;
   int32_t XorMem(int32_t a, int32_t n) const override;
-  int32_t TevoPage(int32_t n) const override { return BankBase(n); }
+  // The bank's address under the model in force now, in every pass: the
+  // bank table itself is only set up when a final pass starts, and a value
+  // that changed then would move every label after an ORG TEVOPAGE(n).
+  int32_t TevoPage(int32_t n) const override;
   int32_t TevoMmu(int32_t n) override;
   int32_t TevoRom(int32_t n) const override;
 
