@@ -15,8 +15,6 @@
 namespace tevo {
 
 class TAssembler;
-class TOutputDispatcher;
-class TWriterEnv;
 
 // The integer settings, with their defaults: the one place these live.
 struct TCpmSettings {
@@ -126,8 +124,5 @@ class TCpmDisks {
   TCpmSettings settings_;
   bool bCreate_ = false;
 };
-
-// Installs the CP/M writer for OUTPUT_CPM entries.
-void RegisterCpmWriters(TOutputDispatcher& d, const TWriterEnv& env);
 
 }  // namespace tevo

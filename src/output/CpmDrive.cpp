@@ -9,7 +9,11 @@
 
 #include "driver/Assembler.h"
 #include "output/CpmDisk.h"
-#include "output/Dispatcher.h"
+#include "output/Formats.h"
+#include "output/OutputDirectives.h"
+#include "output/OutputOperands.h"
+#include "output/PlainFormats.h"
+#include "output/WriterEnv.h"
 #include "output/OutputFiles.h"
 #include "platform/BinaryFile.h"
 #include "platform/Paths.h"
@@ -291,9 +295,25 @@ bool TCpmDisks::ReadCpmFile(const std::string& cpmName, std::string& bytes, bool
   return size > 0;
 }
 
-void RegisterCpmWriters(TOutputDispatcher& d, const TWriterEnv& env) {
-  d.SetCpmWriter([&env](const TFILE_Def& e, const std::string& bytes) {
-    env.CpmDisks().WriteCpmFile(e.FileName, e.Param1, e.Length, bytes);
+namespace {
+
+// OUTPUT_CPM name, start, length; the user number is Tevo_cpm_user's value.
+void ReadCpm(TOutputOperands& in, TFileKind) {
+  std::string name;
+  int32_t start = 0, length = 0;
+  if (!in.Range(name, start, length)) return;
+  in.Directives().OutputCpm(name, start, length);
+}
+
+}  // namespace
+
+void RegisterCpmFormat(TFormatRegistry& r) {
+  const TWriterEnv* env = &r.Env();
+  r.Keyword(tOUTPUT_CPM, ftCPM, ReadCpm);
+  // A range too large to gather is handed on without bytes: the drive writes nothing.
+  r.Writer(ftCPM, [env](const TFILE_Def& e) {
+    const std::string bytes = e.Length > kPlainBufferSize ? std::string() : PlainRangeBytes(*env, e);
+    env->CpmDrive().WriteFile(e.FileName, e.Param1, e.Length, bytes);
   });
 }
 

@@ -2,8 +2,12 @@
 // recorded (resolved) ones; the failure lines quote them as recorded.
 #include "output/FileOperations.h"
 
+#include <optional>
+
 #include "output/Common.h"
-#include "output/Dispatcher.h"
+#include "output/Formats.h"
+#include "output/OutputDirectives.h"
+#include "output/OutputOperands.h"
 #include "output/WriterEnv.h"
 #include "platform/FileOps.h"
 #include "platform/Process.h"
@@ -38,11 +42,49 @@ std::string InvokeCommand(const TFILE_Def& e, const TWriterEnv& env) {
   return output;
 }
 
-void RegisterFileOperationWriters(TOutputDispatcher& d, const TWriterEnv& env) {
-  d.SetWriter(ftFileCopy, [&env](const TFILE_Def& e) { CopyOutputFile(e, env); });
-  d.SetWriter(ftFileMove, [&env](const TFILE_Def& e) { MoveOutputFile(e, env); });
-  d.SetWriter(ftFileDelete, [&env](const TFILE_Def& e) { DeleteOutputFile(e, env); });
-  d.SetWriter(ftInvoke, [&env](const TFILE_Def& e) { InvokeCommand(e, env); });
+namespace {
+
+// TEVOINVOKE command [, folder [, wait]]
+void ReadInvoke(TOutputOperands& in, TFileKind) {
+  std::string command;
+  if (!in.FileName(command)) return;
+  std::optional<std::string> folder;
+  std::optional<int32_t> wait;
+  if (in.More()) {
+    std::string f;
+    if (!in.FileName(f)) return;
+    folder = std::move(f);
+    if (in.More()) wait = in.Integer();
+  }
+  in.Directives().TevoInvoke(command, folder, wait);
+}
+
+// TEVOCOPYFILE / TEVOMOVEFILE source, destination; TEVODELETEFILE name.
+void ReadFileOperation(TOutputOperands& in, TFileKind kind) {
+  std::string source;
+  if (!in.FileName(source)) return;
+  if (kind == ftFileDelete) {
+    in.Directives().TevoDeleteFile(source);
+    return;
+  }
+  std::string destination;
+  if (!in.Comma() || !in.FileName(destination)) return;
+  in.Directives().TevoCopyOrMove(kind, source, destination);
+}
+
+}  // namespace
+
+void RegisterFileOperations(TFormatRegistry& r) {
+  const TWriterEnv* env = &r.Env();
+  r.Keyword(tTEVOCOPYFILE, ftFileCopy, ReadFileOperation);
+  r.Writer(ftFileCopy, [env](const TFILE_Def& e) { CopyOutputFile(e, *env); });
+  r.Keyword(tTEVOMOVEFILE, ftFileMove, ReadFileOperation);
+  r.Writer(ftFileMove, [env](const TFILE_Def& e) { MoveOutputFile(e, *env); });
+  r.Keyword(tTEVODELETEFILE, ftFileDelete, ReadFileOperation);
+  r.Writer(ftFileDelete, [env](const TFILE_Def& e) { DeleteOutputFile(e, *env); });
+  // Run after every other entry has been written (TOutputDispatcher::Dispatch).
+  r.Keyword(tTEVOINVOKE, ftInvoke, ReadInvoke);
+  r.Writer(ftInvoke, [env](const TFILE_Def& e) { InvokeCommand(e, *env); });
 }
 
 }  // namespace tevo

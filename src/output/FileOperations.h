@@ -20,7 +20,5 @@ void DeleteOutputFile(const TFILE_Def& e, const TWriterEnv& env);
 // (empty when not waiting).
 std::string InvokeCommand(const TFILE_Def& e, const TWriterEnv& env);
 
-// Installs the writers of ftFileCopy, ftFileMove, ftFileDelete and ftInvoke.
-void RegisterFileOperationWriters(TOutputDispatcher& d, const TWriterEnv& env);
 
 }  // namespace tevo

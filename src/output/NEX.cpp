@@ -3,7 +3,9 @@
 #include "output/NEX.h"
 
 #include "asm/MemoryImage.h"
-#include "output/Dispatcher.h"
+#include "output/Formats.h"
+#include "output/OutputDirectives.h"
+#include "output/OutputOperands.h"
 #include "output/SnapshotBytes.h"
 #include "platform/Bmp.h"
 #include "platform/FileBytes.h"
@@ -235,9 +237,42 @@ bool NexBytes(const TFILE_Def& e, const TWriterEnv& env, std::string& out) {
   return true;
 }
 
-void RegisterNexWriter(TOutputDispatcher& d, const TWriterEnv& env) {
-  const TWriterEnv* en = &env;
-  d.SetWriter(ftNex, [en](const TFILE_Def& e) {
+namespace {
+
+// name, sp, pc [, core [, bank [, bank delay [, loaded delay [, keep registers [, border]]]]]]
+void ReadNex(TOutputOperands& in, TFileKind) {
+  TNexOperands op;
+  if (!in.FileName(op.Name) || !in.Comma()) return;
+  op.SP = in.NonNegative(nn::kSP);
+  if (!in.Comma()) return;
+  op.PC = in.NonNegative(nn::kPC);
+  if (in.More()) {
+    std::string core;
+    if (!in.Text(core)) return;
+    op.Core = std::move(core);
+    if (in.More()) {
+      op.EntryBank = in.NonNegative(nn::kEntryBank);
+      if (in.More()) {
+        op.BankDelay = in.Integer();
+        if (in.More()) {
+          op.LoadedDelay = in.Integer();
+          if (in.More()) {
+            op.KeepRegisters = in.Integer();
+            if (in.More()) op.Border = in.Integer();
+          }
+        }
+      }
+    }
+  }
+  in.Directives().OutputNex(op);
+}
+
+}  // namespace
+
+void RegisterNexFormat(TFormatRegistry& r) {
+  const TWriterEnv* en = &r.Env();
+  r.Keyword(tOUTPUT_NEX, ftNex, ReadNex);
+  r.Writer(ftNex, [en](const TFILE_Def& e) {
     // OUTPUT_NEX records its entry in every pass; when the run never reached
     // a final pass the image is empty, and a good file must not be replaced.
     if (!en->FinalPass()) return;

@@ -11,7 +11,6 @@
 
 namespace tevo {
 
-class TOutputDispatcher;
 
 // A 9-bit palette entry (two bytes) from an 8-bit RRRGGGBB value, and from a
 // 24-bit colour.
@@ -20,7 +19,5 @@ void NexPaletteEntry24(uint8_t r, uint8_t g, uint8_t b, uint8_t out[2]);
 
 // The whole file; false (nothing to write) when the core text does not parse.
 bool NexBytes(const TFILE_Def& e, const TWriterEnv& env, std::string& bytes);
-
-void RegisterNexWriter(TOutputDispatcher& d, const TWriterEnv& env);
 
 }  // namespace tevo

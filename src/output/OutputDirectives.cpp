@@ -9,6 +9,7 @@
 
 #include "asm/Machine.h"
 #include "driver/Assembler.h"
+#include "output/OutputOperands.h"
 #include "platform/Paths.h"
 
 namespace tevo {
@@ -26,7 +27,34 @@ std::string ValueText(int32_t value) {
   return buf;
 }
 
+// The keyword half of the registration; writers belong to the dispatcher.
+class TKeywordRegistry final : public TFormatRegistry {
+ public:
+  TKeywordRegistry(const TWriterEnv& env, TOutputDirectives& od) : TFormatRegistry(env), od_(od) {}
+  void Keyword(TToken t, TFileKind kind, TOperandReader read) override { od_.SetKeyword(t, kind, read); }
+  void Writer(TFileKind, TEntryWriter) override {}
+
+ private:
+  TOutputDirectives& od_;
+};
+
 }  // namespace
+
+void TOutputDirectives::RegisterKeywords(const TWriterEnv& env) {
+  TKeywordRegistry r(env, *this);
+  RegisterOutputFormats(r);
+}
+
+void TOutputDirectives::SetKeyword(TToken t, TFileKind kind, TOperandReader read) {
+  if (t >= 0 && t < kTokenCount) keywords_[t] = {read, kind};
+}
+
+bool TOutputDirectives::Statement(TToken t) {
+  if (t < 0 || t >= kTokenCount || !keywords_[t].Read) return false;
+  TOutputOperands in(ctx_.Lexer, ctx_.Eval, ctx_.Msg, *this);
+  keywords_[t].Read(in, keywords_[t].Kind);
+  return true;
+}
 
 std::string TOutputDirectives::ResolveOutputName(const std::string& name) const {
   if (platform::NamePart(name) == name) return name;

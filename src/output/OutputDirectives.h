@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "expr/ExpRes.h"
+#include "lexer/Tokens.h"
 #include "output/Common.h"
+#include "output/Formats.h"
 
 namespace tevo {
 
@@ -84,6 +86,15 @@ struct TNexOperands {
 class TOutputDirectives {
  public:
   TOutputDirectives(TAssembler& ctx, TOutputTable& table) : ctx_(ctx), table_(table) {}
+
+  // --- The keywords ---
+  // Takes the keyword half of every format's registration (Formats.h).
+  void RegisterKeywords(const TWriterEnv& env);
+  // The one door from the statement loop: reads an output keyword's operands
+  // with its format's reader, which records the request. False for a keyword
+  // no format registered.
+  bool Statement(TToken t);
+  void SetKeyword(TToken t, TFileKind kind, TOperandReader read);
 
   // --- Shared operand rules ---
   // A name with a folder part ("\" or "/") is placed in the first source's
@@ -158,15 +169,22 @@ class TOutputDirectives {
   // OUTPUT_CON_PALETTE and OUTPUT_CON_SCREEN read nothing and do nothing.)
   void OutputConBlock();
 
- private:
-  // The entry to fill in the final pass, or nullptr (not final, or table full).
+  // The entry to fill in the final pass, or nullptr (not final, or table
+  // full): for a format that records its entry itself.
   TFILE_Def* Record(TFileKind kind, const std::string& fileName, bool bForceNew);
+
+ private:
+  struct TKeyword {
+    TOperandReader Read = nullptr;
+    TFileKind Kind = ftNull;
+  };
   TFILE_Def* Take(int32_t index);
   void Warn(const std::string& text);
   void ExecuteAddressWarning(int32_t exec);
 
   TAssembler& ctx_;
   TOutputTable& table_;
+  TKeyword keywords_[kTokenCount];
 };
 
 }  // namespace tevo

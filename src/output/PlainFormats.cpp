@@ -2,6 +2,15 @@
 // hexadecimal digit is upper case.
 #include "output/PlainFormats.h"
 
+#include <optional>
+
+#include "driver/Hooks.h"
+#include "output/Formats.h"
+#include "output/OutputDirectives.h"
+#include "output/OutputFiles.h"
+#include "output/OutputOperands.h"
+#include "output/WriterEnv.h"
+
 #include "platform/TextFile.h"
 
 namespace tevo {
@@ -131,6 +140,123 @@ std::string TextFileText(const std::string& text) {
   std::string out;
   for (const std::string& line : platform::SplitLines(text)) out += line + kEol;
   return out;
+}
+
+}  // namespace tevo
+
+// --- The keywords and writers of the plain formats ---
+
+namespace tevo {
+
+namespace {
+
+// OUTPUT_BIN name, start, length [, offset]
+void ReadBin(TOutputOperands& in, TFileKind) {
+  std::string name;
+  int32_t start = 0, length = 0;
+  if (!in.Range(name, start, length)) return;
+  std::optional<int32_t> offset;
+  if (in.More()) offset = in.NonNegative(nn::kOffset);
+  in.Directives().OutputBin(name, start, length, offset);
+}
+
+// OUTPUT_INTEL, OUTPUT_SREC, OUTPUT_DB: name, start, length
+void ReadRange(TOutputOperands& in, TFileKind kind) {
+  std::string name;
+  int32_t start = 0, length = 0;
+  if (!in.Range(name, start, length)) return;
+  in.Directives().OutputRange(kind, name, start, length);
+}
+
+// OUTPUT_DH name, start, length [, width]
+void ReadDH(TOutputOperands& in, TFileKind) {
+  std::string name;
+  int32_t start = 0, length = 0;
+  if (!in.Range(name, start, length)) return;
+  std::optional<int32_t> width;
+  if (in.More()) width = in.NonNegative(nn::kDataWidth);
+  in.Directives().OutputDH(name, start, length, width);
+}
+
+// OUTPUT_HEX name, start, length [, digits [, width]]
+void ReadHex(TOutputOperands& in, TFileKind) {
+  std::string name;
+  int32_t start = 0, length = 0;
+  if (!in.Range(name, start, length)) return;
+  std::optional<int32_t> digits, width;
+  if (in.More()) {
+    digits = in.NonNegative(nn::kAddrWidth);
+    if (in.More()) width = in.NonNegative(nn::kDataWidth);
+  }
+  in.Directives().OutputHex(name, start, length, digits, width);
+}
+
+// OUTPUT_TEXT name, value {, value}
+void ReadText(TOutputOperands& in, TFileKind) {
+  std::string name, text;
+  if (!in.FileName(name) || !in.Comma()) return;
+  do {
+    if (!TOutputDirectives::AppendTextValue(in.Expression(), text)) {
+      in.SyntaxError();
+      return;
+    }
+  } while (in.More());
+  in.Directives().OutputText(name, text);
+}
+
+// OUTPUT_QUELLIX base, length [, exec]
+void ReadQuellix(TOutputOperands& in, TFileKind) {
+  const int32_t base = in.NonNegative(nn::kBaseAddress);
+  if (!in.Comma()) return;
+  const int32_t length = in.NonNegative(nn::kLength);
+  std::optional<int32_t> exec;
+  if (in.More()) exec = in.NonNegative(nn::kExecAddress);
+  in.Directives().OutputQuellix(base, length, exec);
+}
+
+}  // namespace
+
+std::string PlainRangeBytes(const TWriterEnv& env, const TFILE_Def& e) {
+  if (e.Length > kPlainBufferSize)
+    throw THostIoError(e.FileName, "a range of " + std::to_string(e.Length) + " bytes is larger than the " +
+                                       std::to_string(kPlainBufferSize) + " bytes one output can hold");
+  return env.Image().Range(e.Start, e.Length);
+}
+
+void RegisterPlainFormats(TFormatRegistry& r) {
+  const TWriterEnv* env = &r.Env();
+  // A text made from the range's bytes, written whole.
+  auto text = [env](std::string (*make)(const TFILE_Def&, const std::string&)) {
+    return [env, make](const TFILE_Def& e) {
+      const std::string t = make(e, PlainRangeBytes(*env, e));
+      env->WriteFile(e.FileName, t);
+    };
+  };
+  r.Keyword(tOUTPUT_BIN, ftBinary, ReadBin);
+  r.Writer(ftBinary, text([](const TFILE_Def&, const std::string& b) { return b; }));
+  r.Writer(ftBinaryInsert, [env](const TFILE_Def& e) {
+    env->InsertIntoFile(e.FileName, e.Param1, PlainRangeBytes(*env, e));
+  });
+  r.Keyword(tOUTPUT_INTEL, ftIntelHex, ReadRange);
+  r.Writer(ftIntelHex, text([](const TFILE_Def& e, const std::string& b) { return IntelHexText(e.Start, b); }));
+  r.Keyword(tOUTPUT_SREC, ftSrecHex, ReadRange);
+  r.Writer(ftSrecHex, text([](const TFILE_Def& e, const std::string& b) { return SRecordText(e.Start, b); }));
+  r.Keyword(tOUTPUT_DB, ftHexDB, ReadRange);
+  r.Writer(ftHexDB, text([](const TFILE_Def& e, const std::string& b) { return DbListingText(e.Start, b); }));
+  r.Keyword(tOUTPUT_DH, ftHexDH, ReadDH);
+  r.Writer(ftHexDH,
+           text([](const TFILE_Def& e, const std::string& b) { return DhListingText(e.Start, b, e.Param2); }));
+  r.Keyword(tOUTPUT_HEX, ftRawHex, ReadHex);
+  r.Writer(ftRawHex, text([](const TFILE_Def& e, const std::string& b) {
+             return HexDumpText(e.Start, b, e.Param1, e.Param2);
+           }));
+  r.Keyword(tOUTPUT_TEXT, ftTextFile, ReadText);
+  r.Writer(ftTextFile, [env](const TFILE_Def& e) {
+    env->ForceFolder(e.FileName);
+    WriteWholeFile(env->OutputPath(e.FileName), TextFileText(e.Comment));  // failures are ignored
+  });
+  // Recorded, never written.
+  r.Keyword(tOUTPUT_QUELLIX, ftQuellix, ReadQuellix);
 }
 
 }  // namespace tevo

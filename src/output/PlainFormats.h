@@ -39,3 +39,17 @@ std::string HexDumpText(uint32_t start, const std::string& bytes, uint32_t digit
 std::string TextFileText(const std::string& text);
 
 }  // namespace tevo
+
+namespace tevo {
+
+class TWriterEnv;
+struct TFILE_Def;
+
+// The largest range one plain output can hold ($238000 bytes).
+constexpr uint32_t kPlainBufferSize = 0x238000;
+
+// The bytes of the entry's range (Start, Length) read through the machine's
+// address mapping; a range longer than kPlainBufferSize throws THostIoError.
+std::string PlainRangeBytes(const TWriterEnv& env, const TFILE_Def& e);
+
+}  // namespace tevo

@@ -5,8 +5,13 @@
 // the registers, then 64K or 128K of memory.
 #include <cstdio>
 
+#include <optional>
+
+#include "asm/Machine.h"
+#include "output/Formats.h"
 #include "output/SnapshotBytes.h"
 #include "output/Snapshots.h"
+#include "output/WriterEnv.h"
 
 namespace tevo {
 
@@ -135,6 +140,42 @@ std::string CPCSNABytes(const TSnapshotInput& in) {
   Set16(out, 0x6B, memory / 1024);
   out += in.Logical(0, memory);
   return out;
+}
+
+}  // namespace tevo
+
+// --- The SNA keyword and writer ---
+
+namespace tevo {
+
+std::optional<TSnaLayout> SnaLayout(int32_t model) {
+  switch (model) {
+    case mmCPC64: case mmCPC128: return snaCPC;
+    case 0: case 1: return snaZX48;
+    case 2: case 3: case 4: case 5: case 6: case 7: case mmNext: return snaZX128;
+    default: return std::nullopt;
+  }
+}
+
+void RegisterSnaFormat(TFormatRegistry& r) {
+  const TWriterEnv* e = &r.Env();
+  r.Keyword(tOUTPUT_SNA, ftSNA, ReadSnapshot);
+  r.Writer(ftSNA, [e](const TFILE_Def& f) {
+    const std::optional<TSnaLayout> layout = SnaLayout(e->MachineModel());
+    if (!layout) {
+      e->ConsoleLine("Sorry, Tevo can't generate SNA files for this machine model");
+      return;
+    }
+    if (*layout == snaCPC) {
+      e->WriteFile(f.FileName, CPCSNABytes(SnapshotInput(*e, f)));
+      return;
+    }
+    std::string bytes, error;
+    if (ZXSNABytes(SnapshotInput(*e, f), *layout == snaZX128, bytes, error))
+      e->WriteFile(f.FileName, bytes);
+    else
+      e->ReportFailure(f.FileName + ": " + error);
+  });
 }
 
 }  // namespace tevo

@@ -2,9 +2,13 @@
 // the page table, and the registration of the writers with the dispatcher.
 #include "output/Snapshots.h"
 
+#include <optional>
+
 #include "asm/Machine.h"
 #include "asm/MemoryImage.h"
-#include "output/Dispatcher.h"
+#include "output/Formats.h"
+#include "output/OutputDirectives.h"
+#include "output/OutputOperands.h"
 
 namespace tevo {
 
@@ -26,24 +30,29 @@ std::string TSnapshotInput::Bank(int n) const {
   return bytes;
 }
 
-void RegisterSnapshotWriters(TOutputDispatcher& d, const TWriterEnv& env) {
-  const TWriterEnv* e = &env;
-  auto input = [e](const TFILE_Def& f) {
-    return TSnapshotInput{e->Image(), e->MachineModel(), e->Snap(), f.SP, f.PC};
-  };
-  d.SetWriter(ftSZX, [e, input](const TFILE_Def& f) { e->WriteFile(f.FileName, SZXBytes(input(f))); });
-  d.SetWriter(ftZ80, [e, input](const TFILE_Def& f) { e->WriteFile(f.FileName, Z80SnapshotBytes(input(f))); });
-  d.SetSnaWriter([e, input](const TFILE_Def& f, TSnaLayout layout) {
-    if (layout == snaCPC) {
-      e->WriteFile(f.FileName, CPCSNABytes(input(f)));
-      return;
-    }
-    std::string bytes, error;
-    if (ZXSNABytes(input(f), layout == snaZX128, bytes, error))
-      e->WriteFile(f.FileName, bytes);
-    else
-      e->ReportFailure(f.FileName + ": " + error);
-  });
+// name [, sp, pc]
+void ReadSnapshot(TOutputOperands& in, TFileKind kind) {
+  std::string name;
+  if (!in.FileName(name)) return;
+  std::optional<int32_t> sp, pc;
+  if (in.More()) {
+    sp = in.NonNegative(nn::kSP);
+    if (!in.Comma()) return;
+    pc = in.NonNegative(nn::kPC);
+  }
+  in.Directives().OutputSnapshot(kind, name, sp, pc);
+}
+
+TSnapshotInput SnapshotInput(const TWriterEnv& env, const TFILE_Def& f) {
+  return TSnapshotInput{env.Image(), env.MachineModel(), env.Snap(), f.SP, f.PC};
+}
+
+void RegisterSnapshotFormats(TFormatRegistry& r) {
+  const TWriterEnv* e = &r.Env();
+  r.Keyword(tOUTPUT_SZX, ftSZX, ReadSnapshot);
+  r.Writer(ftSZX, [e](const TFILE_Def& f) { e->WriteFile(f.FileName, SZXBytes(SnapshotInput(*e, f))); });
+  r.Keyword(tOUTPUT_Z80, ftZ80, ReadSnapshot);
+  r.Writer(ftZ80, [e](const TFILE_Def& f) { e->WriteFile(f.FileName, Z80SnapshotBytes(SnapshotInput(*e, f))); });
 }
 
 }  // namespace tevo

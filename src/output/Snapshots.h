@@ -5,14 +5,17 @@
 // without running the assembler.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "output/Common.h"
 #include "output/SnapRegs.h"
 #include "output/WriterEnv.h"
 
 namespace tevo {
 
-class TOutputDispatcher;
+class TOutputOperands;
+struct TFILE_Def;
 
 // The 32-byte creator text of the SZX and CPC SNA files.
 extern const char kSnapshotCreator[33];
@@ -53,7 +56,14 @@ std::string CPCSNABytes(const TSnapshotInput& in);
 // as $ED $ED count value; pieces of at most 255).
 std::string Z80Compress(const std::string& bytes);
 
-// Installs the SZX, Z80 and SNA writers.
-void RegisterSnapshotWriters(TOutputDispatcher& d, const TWriterEnv& env);
+// The operands every snapshot keyword reads: name [, sp, pc].
+void ReadSnapshot(TOutputOperands& in, TFileKind kind);
+// What the writer of entry f builds its snapshot from.
+TSnapshotInput SnapshotInput(const TWriterEnv& env, const TFILE_Def& f);
+
+// Layout of a ZX or CPC SNA snapshot, chosen by the machine model.
+enum TSnaLayout : uint8_t { snaCPC, snaZX48, snaZX128 };
+// The layout for a machine model; none for a model without SNA files.
+std::optional<TSnaLayout> SnaLayout(int32_t model);
 
 }  // namespace tevo

@@ -2,9 +2,16 @@
 // that made them, so the file says how to regenerate it.
 #include "output/SourceCode.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "output/Formats.h"
+#include "output/OutputDirectives.h"
+#include "output/OutputFiles.h"
+#include "output/OutputOperands.h"
 #include "output/PlainFormats.h"
+#include "output/WriterEnv.h"
 
 namespace tevo {
 
@@ -112,6 +119,51 @@ std::string CHeaderText(const TFILE_Def& e, const std::string& bytes) {
   l.push_back("");
   l.push_back("#endif // " + e.UnitName + "_H_INCLUDED");
   return Join(l);
+}
+
+}  // namespace tevo
+
+// --- The keywords and writers of the source-code formats ---
+
+namespace tevo {
+
+namespace {
+
+// name, unit name, constant name (or declarator), comment, start, length
+// and for OUTPUT_C [, width].
+void ReadUnitOrC(TOutputOperands& in, TFileKind kind) {
+  TOutputDirectives& od = in.Directives();
+  std::string name, unitName, varName, comment;
+  if (!in.FileName(name) || !in.Comma() || !in.Text(unitName) || !in.Comma() || !in.Text(varName) ||
+      !in.Comma() || !in.Text(comment) || !in.Comma())
+    return;
+  const int32_t start = in.Integer();
+  if (!in.Comma()) return;
+  const int32_t length = in.Integer();
+  if (kind == ftDelphiUnit) {
+    od.OutputUnit(name, unitName, varName, comment, start, length);
+    return;
+  }
+  std::optional<int32_t> width;
+  if (in.More()) width = od.CheckCWidth(in.NonNegative(nn::kCWidth));
+  od.OutputC(name, unitName, varName, comment, start, length, width);
+}
+
+// A range the unit or header cannot describe gives the file without data.
+void WriteSourceCode(const TWriterEnv& env, const TFILE_Def& e) {
+  const std::string bytes = SourceCodeRangeValid(e) ? PlainRangeBytes(env, e) : std::string();
+  const std::string text = e.Sort == ftDelphiUnit ? PascalUnitText(e, bytes) : CHeaderText(e, bytes);
+  WriteWholeFile(env.OutputPath(e.FileName), text);  // failures are ignored
+}
+
+}  // namespace
+
+void RegisterSourceCodeFormats(TFormatRegistry& r) {
+  const TWriterEnv* env = &r.Env();
+  for (auto [t, kind] : {std::pair{tOUTPUT_UNIT, ftDelphiUnit}, std::pair{tOUTPUT_C, ftCrayonArray}}) {
+    r.Keyword(t, kind, ReadUnitOrC);
+    r.Writer(kind, [env](const TFILE_Def& e) { WriteSourceCode(*env, e); });
+  }
 }
 
 }  // namespace tevo

@@ -5,7 +5,9 @@
 
 #include <memory>
 
-#include "output/Dispatcher.h"
+#include "output/Formats.h"
+#include "output/OutputDirectives.h"
+#include "output/OutputOperands.h"
 #include "output/TapeFormats.h"
 #include "output/TapeLoaders.h"
 #include "output/TapeStreams.h"
@@ -187,10 +189,90 @@ void TTapeWriters::Write(const TFILE_Def& e, bool bTzx) {
 
 }  // namespace
 
-void RegisterTapeWriters(TOutputDispatcher& d, const TWriterEnv& env) {
-  auto writers = std::make_shared<TTapeWriters>(env);
-  d.SetWriter(ftTAP, [writers](const TFILE_Def& e) { writers->WriteTapFile(e); });
-  d.SetWriter(ftTZX, [writers](const TFILE_Def& e) { writers->WriteTzxFile(e); });
+namespace {
+
+// name, zxname, comment, start, length [, mode [, exec [, options]]]
+// then segments and delay for mode 4, and block pairs for modes 3 and 4.
+void ReadTape(TOutputOperands& in, TFileKind kind) {
+  TOutputDirectives& od = in.Directives();
+  TTapeOperands op;
+  if (!in.FileName(op.Name) || !in.Comma() || !in.Text(op.ZxName) || !in.Comma() || !in.Text(op.Comment) ||
+      !in.Comma())
+    return;
+  op.Start = in.NonNegative(nn::kStartAddress);
+  if (!in.Comma()) return;
+  op.Length = in.NonNegative(nn::kLength);
+  od.CheckTapeRange(op.Start, op.Length);
+  if (in.More()) {
+    op.Mode = in.NonNegative(nn::kOptionValue);
+    if (in.More()) {
+      op.Exec = in.NonNegative(nn::kExecAddr);
+      if (in.More()) op.Options = in.Integer();
+    }
+  }
+  const int32_t mode = op.Mode.value_or(0);
+  if (TOutputDirectives::TapeModeHasSegments(mode)) {
+    if (!in.Comma()) return;
+    op.Segments = in.NonNegative(nn::kSegments);
+    if (!in.Comma()) return;
+    op.Delay = in.NonNegative(nn::kDelay);
+  }
+  if (TOutputDirectives::TapeModeHasBlocks(mode)) {
+    while (1 + op.Blocks.size() < kBlockListSize && in.More()) {
+      const int32_t base = in.NonNegative(nn::kBaseAddress);
+      if (!in.Comma()) return;
+      const int32_t len = in.NonNegative(nn::kBlockLength);
+      od.CheckTapeRange(base, len);
+      op.Blocks.push_back({static_cast<uint32_t>(base), static_cast<uint32_t>(len)});
+    }
+  }
+  od.OutputTape(kind, op);
+}
+
+// name, zxname, comment [, mode [, exec [, options]]]
+void ReadTapeAuto(TOutputOperands& in, TFileKind kind) {
+  TOutputDirectives& od = in.Directives();
+  TTapeAutoOperands op;
+  if (!in.FileName(op.Name) || !in.Comma() || !in.Text(op.ZxName) || !in.Comma() || !in.Text(op.Comment)) return;
+  if (in.More()) {
+    op.Mode = in.NonNegative(nn::kAutoMode);
+    od.CheckAutoMode(*op.Mode);
+    if (in.More()) {
+      op.Exec = in.NonNegative(nn::kExecAddr);
+      if (in.More()) op.Options = in.NonNegative(nn::kOptions);
+    }
+  }
+  od.OutputTapeAuto(kind, op);
+}
+
+// name {, base, length}: more blocks for a TAP or TZX entry of mode 3 or 4.
+void ReadTapeBlock(TOutputOperands& in, TFileKind) {
+  TOutputDirectives& od = in.Directives();
+  std::string name;
+  if (!in.FileName(name)) return;
+  std::vector<TBLOCK_DEFN> pairs;
+  while (pairs.size() < kBlockListSize && in.More()) {
+    const int32_t base = in.NonNegative(nn::kBaseAddress);
+    if (!in.Comma()) return;
+    const int32_t len = in.NonNegative(nn::kLength);
+    od.CheckTapeRange(base, len);
+    pairs.push_back({static_cast<uint32_t>(base), static_cast<uint32_t>(len)});
+  }
+  od.OutputTapeBlock(name, pairs);
+}
+
+}  // namespace
+
+void RegisterTapeFormats(TFormatRegistry& r) {
+  auto writers = std::make_shared<TTapeWriters>(r.Env());
+  r.Keyword(tOUTPUT_TAP, ftTAP, ReadTape);
+  r.Keyword(tOUTPUT_TAP_AUTO, ftTAP, ReadTapeAuto);
+  r.Keyword(tOUTPUT_TAP_BLOCK, ftTAP, ReadTapeBlock);
+  r.Writer(ftTAP, [writers](const TFILE_Def& e) { writers->WriteTapFile(e); });
+  r.Keyword(tOUTPUT_TZX, ftTZX, ReadTape);
+  r.Keyword(tOUTPUT_TZX_AUTO, ftTZX, ReadTapeAuto);
+  r.Keyword(tOUTPUT_TZX_BLOCK, ftTZX, ReadTapeBlock);
+  r.Writer(ftTZX, [writers](const TFILE_Def& e) { writers->WriteTzxFile(e); });
 }
 
 }  // namespace tevo

@@ -7,13 +7,5 @@
 // They differ in the framing of the blocks (TapeFormats.h): a TAP file is
 // length-prefixed blocks, a TZX file has a header, text blocks, and carries
 // the streams of modes 3 and 4 in turbo-speed blocks.
+// Registered with the output formats (Formats.cpp).
 #pragma once
-
-namespace tevo {
-
-class TOutputDispatcher;
-class TWriterEnv;
-
-void RegisterTapeWriters(TOutputDispatcher& d, const TWriterEnv& env);
-
-}  // namespace tevo

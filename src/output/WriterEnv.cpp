@@ -9,6 +9,8 @@ namespace tevo {
 uint32_t TImageView::MapAddress(int32_t a) const { return m_.MapAddress(a); }
 uint8_t TImageView::CellValue(uint32_t i) const { return m_.Image.CellValue(i); }
 bool TImageView::CellUsed(uint32_t i) const { return m_.Image.CellUsed(i); }
+int32_t TImageView::CellSource(uint32_t i) const { return m_.Image.CellSource(i); }
+int32_t TImageView::CellLine(uint32_t i) const { return m_.Image.CellLine(i); }
 int32_t TImageView::BankBase(int32_t n) const { return m_.BankBase(n); }
 uint32_t TImageView::PageBase(int32_t p) const { return m_.PageBase(p); }
 
@@ -24,7 +26,18 @@ TWriterEnv::TWriterEnv(TAssembler& ctx) : ctx_(ctx), image_(ctx.Machine) {}
 int32_t TWriterEnv::MachineModel() const { return ctx_.MachineModel; }
 const TSnapRegs& TWriterEnv::Snap() const { return ctx_.Snap; }
 IDriverSymbols& TWriterEnv::Symbols() const { return ctx_.DriverSymbols(); }
-TCpmDisks& TWriterEnv::CpmDisks() const { return ctx_.Cpm; }
+int32_t TWriterEnv::SymbolValue(const std::string& name, int32_t def) const {
+  return ctx_.Symbols.ValueOrDefault(name, def);
+}
+const TRec* TWriterEnv::FirstSymbol() const { return ctx_.Symbols.FirstSymbol(); }
+const TSegment& TWriterEnv::Segment(int32_t n) const { return ctx_.Machine.Segments[n]; }
+const TSource& TWriterEnv::Source(int32_t n) const { return ctx_.Files.Entry(n); }
+TCpmDrive TWriterEnv::CpmDrive() const { return TCpmDrive(ctx_.Cpm); }
+
+void TCpmDrive::WriteFile(const std::string& cpmName, uint32_t user, uint32_t length,
+                          const std::string& bytes) const {
+  disks_.WriteCpmFile(cpmName, user, length, bytes);
+}
 void TWriterEnv::ConsoleLine(const std::string& text) const { ctx_.Msg.WriteErr(text); }
 bool TWriterEnv::FinalPass() const { return ctx_.Pass.bFinalPass; }
 void TWriterEnv::Warning(const std::string& text) const { ctx_.Msg.Warning(0, text); }
@@ -48,6 +61,8 @@ void TWriterEnv::WriteFile(const std::string& name, const std::string& bytes) co
   ForceOutputFolder(ctx_, name);
   WriteOutputFile(ctx_, name, bytes);
 }
+
+void TWriterEnv::ForceFolder(const std::string& name) const { ForceOutputFolder(ctx_, name); }
 
 void TWriterEnv::InsertIntoFile(const std::string& name, uint64_t offset, const std::string& bytes) const {
   ForceOutputFolder(ctx_, name);

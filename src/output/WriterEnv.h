@@ -1,8 +1,8 @@
 // What a format writer sees of a finished run: the assembled image through a
-// read-only view, the console, the settings read from symbols, the snapshot
-// register set, the clock and where output names go. Writers get this and
-// their entry, never the whole context, so a format depends only on what it
-// reads.
+// read-only view, the symbols and source lines read-only, the console, the
+// snapshot register set, the clock, the CP/M drive through its handle, and
+// where output names go. Writers get this and their entry, never the whole
+// context, so a format depends only on what it reads.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,6 +15,21 @@ class TAssembler;
 class TMachine;
 class IDriverSymbols;
 class TCpmDisks;
+struct TRec;
+struct TSegment;
+struct TSource;
+
+// The one thing a writer does with the CP/M drive: put a file into it with
+// the settings read after the run.
+class TCpmDrive {
+ public:
+  explicit TCpmDrive(TCpmDisks& disks) : disks_(disks) {}
+  // See TCpmDisks::WriteCpmFile.
+  void WriteFile(const std::string& cpmName, uint32_t user, uint32_t length, const std::string& bytes) const;
+
+ private:
+  TCpmDisks& disks_;
+};
 
 // The memory image as the writers read it.
 class TImageView {
@@ -24,6 +39,9 @@ class TImageView {
   uint32_t MapAddress(int32_t a) const;
   uint8_t CellValue(uint32_t i) const;
   bool CellUsed(uint32_t i) const;
+  // The source (-1 for none) and line that stored cell i.
+  int32_t CellSource(uint32_t i) const;
+  int32_t CellLine(uint32_t i) const;
   // Shorthands through MapAddress.
   uint8_t ByteAt(int32_t a) const { return CellValue(MapAddress(a)); }
   bool UsedAt(int32_t a) const { return CellUsed(MapAddress(a)); }
@@ -49,8 +67,16 @@ class TWriterEnv {
   const TSnapRegs& Snap() const;
   // The run's symbols, still present while the writers run.
   IDriverSymbols& Symbols() const;
-  // The CP/M drive and its settings.
-  TCpmDisks& CpmDisks() const;
+  // The integer value of a symbol, def when it has none.
+  int32_t SymbolValue(const std::string& name, int32_t def) const;
+  // The symbols in creation order (FirstSymbol, then AllSymbolsNext).
+  const TRec* FirstSymbol() const;
+  // Segment n of the machine (a T_Segment symbol's value).
+  const TSegment& Segment(int32_t n) const;
+  // Source file n of the file table (0 .. kFileTableSize-1) and its lines.
+  const TSource& Source(int32_t n) const;
+  // The CP/M drive the run's settings name.
+  TCpmDrive CpmDrive() const;
   // A console line on standard error (writers' messages, failed file operations).
   void ConsoleLine(const std::string& text) const;
   // A file that cannot be made from what the run gave it: the line on
@@ -74,6 +100,9 @@ class TWriterEnv {
   // Creates the missing folders, then writes the whole file; a failure throws
   // THostIoError and leaves no partial file.
   void WriteFile(const std::string& name, const std::string& bytes) const;
+  // Creates the missing folders on the way to the file; failures are ignored
+  // (the file creation that follows reports them).
+  void ForceFolder(const std::string& name) const;
   // Writes bytes at an offset into an existing file (THostIoError on failure).
   void InsertIntoFile(const std::string& name, uint64_t offset, const std::string& bytes) const;
 

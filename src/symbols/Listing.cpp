@@ -1,7 +1,9 @@
 // Builds and saves the listing of OUTPUT_LIST.
 #include "symbols/Listing.h"
 
-#include "driver/Assembler.h"
+#include "asm/MemoryImage.h"
+#include "driver/Sources.h"
+#include "output/WriterEnv.h"
 #include "symbols/SymbolExportFile.h"
 
 namespace tevo {
@@ -10,7 +12,7 @@ namespace {
 
 class TListingBuilder {
  public:
-  explicit TListingBuilder(const TAssembler& ctx) : ctx_(ctx), image_(ctx.Machine.Image) {}
+  explicit TListingBuilder(const TWriterEnv& env) : env_(env), image_(env.Image()) {}
 
   // Every cell of the image, the discard cell included, in index order. A
   // run is the stretch of cells that one source line stored.
@@ -29,21 +31,21 @@ class TListingBuilder {
       line = l;
     }
     if (open) WriteRun(first, kCellCount, source, line);
-    if (announced_ >= 0) lines_.push_back("# End of file " + ctx_.Files.Entry(announced_).FileName);
+    if (announced_ >= 0) lines_.push_back("# End of file " + env_.Source(announced_).FileName);
     return std::move(lines_);
   }
 
  private:
   const TSource* Loaded(int32_t source) const {
     if (source < 0 || source >= kFileTableSize) return nullptr;
-    const TSource& e = ctx_.Files.Entry(source);
+    const TSource& e = env_.Source(source);
     return e.bHasText ? &e : nullptr;
   }
 
   void WriteRun(uint32_t first, uint32_t end, int32_t source, int32_t line) {
     const TSource* text = Loaded(source);
     if (source != announced_) {
-      if (announced_ >= 0) lines_.push_back("# End of file " + ctx_.Files.Entry(announced_).FileName);
+      if (announced_ >= 0) lines_.push_back("# End of file " + env_.Source(announced_).FileName);
       // A source without text announces nothing, so a later return to the
       // previous file announces it afresh.
       announced_ = -1;
@@ -65,19 +67,19 @@ class TListingBuilder {
     lines_.push_back(std::move(s));
   }
 
-  const TAssembler& ctx_;
-  const TMemoryImage& image_;
+  const TWriterEnv& env_;
+  const TImageView& image_;
   int32_t announced_ = -1;
   std::vector<std::string> lines_;
 };
 
 }  // namespace
 
-std::vector<std::string> BuildListingLines(const TAssembler& ctx) { return TListingBuilder(ctx).Build(); }
+std::vector<std::string> BuildListingLines(const TWriterEnv& env) { return TListingBuilder(env).Build(); }
 
-void WriteListingFile(const TAssembler& ctx, const std::string& fileName) {
-  const std::string bytes = JoinTextLines(BuildListingLines(ctx));
-  if (!fileName.empty()) SaveTextFile(ctx, fileName, bytes);
+void WriteListingFile(const TWriterEnv& env, const std::string& fileName) {
+  const std::string bytes = JoinTextLines(BuildListingLines(env));
+  if (!fileName.empty()) SaveTextFile(env, fileName, bytes);
 }
 
 }  // namespace tevo

@@ -8,13 +8,13 @@
 
 namespace tevo {
 
-class TAssembler;
+class TWriterEnv;
 
-std::vector<std::string> BuildListingLines(const TAssembler& ctx);
+std::vector<std::string> BuildListingLines(const TWriterEnv& env);
 
 // The OUTPUT_LIST output (its options are not used): builds the lines and,
 // when the name is not empty, saves them (folders created). A failure to
 // save throws THostIoError.
-void WriteListingFile(const TAssembler& ctx, const std::string& fileName);
+void WriteListingFile(const TWriterEnv& env, const std::string& fileName);
 
 }  // namespace tevo

@@ -1,7 +1,8 @@
 // Builds and saves the symbol map of OUTPUT_MAP.
 #include "symbols/MapFile.h"
 
-#include "driver/Assembler.h"
+#include "output/WriterEnv.h"
+#include "symbols/SymbolTable.h"
 #include "symbols/SymbolExportFile.h"
 
 namespace tevo {
@@ -40,9 +41,9 @@ std::string ShortenMapName(const std::string& name, uint32_t width) {
   return s.substr(0, head) + ".." + s.substr(s.size() - tail);
 }
 
-std::vector<std::string> BuildMapLines(TAssembler& ctx, uint32_t width) {
+std::vector<std::string> BuildMapLines(const TWriterEnv& env, uint32_t width) {
   std::vector<std::string> lines;
-  for (pTRec p = ctx.Symbols.FirstSymbol(); p; p = p->AllSymbolsNext) {
+  for (const TRec* p = env.FirstSymbol(); p; p = p->AllSymbolsNext) {
     const bool shown = !(p->bInternal && p->RefCount == 0) && !IsTevoAPName(p->Name);
     int type;
     if (p->Mode == T_Segment)
@@ -64,9 +65,9 @@ std::vector<std::string> BuildMapLines(TAssembler& ctx, uint32_t width) {
   return lines;
 }
 
-void WriteMapFile(TAssembler& ctx, const std::string& fileName, uint32_t width) {
-  const std::string bytes = JoinTextLines(BuildMapLines(ctx, width));
-  if (!fileName.empty()) SaveTextFile(ctx, fileName, bytes);
+void WriteMapFile(const TWriterEnv& env, const std::string& fileName, uint32_t width) {
+  const std::string bytes = JoinTextLines(BuildMapLines(env, width));
+  if (!fileName.empty()) SaveTextFile(env, fileName, bytes);
 }
 
 }  // namespace tevo

@@ -8,17 +8,17 @@
 
 namespace tevo {
 
-class TAssembler;
+class TWriterEnv;
 
 // The name as a map line shows it: longer than width (at least 4), it loses
 // its bracketed parts; still longer, its middle becomes "..".
 std::string ShortenMapName(const std::string& name, uint32_t width);
 
 // The lines of a map with names of the given width.
-std::vector<std::string> BuildMapLines(TAssembler& ctx, uint32_t width);
+std::vector<std::string> BuildMapLines(const TWriterEnv& env, uint32_t width);
 
 // The OUTPUT_MAP output: builds the lines and, when the name is not empty,
 // saves them (folders created). A failure to save throws THostIoError.
-void WriteMapFile(TAssembler& ctx, const std::string& fileName, uint32_t width);
+void WriteMapFile(const TWriterEnv& env, const std::string& fileName, uint32_t width);
 
 }  // namespace tevo

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "driver/Assembler.h"
+#include "asm/Segment.h"
+#include "driver/Sources.h"
+#include "output/WriterEnv.h"
+#include "symbols/SymbolTable.h"
 #include "symbols/SymbolExportFile.h"
 
 namespace tevo {
@@ -44,8 +47,8 @@ std::string DescribeSavedPosition(const TLexPos& pos) {
 // Shared state of one build.
 class TSymbolLineBuilder {
  public:
-  TSymbolLineBuilder(TAssembler& ctx, uint32_t w) : ctx_(ctx), w_(w) {
-    maxLen_ = ctx.Symbols.ValueOrDefault("TevoMaxSymbolExportLength", std::numeric_limits<int32_t>::max());
+  TSymbolLineBuilder(const TWriterEnv& env, uint32_t w) : env_(env), w_(w) {
+    maxLen_ = env.SymbolValue("TevoMaxSymbolExportLength", std::numeric_limits<int32_t>::max());
   }
 
   std::vector<std::string> Build() {
@@ -55,7 +58,7 @@ class TSymbolLineBuilder {
     else if (Has(seCommaList))
       CommaList();
     else
-      for (pTRec p = ctx_.Symbols.FirstSymbol(); p; p = p->AllSymbolsNext) Describe(*p);
+      for (const TRec* p = env_.FirstSymbol(); p; p = p->AllSymbolsNext) Describe(*p);
     if (Has(seSorted)) SortLines();
     if (Has(seAddressList)) RemoveRepeatedAddresses();
     if (Has(seUnreferenced)) UnreferencedSection();
@@ -69,7 +72,7 @@ class TSymbolLineBuilder {
   bool PrefixAllowed(const TRec& r) const { return Has(seTevoAP) || !IsTevoAP(r.Name); }
 
   void AddressList() {
-    for (pTRec p = ctx_.Symbols.FirstSymbol(); p; p = p->AllSymbolsNext) {
+    for (const TRec* p = env_.FirstSymbol(); p; p = p->AllSymbolsNext) {
       if (p->bInternal || HasDot(p->Name)) continue;
       if (p->Mode != T_Addr && p->Mode != T_VarVal && p->Mode != T_FixedVal) continue;
       if (p->Val.Int < 0) continue;
@@ -82,7 +85,7 @@ class TSymbolLineBuilder {
   }
 
   void CommaList() {
-    for (pTRec p = ctx_.Symbols.FirstSymbol(); p; p = p->AllSymbolsNext) {
+    for (const TRec* p = env_.FirstSymbol(); p; p = p->AllSymbolsNext) {
       if (p->bInternal || HasDot(p->Name) || p->Mode != T_VarVal) continue;
       lines_.push_back(p->Name + "," + HexText(static_cast<uint32_t>(p->Val.Int), 8));
     }
@@ -137,7 +140,7 @@ class TSymbolLineBuilder {
   }
 
   std::string SegmentLine(const TRec& r) const {
-    const TSegment& s = ctx_.Machine.Segments[r.Val.Int];
+    const TSegment& s = env_.Segment(r.Val.Int);
     const uint32_t pc = static_cast<uint32_t>(s.SegPC);
     return Field(r) + "EQU $" + HexText(s.SegBase, 6) + "; Length = $" + HexText(s.SegSize, 6) +
            ", Final PC = $" + HexText(pc, 6) + ", Est. size = $" + HexText(pc - s.SegBase, 6);
@@ -177,10 +180,10 @@ class TSymbolLineBuilder {
     lines_.push_back("");
     lines_.push_back("Unreferenced labels");
     lines_.push_back("");
-    for (pTRec p = ctx_.Symbols.FirstSymbol(); p; p = p->AllSymbolsNext) {
+    for (const TRec* p = env_.FirstSymbol(); p; p = p->AllSymbolsNext) {
       if (p->RefCount != 0 || p->Line == 0) continue;
       const std::string& file =
-          p->SourceID >= 0 && p->SourceID < kFileTableSize ? ctx_.Files.Entry(p->SourceID).ShortName : empty_;
+          p->SourceID >= 0 && p->SourceID < kFileTableSize ? env_.Source(p->SourceID).ShortName : empty_;
       char buf[32];
       std::snprintf(buf, sizeof buf, ":%5d :", static_cast<int>(p->Line));
       std::string s = "\"" + file + "\"" + buf;
@@ -189,7 +192,7 @@ class TSymbolLineBuilder {
     }
   }
 
-  TAssembler& ctx_;
+  const TWriterEnv& env_;
   const uint32_t w_;
   int32_t maxLen_;
   std::vector<std::string> lines_;
@@ -237,13 +240,13 @@ std::string ShortestFloatText(long double value) {
   return buf;
 }
 
-std::vector<std::string> BuildSymbolLines(TAssembler& ctx, uint32_t options) {
-  return TSymbolLineBuilder(ctx, options).Build();
+std::vector<std::string> BuildSymbolLines(const TWriterEnv& env, uint32_t options) {
+  return TSymbolLineBuilder(env, options).Build();
 }
 
-void WriteSymbolFile(TAssembler& ctx, const std::string& fileName, uint32_t options) {
-  const std::string bytes = JoinTextLines(BuildSymbolLines(ctx, options));
-  if (!fileName.empty()) SaveTextFile(ctx, fileName, bytes);
+void WriteSymbolFile(const TWriterEnv& env, const std::string& fileName, uint32_t options) {
+  const std::string bytes = JoinTextLines(BuildSymbolLines(env, options));
+  if (!fileName.empty()) SaveTextFile(env, fileName, bytes);
 }
 
 }  // namespace tevo

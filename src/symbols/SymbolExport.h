@@ -9,7 +9,7 @@
 
 namespace tevo {
 
-class TAssembler;
+class TWriterEnv;
 struct TRec;
 
 // Bits of the option word.
@@ -33,11 +33,11 @@ enum TSymExportOption : uint32_t {
 };
 
 // The lines of a symbol file for the option word.
-std::vector<std::string> BuildSymbolLines(TAssembler& ctx, uint32_t options);
+std::vector<std::string> BuildSymbolLines(const TWriterEnv& env, uint32_t options);
 
 // The EXPORT_SYM output: builds the lines and, when the name is not empty,
 // saves them (folders created). A failure to save throws THostIoError.
-void WriteSymbolFile(TAssembler& ctx, const std::string& fileName, uint32_t options);
+void WriteSymbolFile(const TWriterEnv& env, const std::string& fileName, uint32_t options);
 
 // Pieces of a symbol line, shared with the tests.
 // The name cut to maxLen characters (at least 1), one space, then spaces up to 32 characters.

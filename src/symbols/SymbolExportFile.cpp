@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "driver/Assembler.h"
+#include "output/WriterEnv.h"
 #include "driver/Hooks.h"
 #include "platform/Paths.h"
 #include "platform/ReplaceFile.h"
@@ -28,8 +28,8 @@ std::string HexText(uint32_t value, int minDigits) {
   return buf;
 }
 
-void SaveTextFile(const TAssembler& ctx, const std::string& fileName, const std::string& bytes) {
-  const std::string path = platform::ResolveAgainst(ctx.WorkDir, fileName);
+void SaveTextFile(const TWriterEnv& env, const std::string& fileName, const std::string& bytes) {
+  const std::string path = env.OutputPath(fileName);
   const std::string folder = platform::FolderPart(path);
   if (!folder.empty()) platform::CreateFolders(folder);  // a failure shows when the file is created
 
@@ -37,9 +37,9 @@ void SaveTextFile(const TAssembler& ctx, const std::string& fileName, const std:
   if (!platform::ReplaceFileContents(path, bytes, reason)) throw THostIoError(fileName, reason);
 }
 
-bool SaveTextFileQuietly(const TAssembler& ctx, const std::string& fileName, const std::string& bytes) {
+bool SaveTextFileQuietly(const TWriterEnv& env, const std::string& fileName, const std::string& bytes) {
   try {
-    SaveTextFile(ctx, fileName, bytes);
+    SaveTextFile(env, fileName, bytes);
     return true;
   } catch (const THostIoError&) {
     return false;
