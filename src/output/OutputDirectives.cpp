@@ -46,14 +46,21 @@ void TOutputDirectives::RegisterKeywords(const TWriterEnv& env) {
 }
 
 void TOutputDirectives::SetKeyword(TToken t, TFileKind kind, TOperandReader read) {
-  if (t >= 0 && t < kTokenCount) keywords_[t] = {read, kind};
+  if (t < kTokenCount) keywords_[t] = {read, kind};
 }
 
 bool TOutputDirectives::Statement(TToken t) {
-  if (t < 0 || t >= kTokenCount || !keywords_[t].Read) return false;
+  if (t >= kTokenCount || !keywords_[t].Read) return false;
   TOutputOperands in(ctx_.Lexer, ctx_.Eval, ctx_.Msg, *this);
   keywords_[t].Read(in, keywords_[t].Kind);
   return true;
+}
+
+std::vector<TToken> TOutputDirectives::Keywords() const {
+  std::vector<TToken> list;
+  for (int t = 0; t < kTokenCount; ++t)
+    if (keywords_[t].Read) list.push_back(static_cast<TToken>(t));
+  return list;
 }
 
 std::string TOutputDirectives::ResolveOutputName(const std::string& name) const {

@@ -94,6 +94,9 @@ class TOutputDirectives {
   // with its format's reader, which records the request. False for a keyword
   // no format registered.
   bool Statement(TToken t);
+  // The keywords the formats registered, in token order: what the statement
+  // dispatch hands to Statement.
+  std::vector<TToken> Keywords() const;
   void SetKeyword(TToken t, TFileKind kind, TOperandReader read);
 
   // --- Shared operand rules ---

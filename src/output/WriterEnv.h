@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "output/SnapRegs.h"
+#include "output/snapshot/SnapRegs.h"
 
 namespace tevo {
 

@@ -12,7 +12,7 @@
 #include "harness/Runner.h"
 #include "output/Dispatcher.h"
 #include "output/OutputDirectives.h"
-#include "output/PlainFormats.h"
+#include "output/plain/PlainFormats.h"
 
 namespace tevo {
 namespace {

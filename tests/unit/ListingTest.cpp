@@ -7,7 +7,7 @@
 
 #include "driver/Assembler.h"
 #include "harness/Runner.h"
-#include "symbols/Listing.h"
+#include "output/symbols/Listing.h"
 
 namespace tevo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "driver/Assembler.h"
 #include "harness/Runner.h"
-#include "symbols/MapFile.h"
+#include "output/symbols/MapFile.h"
 
 namespace tevo {
 namespace {

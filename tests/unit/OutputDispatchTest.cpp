@@ -16,11 +16,11 @@
 #include "driver/Assembler.h"
 #include "harness/Runner.h"
 #include "harness/Watchdog.h"
-#include "output/CpmDisk.h"
+#include "output/cpm/CpmDisk.h"
 #include "output/Dispatcher.h"
 #include "output/OutputDirectives.h"
-#include "output/PlainFormats.h"
-#include "output/Snapshots.h"
+#include "output/plain/PlainFormats.h"
+#include "output/snapshot/Snapshots.h"
 #include "platform/Paths.h"
 
 namespace tevo {

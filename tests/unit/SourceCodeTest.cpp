@@ -10,7 +10,7 @@
 #include "harness/Runner.h"
 #include "output/Dispatcher.h"
 #include "output/OutputDirectives.h"
-#include "output/SourceCode.h"
+#include "output/plain/SourceCode.h"
 
 namespace tevo {
 namespace {

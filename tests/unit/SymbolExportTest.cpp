@@ -10,8 +10,8 @@
 #include "driver/Hooks.h"
 #include "harness/Runner.h"
 #include "platform/Paths.h"
-#include "symbols/SymbolExport.h"
-#include "symbols/SymbolExportFile.h"
+#include "output/symbols/SymbolExport.h"
+#include "output/symbols/SymbolExportFile.h"
 
 namespace tevo {
 namespace {
