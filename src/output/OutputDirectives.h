@@ -23,6 +23,25 @@
 namespace tevo {
 
 class TAssembler;
+class TEvaluator;
+class TLexer;
+class TMessages;
+class TSourceFiles;
+class TSymbolTable;
+struct TPassState;
+struct TSnapRegs;
+
+// What the output directives use of the run, each named.
+struct TOutputDirectivesEnv {
+  TLexer& Lexer;                // the operands, read by the formats' readers
+  TEvaluator& Eval;
+  TMessages& Msg;               // operand errors and warnings
+  const TPassState& Pass;       // the final-pass flag, the statement's line
+  const TSourceFiles& Files;    // the first source's folder, where output names go
+  TSymbolTable& Symbols;        // Tevo_cpm_user and the NEX handle symbols
+  TSnapRegs& Snap;              // PC and SP the snapshot and tape directives set
+  const int32_t& MachineModel;  // for the execute-address warning
+};
 
 // Naming texts of the operands read with EvalNonNegative.
 namespace nn {
@@ -85,7 +104,9 @@ struct TNexOperands {
 
 class TOutputDirectives {
  public:
-  TOutputDirectives(TAssembler& ctx, TOutputTable& table) : ctx_(ctx), table_(table) {}
+  TOutputDirectives(const TOutputDirectivesEnv& env, TOutputTable& table) : env_(env), table_(table) {}
+  // Over the context's parts.
+  TOutputDirectives(TAssembler& ctx, TOutputTable& table);
 
   // --- The keywords ---
   // Takes the keyword half of every format's registration (Formats.h).
@@ -185,7 +206,7 @@ class TOutputDirectives {
   void Warn(const std::string& text);
   void ExecuteAddressWarning(int32_t exec);
 
-  TAssembler& ctx_;
+  TOutputDirectivesEnv env_;
   TOutputTable& table_;
   TKeyword keywords_[kTokenCount];
 };

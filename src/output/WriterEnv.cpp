@@ -55,18 +55,18 @@ void TWriterEnv::Error(int code, const std::string& text) const {
   ctx_.ExitCode = 1;
 }
 
-std::string TWriterEnv::OutputPath(const std::string& name) const { return tevo::OutputPath(ctx_, name); }
+std::string TWriterEnv::OutputPath(const std::string& name) const { return tevo::OutputPath(ctx_.WorkDir, name); }
 
 void TWriterEnv::WriteFile(const std::string& name, const std::string& bytes) const {
-  ForceOutputFolder(ctx_, name);
-  WriteOutputFile(ctx_, name, bytes);
+  ForceOutputFolder(ctx_.WorkDir, name);
+  WriteOutputFile(ctx_.WorkDir, name, bytes);
 }
 
-void TWriterEnv::ForceFolder(const std::string& name) const { ForceOutputFolder(ctx_, name); }
+void TWriterEnv::ForceFolder(const std::string& name) const { ForceOutputFolder(ctx_.WorkDir, name); }
 
 void TWriterEnv::InsertIntoFile(const std::string& name, uint64_t offset, const std::string& bytes) const {
-  ForceOutputFolder(ctx_, name);
-  InsertIntoOutputFile(ctx_, name, offset, bytes);
+  ForceOutputFolder(ctx_.WorkDir, name);
+  InsertIntoOutputFile(ctx_.WorkDir, name, offset, bytes);
 }
 
 }  // namespace tevo

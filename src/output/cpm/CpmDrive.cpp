@@ -146,7 +146,7 @@ void TCpmDisks::AfterRun(bool success) {
 }
 
 void TCpmDisks::WriteCpmFile(const std::string& cpmName, uint32_t user, uint32_t length, const std::string& bytes) {
-  const std::string path = OutputPath(ctx_, drives_);
+  const std::string path = OutputPath(ctx_.WorkDir, drives_);
   TCpmSettings s = settings_;
   s.User = static_cast<int32_t>(user);
   const bool valid = CpmSettingsValid(s) && user <= 15;
@@ -157,7 +157,7 @@ void TCpmDisks::WriteCpmFile(const std::string& cpmName, uint32_t user, uint32_t
     }
     if (valid) {
       // A new, formatted drive: every directory free, the rest left to read as zero.
-      ForceOutputFolder(ctx_, drives_);
+      ForceOutputFolder(ctx_.WorkDir, drives_);
       std::string reason;
       const int64_t disks = std::clamp(s.DiskCnt, 1, 26);
       if (!platform::CreateSizedFile(path, static_cast<uint64_t>(disks * s.BlocksPerDisk * CpmGeometry(s, 0).BlockSize), reason))
@@ -248,7 +248,7 @@ bool TCpmDisks::ReadCpmFile(const std::string& cpmName, std::string& bytes, bool
   IDriverSymbols& syms = ctx_.DriverSymbols();
   std::string drives;
   const std::string path = syms.FindString(kCpmDrivesSymbol, drives)
-                               ? OutputPath(ctx_, ctx_.Files.ResolveDataFileName(drives))
+                               ? OutputPath(ctx_.WorkDir, ctx_.Files.ResolveDataFileName(drives))
                                : std::string();
   if (!platform::FileExists(path)) {
     report(kCpmNoDriveLine);

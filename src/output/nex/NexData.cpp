@@ -51,7 +51,7 @@ bool TNexDirectives::SpaceItem() {
 
 void TNexDirectives::FileItem(const std::string& name) {
   const std::string resolved = ctx_.OutputDirectives.ResolveOutputName(name);
-  const std::string path = OutputPath(ctx_, resolved);
+  const std::string path = OutputPath(ctx_.WorkDir, resolved);
   if (platform::FileByteSize(path) < 0) {
     ctx_.Msg.ErrorWithText(ecFileNotFound, ", looking for \"" + resolved + "\"", false);
     return;

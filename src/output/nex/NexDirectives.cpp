@@ -114,7 +114,7 @@ void TNexDirectives::Screen() {
     e->NEXScreenType = NexScreenKindOfSize(length);
     return;
   }
-  const std::string path = OutputPath(ctx_, file);
+  const std::string path = OutputPath(ctx_.WorkDir, file);
   const int64_t size = platform::FileByteSize(path);
   std::string bytes;
   if (size < 0 || !platform::ReadFileBytes(path, kScreenFileLimit, bytes)) {
@@ -158,7 +158,7 @@ void TNexDirectives::Palette() {
   e->bNEXHadPaletteFile = !file.empty();
   e->NEXPaletteMemStart = static_cast<uint32_t>(start);
   e->NEXPaletteMemLen = file.empty() ? static_cast<uint32_t>(length) : 0;
-  const int64_t size = file.empty() ? int64_t{length} : platform::FileByteSize(OutputPath(ctx_, file));
+  const int64_t size = file.empty() ? int64_t{length} : platform::FileByteSize(OutputPath(ctx_.WorkDir, file));
   if (size != 256 && size != 512) Warn("This isn't a recognised palette file type!");
 }
 
