@@ -1,6 +1,8 @@
-// What the OUTPUT_..., EXPORT_SYM and TEVO... file directives do once their
-// operands have been read: the operand checks, the resolution of output file
-// names, and the recording of entries in the output table.
+// The output keywords (OUTPUT_..., EXPORT_SYM and the TEVO... file
+// directives): the table of their operand readers, which the formats fill
+// (Formats.h), and what the readers call once the operands are read: the
+// operand checks, the resolution of output file names, and the recording of
+// entries in the output table.
 //
 // The directive parser reads the operands in source order and, for every
 // operand the directive reads "non-negative", calls EvalNonNegative with the

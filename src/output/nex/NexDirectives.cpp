@@ -8,6 +8,7 @@
 
 #include "driver/Assembler.h"
 #include "output/OutputFiles.h"
+#include "output/OutputOperands.h"
 #include "platform/Bmp.h"
 #include "platform/FileBytes.h"
 
@@ -56,14 +57,10 @@ bool TNexDirectives::NexDataSize(const std::string& fileName, int32_t& size) {
   return true;
 }
 
+// A text operand, by the rule every output keyword reads texts with.
 bool TNexDirectives::ReadText(std::string& s) {
-  TExpRes v = ctx_.Eval.EvalExpression();
-  if (v.Sort != erString) {
-    ctx_.Msg.Error(ecSyntax);
-    return false;
-  }
-  s = std::move(v.Str);
-  return true;
+  TOutputOperands in(ctx_.Lexer, ctx_.Eval, ctx_.Msg, ctx_.OutputDirectives);
+  return in.Text(s);
 }
 
 void TNexDirectives::Warn(const std::string& text) { ctx_.Msg.Warning(ctx_.Pass.StatementLine, text); }
