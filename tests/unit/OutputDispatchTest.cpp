@@ -20,7 +20,7 @@
 #include "output/Dispatcher.h"
 #include "output/OutputDirectives.h"
 #include "output/plain/PlainFormats.h"
-#include "output/snapshot/Snapshots.h"
+#include "output/snapshot/SNA.h"
 #include "platform/Paths.h"
 
 namespace tevo {

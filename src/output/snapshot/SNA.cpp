@@ -3,6 +3,8 @@
 // form adding the paging byte and the other banks. Amstrad CPC: the
 // "MV - SNA" version 1 header with the state of a freshly started machine and
 // the registers, then 64K or 128K of memory.
+#include "output/snapshot/SNA.h"
+
 #include <cstdio>
 
 #include <optional>

@@ -1,4 +1,4 @@
-// The snapshot writers: SZX, Z80 and SNA (ZX Spectrum and Amstrad CPC). Each
+// The snapshot writers: SZX, Z80 and SNA (ZX Spectrum and Amstrad CPC, SNA.h). Each
 // builds the whole file in memory from the image view, the machine model and
 // the snapshot register set; the registered writers then write it in one go.
 // The byte builders are separate so that tests can check a file's bytes
@@ -43,14 +43,6 @@ bool IsSpectrum128Layout(int32_t model);
 
 std::string SZXBytes(const TSnapshotInput& in);
 std::string Z80SnapshotBytes(const TSnapshotInput& in);
-// The ZX Spectrum SNA. The start address goes on the stack (48K always, 128K
-// unless the SNA-vector choice is set); when the two stack bytes would not
-// both lie in the memory dump ($4000-$FFFF) a 128K file leaves the stack
-// alone (its start address is in the extension), and a 48K file, which has
-// nowhere else to keep it, cannot be built: false, with the reason in error
-// (the writer reports it and the run ends with exit code 1).
-bool ZXSNABytes(const TSnapshotInput& in, bool b128K, std::string& bytes, std::string& error);
-std::string CPCSNABytes(const TSnapshotInput& in);
 
 // The Z80 run-length compression (runs of 5 or more, and every run of $ED,
 // as $ED $ED count value; pieces of at most 255).
@@ -60,10 +52,5 @@ std::string Z80Compress(const std::string& bytes);
 void ReadSnapshot(TOutputOperands& in, TFileKind kind);
 // What the writer of entry f builds its snapshot from.
 TSnapshotInput SnapshotInput(const TWriterEnv& env, const TFILE_Def& f);
-
-// Layout of a ZX or CPC SNA snapshot, chosen by the machine model.
-enum TSnaLayout : uint8_t { snaCPC, snaZX48, snaZX128 };
-// The layout for a machine model; none for a model without SNA files.
-std::optional<TSnaLayout> SnaLayout(int32_t model);
 
 }  // namespace tevo
