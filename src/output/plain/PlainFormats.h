@@ -1,7 +1,7 @@
 // The text of the plain output formats, built from a range's bytes: Intel
 // HEX, Motorola S-records, db and dh source listings, the hexadecimal dump
-// and the text file. Pure functions; the dispatcher gathers the bytes and
-// writes the result.
+// and the text file. Pure functions; the writers that PlainFormats.cpp
+// registers (with the keywords' readers) gather the bytes and write the result.
 #pragma once
 #include <cstdint>
 #include <string>

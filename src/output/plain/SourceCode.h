@@ -1,6 +1,7 @@
 // Source-code outputs: a range of the image as a Pascal unit holding a
 // constant byte array, or as a C header holding an array of 8-, 16- or 32-bit
-// elements. Pure text builders; the dispatcher gathers the bytes and saves.
+// elements. Pure text builders; the writers that SourceCode.cpp registers
+// (with the keywords' readers) gather the bytes and save.
 #pragma once
 #include <cstdint>
 #include <string>
