@@ -167,4 +167,7 @@ void VerOzu::Dispatch(TToken t) {
 // The NEX attachments.
 void VerOzu::NexAttachment(TToken t) { ctx_.Nex.Statement(t); }
 
+// The output keywords, read by their formats in the output module.
+void VerOzu::OutputDirective(TToken t) { ctx_.OutputDirectives.Statement(t); }
+
 }  // namespace tevo

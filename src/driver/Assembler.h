@@ -17,7 +17,7 @@
 #include "asm/Machine.h"
 #include "asm/Macros.h"
 #include "asm/MiscDirectives.h"
-#include "asm/NexDirectives.h"
+#include "output/nex/NexDirectives.h"
 #include "asm/Replay.h"
 #include "asm/Structures.h"
 #include "asm/VerOzu.h"
@@ -31,12 +31,12 @@
 #include "expr/UserFunctions.h"
 #include "lexer/Parser.h"
 #include "output/Common.h"
-#include "output/CpmDisk.h"
+#include "output/cpm/CpmDisk.h"
 #include "output/OutputDirectives.h"
 #include "symbols/LexerSymbols.h"
 #include "symbols/Predefined.h"
 #include "symbols/SymbolTable.h"
-#include "output/SnapRegs.h"
+#include "output/snapshot/SnapRegs.h"
 #include "output/WriterEnv.h"
 
 namespace tevo {

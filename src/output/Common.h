@@ -41,9 +41,8 @@ enum TFileKind : uint8_t {
   ftFileMove = 26,
   ftFileDelete = 27,
   ftNextMAP = 28,
-  ftSLD = 29,
 };
-constexpr int kFileKindCount = 30;
+constexpr int kFileKindCount = 29;
 
 // Kind of a NEX loading screen.
 enum TNEX_SCREEN_FILE : uint8_t {

@@ -11,7 +11,7 @@
 #include "harness/Oracle.h"
 #include "harness/Runner.h"
 #include "harness/Z80Emu.h"
-#include "output/CpmDisk.h"
+#include "output/cpm/CpmDisk.h"
 
 namespace tevo {
 namespace {

@@ -12,7 +12,7 @@
 #include "harness/Runner.h"
 #include "harness/SldReader.h"
 #include "harness/Z80Forms.h"
-#include "output/Sld.h"
+#include "output/symbols/Sld.h"
 
 namespace tevo {
 namespace {
