@@ -3,9 +3,9 @@
    Usage: measure DIR NAME COMMAND [ARG ...]
 
    Runs COMMAND in DIR with both its output streams in DIR/NAME.out, and
-   prints three lines: the exit status (or "signal N"), the wall-clock seconds
-   from just before the command is started until it has ended, and its peak
-   resident memory in kilobytes. Only the command is timed, not a shell around
+   prints four lines: the exit status (or "signal N"), the wall-clock seconds
+   from just before the command is started until it has ended, its peak
+   resident memory in kilobytes, and its CPU seconds (user and system). Only the command is timed, not a shell around
    it (a shell, a `date` before and after and /usr/bin/time cost about 4 ms
    together, a tenth of tevo's time on the 200,000 lines). Small on purpose:
    a process started from a large one inherits its peak memory. */
@@ -62,5 +62,7 @@ int main(int argc, char** argv) {
     printf("signal %d\n", WTERMSIG(status));
   printf("%.4f\n%ld\n", (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9,
          usage.ru_maxrss);
+  printf("%.4f\n", (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
   return 0;
 }

@@ -1,7 +1,7 @@
 ; A CP/M program put straight onto a virtual CP/M disk: HELLO.COM on drive A
 ; of cpm.img, a 256K disk that is made and formatted on first use.
-; Run "tevo examples/cpm.asm", then for example (cpmtools, with the
-; "tevo-small" entry of tests/harness/diskdefs in a file named diskdefs):
+; Run "tevo examples/cpm.asm", then for example (cpmtools, with
+; examples/diskdefs copied to the current folder):
 ;   cpmls -f tevo-small -l cpm.img
         EMULATE_SPECTRUM "CPM"
 

@@ -43,7 +43,7 @@
 
 #include "driver/Assembler.h"
 #include "output/Common.h"
-#include "output/CpmDisk.h"
+#include "output/cpm/CpmDisk.h"
 
 namespace {
 

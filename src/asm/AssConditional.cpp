@@ -1,5 +1,5 @@
 // IF, ELSE, ELSEIF, ELIF and ENDIF, the dispatch of the conditional
-// keywords, and the IF stack's end-of-pass report.
+// keywords, and the end-of-pass report of the IF and SWITCH stacks.
 //
 // The scans read the inside of a block comment like any other text, so the
 // IF keywords written in a comment inside a skipped branch are counted. An
@@ -33,11 +33,18 @@ void TConditionals::Clear() {
   switchDepth_ = 0;
 }
 
-// Innermost first, at the line of each IF still open.
+// Innermost first, at the line of each IF still open, then of each SWITCH
+// still open (a case was taken and no ENDSWITCH followed).
 void TConditionals::ReportOpen() {
   for (; ifDepth_ > 0; --ifDepth_) {
     if (ifDepth_ > kIfStackSize) continue;  // beyond the stack's room: reported as 212 when opened
     const TIfLevel& level = ifs_[ifDepth_];
+    ctx_.Files.cSourceListPos = level.Source;
+    ctx_.Pass.StatementLine = level.Line;
+    ctx_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
+  }
+  for (; switchDepth_ > 0; --switchDepth_) {
+    const TSwitchLevel& level = switches_[switchDepth_];
     ctx_.Files.cSourceListPos = level.Source;
     ctx_.Pass.StatementLine = level.Line;
     ctx_.Msg.ErrorWithText(ecMissingClose, std::string(), false);

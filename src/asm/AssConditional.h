@@ -1,7 +1,7 @@
 // Conditional assembly: IF, ELSE, ELSEIF, ELIF, ENDIF and SWITCH, CASE,
 // DEFAULT, ENDCASE, ENDSWITCH. Owns the IF stack (with its else-seen flags)
-// and the SWITCH stack; both are emptied at every pass start, and an IF left
-// open is reported by the end-of-pass check.
+// and the SWITCH stack; both are emptied at every pass start, and an IF or a
+// SWITCH left open is reported by the end-of-pass check.
 //
 // A branch that is not taken is read over with the forward skipper, which
 // counts the nested keywords; nothing here recurses, so the nesting depth of
@@ -32,7 +32,7 @@ class TConditionals final : public IBlockStack {
   int32_t IfDepth() const { return ifDepth_; }
   int32_t SwitchDepth() const { return switchDepth_; }
 
-  // --- IBlockStack (the IF stack; an open SWITCH is not reported) ---
+  // --- IBlockStack (the IF stack, then the SWITCH stack) ---
   void ReportOpen() override;
   void Clear() override;
 
@@ -78,7 +78,14 @@ class TConditionals final : public IBlockStack {
   TAssembler& ctx_;
   TIfLevel ifs_[kIfStackSize + 1];
   int32_t ifDepth_ = 0;
-  TExpSort switchSorts_[kSwitchStackSize + 1] = {};
+  // One open SWITCH: the type of its value, and where it stands for the
+  // report of a SWITCH left open.
+  struct TSwitchLevel {
+    TExpSort Sort = erError;
+    int32_t Line = 0;
+    int32_t Source = 0;
+  };
+  TSwitchLevel switches_[kSwitchStackSize + 1];
   int32_t switchDepth_ = 0;
 };
 

@@ -17,7 +17,7 @@ void TConditionals::Switch() {
     ctx_.Msg.Error(ecOutOfResources);
     return;
   }
-  switchSorts_[++switchDepth_] = value.Sort;
+  switches_[++switchDepth_] = {value.Sort, line, source};
   int32_t nesting = 1;
   const bool bFound = SkipForward(L, bcSkipped, [&](TToken t) {
     switch (t) {
@@ -97,7 +97,7 @@ void TConditionals::Case() {
     ctx_.Msg.Error(ecSyntax);
     return;
   }
-  CaseList(switchSorts_[switchDepth_], nullptr);
+  CaseList(switches_[switchDepth_].Sort, nullptr);
 }
 
 void TConditionals::Default() {
@@ -109,7 +109,11 @@ void TConditionals::EndCase() {
     ctx_.Msg.Error(ecSyntax);
     return;
   }
-  if (!SkipToEndSwitch()) ctx_.Msg.Error(ecSyntax);
+  // Without its ENDSWITCH the level ends here, reported at this line only.
+  if (!SkipToEndSwitch()) {
+    --switchDepth_;
+    ctx_.Msg.Error(ecSyntax);
+  }
 }
 
 // Skips to the ENDSWITCH of the current level, counting nested SWITCH

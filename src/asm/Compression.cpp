@@ -258,9 +258,25 @@ void TCompression::Directive() {
     ctx_.Msg.Error(ecAddress);
     return;
   }
+  // One compression a program: a second request would silently replace the first.
+  const TCompressRequest& first = ctx_.Pass.Compress;
+  if (first.bRequested) {
+    const std::string name =
+        first.Source >= 0 && first.Source < kFileTableSize ? ctx_.Files.Entry(first.Source).ShortName : "";
+    ctx_.Msg.ErrorWithText(ecNotSupported,
+                           ": a second TEVOCOMPRESS, the first is at " + name + " line " + std::to_string(first.Line),
+                           true);
+    return;
+  }
   r.bRequested = true;
+  r.Source = ctx_.Files.cSourceListPos;
+  r.Line = ctx_.Pass.StatementLine;
   ctx_.Pass.Compress = r;
   ctx_.Machine.Segments.Current().SegPC = resultCell_;
+  // Behind a block of this run that lies in the range, the code that follows
+  // would be packed as range data (and overwritten when it unpacks).
+  if (bPlacedThisRun_ && resultCell_ >= r.Param[cpStart] && resultCell_ < r.Param[cpEnd])
+    ctx_.Machine.GuardContinuation(static_cast<uint32_t>(resultCell_), static_cast<uint32_t>(r.Param[cpEnd]));
 }
 
 void TCompression::Compress(const TCompressRequest& request) {
@@ -276,6 +292,7 @@ void TCompression::Compress(const TCompressRequest& request) {
   const uint32_t work = static_cast<uint32_t>(r.Param[cpWork]);
   const uint32_t size = static_cast<uint32_t>(b.Bytes.size());
   resultCell_ = static_cast<int32_t>(work + size);
+  bPlacedThisRun_ = true;
   // Assembled bytes outside the range are kept: neither the block written
   // here nor, at run time, the moved stream and decompressor may cover them.
   auto coversAssembled = [&](uint32_t from, uint32_t to) {

@@ -77,6 +77,7 @@ class TCompression {
   // passes that follow report it.
   void Compress(const TCompressRequest& request);
 
+  void BeginRun() { bPlacedThisRun_ = false; }
   int32_t ResultCell() const { return resultCell_; }
   void SetResultCell(int32_t address) { resultCell_ = address; }
 
@@ -84,12 +85,14 @@ class TCompression {
   TAssembler& ctx_;
   int32_t resultCell_ = 0;  // kept from run to run, as the statement reads it
   bool bNotRunnable_ = false;  // the last compression could not plant a working block
+  bool bPlacedThisRun_ = false;  // the result cell holds this run's block end
 };
 
 // The pass driver's view of the compressor.
 class TCompressorHook final : public ICompressor {
  public:
   explicit TCompressorHook(TCompression& c) : c_(c) {}
+  void BeginRun() override { c_.BeginRun(); }
   void SetResultCell(int32_t address) override { c_.SetResultCell(address); }
   void Compress(const TCompressRequest& request) override { c_.Compress(request); }
 

@@ -71,7 +71,7 @@ bool TDataDirectives::DataWritable() const { return !ctx_.Options().On(zoConstDa
 // The bytes of an integer item are its value, whatever the value: a replay
 // of the line may put in another value of the item's expression.
 void TDataDirectives::MarkValue(TDataKind kind) {
-  TStatementReplay& replay = ctx_.Replay;
+  IStatementRecorder& replay = ctx_.Recorder();
   const int8_t slot = replay.LastSlot();
   if (slot < 0 || bScramble_) return;
   int n = 0;
@@ -262,7 +262,7 @@ void TDataDirectives::Space(int32_t count, uint8_t fill, bool bVoid, bool bState
 
 void TDataDirectives::MarkCell(int32_t a, bool readable, bool used) {
   TMachine& m = ctx_.Machine;
-  if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
+  if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
   if (!ctx_.Pass.bFinalPass || !m.Segments.Current().Contains(a) || a >= static_cast<int32_t>(kLogicalLimit)) return;
   const uint32_t i = m.MapAddress(a);
   m.Image.SetCellReadable(i, readable);
@@ -271,7 +271,7 @@ void TDataDirectives::MarkCell(int32_t a, bool readable, bool used) {
 
 void TDataDirectives::Patch(int32_t a, uint32_t value, int n, bool writable) {
   TMachine& m = ctx_.Machine;
-  if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
+  if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
   if (!ctx_.Pass.bFinalPass) return;
   for (int i = 0; i < n; ++i) {
     const int32_t at = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(i));

@@ -81,7 +81,14 @@ pTRec TLoops::LoopVariable(bool bFor) {
   // A qualified name as written, then the name under the current prefix,
   // then alone; a name found nowhere becomes a variable holding 0.
   pTRec p = bQualified ? S.Find(name_, true) : nullptr;
-  if (!p && !L.ProcPrefix.empty()) p = S.FindJoined(L.ProcPrefix, name_, true);
+  if (!p && !L.ProcPrefix.empty()) {
+    p = S.FindJoined(L.ProcPrefix, name_, true);
+    // Not assigned in this pass yet: the name alone, as an expression reads it.
+    if (p && S.IsStaleVariable(p) && !bQualified) {
+      pTRec plain = S.Find(name_, true);
+      if (plain && plain->Mode == T_VarVal) p = plain;
+    }
+  }
   if (!p && !bQualified) p = S.Find(name_, true);
   if (!p) {
     p = S.Declare(name_);
@@ -94,9 +101,10 @@ pTRec TLoops::LoopVariable(bool bFor) {
 }
 
 void TLoops::SetInteger(pTRec p, int32_t value) {
-  if (p->Mode == T_VarVal && p->Val.Sort == erInteger)
+  if (p->Mode == T_VarVal && p->Val.Sort == erInteger) {
     p->Val.Int = value;
-  else
+    ctx_.Symbols.MarkAssigned(p);
+  } else
     ctx_.Symbols.AssignValue(p, TExpRes::Integer(value), false);
 }
 

@@ -73,6 +73,7 @@ void TMachine::BeginPass() {
   }
   Segments.BeginPass();
   bOriginOverride_ = false;
+  guard_ = {};
   defaults_ = {};  // the internal option cells start each pass at their defaults too
 }
 
@@ -88,6 +89,11 @@ uint32_t TMachine::DefaultPageBase(int32_t model, int32_t p) {
     default:  // the 48K and any model not listed
       return p < 16 ? static_cast<uint32_t>(p) * 0x2000 : kDiscardCell;
   }
+}
+
+int32_t TMachine::TevoPage(int32_t n) const {
+  if (n < 0 || n >= 8) return 0;
+  return (ctx_.MachineModel == mmNext ? 0x40000 : 0x10000) + n * 0x4000;
 }
 
 void TMachine::SetUpMemoryMap() {
@@ -148,16 +154,27 @@ void TMachine::StoreCell(int32_t a, uint8_t value, bool isCode, uint8_t profile,
   Image.Store(MapAddress(a), value, isCode, profile, writable, source, line);
 }
 
+void TMachine::GuardContinuation(uint32_t from, uint32_t to) { guard_ = {&Segments.Current(), from, to}; }
+
+bool TMachine::Guarded(uint32_t i, uint32_t n) {
+  if (&Segments.Current() != guard_.Segment || i >= guard_.To || i + n <= guard_.From) return false;
+  // The statement goes on (its bytes still move the counter): a replayed
+  // line meets the refusal at the same point as a scanned one.
+  ctx_.Msg.ErrorWithText(ecAddress, std::string(), false);
+  return true;
+}
+
 void TMachine::EmitByte(uint8_t value, bool isCode, bool flows, bool writable) {
   if (Segments.bInStruct) {
     ctx_.Msg.Error(ecBytesInStruct);
     return;
   }
-  if (ctx_.Replay.Recording()) ctx_.Replay.NoteEmitByte(value, isCode, writable);
+  if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteEmitByte(value, isCode, writable);
   TSegment& s = Segments.Current();
   const int32_t addr = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp));
   if (s.Contains(addr)) {
-    if (ctx_.Pass.bFinalPass) StoreCell(addr, value, isCode, ProfileFlag, writable);
+    if (ctx_.Pass.bFinalPass && !(guard_.Segment && Guarded(MapAddress(addr), 1)))
+      StoreCell(addr, value, isCode, ProfileFlag, writable);
   } else {
     ctx_.Msg.Error(ecAddress);
   }
@@ -178,12 +195,12 @@ void TMachine::EmitRun(const uint8_t* v, int n, bool isCode, bool flows, bool la
     for (int i = 0; i < n; ++i) EmitByte(v[i], isCode, i + 1 < n ? flows : lastFlows, writableAt(i));
     return;
   }
-  if (ctx_.Replay.Recording()) {
+  if (ctx_.Recorder().Recording()) {
     // One note for bytes alike in being writable (nearly always all of them).
     int from = 0;
     for (int i = 1; i <= n; ++i) {
       if (i < n && writableAt(i) == writableAt(from)) continue;
-      ctx_.Replay.NoteEmit(v + from, i - from, isCode, writableAt(from));
+      ctx_.Recorder().NoteEmit(v + from, i - from, isCode, writableAt(from));
       from = i;
     }
   }
@@ -204,6 +221,10 @@ void TMachine::StoreRun(uint32_t first, const uint8_t* v, int n, bool isCode, W 
     if (first <= last && last < kLogicalLimit && n <= 0x2000) {
       const uint32_t a = MapAddress(static_cast<int32_t>(first)), b = MapAddress(static_cast<int32_t>(last));
       if (b < kDiscardCell && b >= a && b - a == static_cast<uint32_t>(n - 1)) {
+        if (guard_.Segment && Guarded(a, static_cast<uint32_t>(n))) {
+          ReplaySkip(n);
+          return;
+        }
         Image.StoreCells(a, v, n, isCode, ProfileFlag, writableAt, source, line);
         ReplaySkip(n);
         return;
@@ -211,7 +232,7 @@ void TMachine::StoreRun(uint32_t first, const uint8_t* v, int n, bool isCode, W 
     }
     for (int i = 0; i < n; ++i) {
       const int32_t a = static_cast<int32_t>(first + static_cast<uint32_t>(i));
-      if (a < static_cast<int32_t>(kLogicalLimit))
+      if (a < static_cast<int32_t>(kLogicalLimit) && !(guard_.Segment && Guarded(MapAddress(a), 1)))
         Image.Store(MapAddress(a), v[i], isCode, ProfileFlag, writableAt(i), source, line);
     }
   }

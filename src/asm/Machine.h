@@ -93,6 +93,13 @@ class TMachine final : public IMemoryFunctions {
   void ClearStoreOrigin() { bOriginOverride_ = false; }
   bool HasStoreOrigin() const { return bOriginOverride_; }
 
+  // Cells [from, to) that the code continuing in the current segment may not
+  // fill: a store there is "Address Error" and leaves the cell as it was.
+  // Held until the pass ends or an ORG moves that segment (TEVOCOMPRESS: the
+  // code after it continues behind the block, which may lie in the range it
+  // packs).
+  void GuardContinuation(uint32_t from, uint32_t to);
+
   // --- Address mapping and cell access ---
   // Physical index of a logical address under the current model.
   uint32_t MapAddress(int32_t a) const;
@@ -160,7 +167,10 @@ class TMachine final : public IMemoryFunctions {
   // --- IMemoryFunctions ---
   int32_t SumMem(int32_t a, int32_t n) const override;
   int32_t XorMem(int32_t a, int32_t n) const override;
-  int32_t TevoPage(int32_t n) const override { return BankBase(n); }
+  // The bank's address under the model in force now, in every pass: the
+  // bank table itself is only set up when a final pass starts, and a value
+  // that changed then would move every label after an ORG TEVOPAGE(n).
+  int32_t TevoPage(int32_t n) const override;
   int32_t TevoMmu(int32_t n) override;
   int32_t TevoRom(int32_t n) const override;
 
@@ -194,6 +204,13 @@ class TMachine final : public IMemoryFunctions {
   uint32_t nextSlot_[8];
   bool bNextMapOn_ = false;
   bool bOriginOverride_ = false;
+  // The continuation guard; Segment is null when none is held.
+  struct TGuard {
+    const TSegment* Segment = nullptr;
+    uint32_t From = 0, To = 0;
+  } guard_;
+  // True (after reporting) when a store of n cells from index i is refused.
+  bool Guarded(uint32_t i, uint32_t n);
   int32_t originSource_ = -1;
   int32_t originLine_ = 0;
   struct {

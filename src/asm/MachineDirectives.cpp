@@ -57,6 +57,7 @@ void TMachine::Org(int32_t address, std::optional<int32_t> displacement) {
       ctx_.Msg.Warning(ctx_.Pass.StatementLine, "PC moved from " + Hex4(s.SegPC) + " to " + Hex4(address));
   }
   s.SegPC = address;
+  if (guard_.Segment == &s) guard_ = {};  // the code no longer continues there
   if (displacement) s.SegDisp = *displacement;
   CheckSegPC();
 }
@@ -91,7 +92,10 @@ void TMachine::EmulateSpectrum(const std::vector<std::string>& names) {
     if (!KnownModelName(n)) {
       // An unknown name means the 48K, which a misspelt name rarely wants.
       std::string known;
-      for (const TModelName& e : kModelNames) known += (known.empty() ? "" : ", ") + std::string(e.Name);
+      for (const TModelName& e : kModelNames) {
+        if (!known.empty()) known += ", ";
+        known += e.Name;
+      }
       ctx_.Msg.Warning(ctx_.Pass.StatementLine,
                        "unknown machine \"" + n + "\" is taken as the 48K; the known names are " + known);
     }

@@ -6,6 +6,8 @@
 // segment with it.
 #include "asm/Macros.h"
 
+#include <vector>
+
 #include "asm/Skipper.h"
 #include "driver/Assembler.h"
 
@@ -72,6 +74,7 @@ void TMacros::ReportOpen() {
     e.ParamCount = 0;
   }
   ReleaseStoreOrigin();
+  ReportOpenProcs();
 }
 
 void TMacros::Statement(TToken t) {
@@ -121,7 +124,10 @@ void TMacros::ReadParameters(TRec& macro) {
   for (;;) {
     L.Peek();
     if (L.Item != I_Ident) {
+      const bool bReserved = L.Item == I_TokenN;
+      const std::string word = L.ITxt;
       ctx_.Msg.Error(ecNotImplemented);
+      if (bReserved) ctx_.Msg.ReservedWordNote(word, "give the macro parameter another name");
       return;
     }
     bool bDuplicate = false;
@@ -152,14 +158,33 @@ void TMacros::ReadParameters(TRec& macro) {
 }
 
 // Reads the body over up to the matching MEND, counting nested MACRO and
-// MEND; block comments are read as text here. A body that never ends is
-// fatal, reported at the definition.
+// MEND. A REPT may end with MEND too, so the body's LOOP and REPT blocks are
+// followed: LEND closes the innermost of them, and a MEND closes it when it
+// is a REPT (as the expansion will), else a macro. Block comments are read as
+// text here. A body that never ends is fatal, reported at the definition.
 void TMacros::SkipBody() {
   const int32_t line = ctx_.Pass.StatementLine;
   const int32_t source = ctx_.Files.cSourceListPos;
   TLexer& L = ctx_.Lexer;
-  const bool bClosed = SkipToMatching(
-      L, bcAsText, [](TToken t) { return t == tMACRO; }, [](TToken t) { return t == tMEND; });
+  int32_t macros = 1;
+  std::vector<bool> loops;  // open blocks of the body, innermost last: REPT true, LOOP false
+  const bool bClosed = SkipForward(L, bcAsText, [&](TToken t) {
+    switch (t) {
+      case tMACRO: ++macros; return false;
+      case tLOOP: loops.push_back(false); return false;
+      case tREPT: loops.push_back(true); return false;
+      case tLEND:
+        if (!loops.empty()) loops.pop_back();
+        return false;
+      case tMEND:
+        if (!loops.empty() && loops.back()) {
+          loops.pop_back();
+          return false;
+        }
+        return --macros == 0;
+      default: return false;
+    }
+  });
   if (!bClosed) {
     ctx_.Files.cSourceListPos = source;
     ctx_.Pass.StatementLine = line;

@@ -27,10 +27,13 @@ namespace tevo {
 class TAssembler;
 struct TRec;
 
-// One level of the procedure scope stack.
+// One level of the procedure scope stack. The line and source of the PROC
+// are kept for the report of a procedure left open at the end of the pass.
 struct TAnonProcEntry {
   std::string PreviousPrefix;  // the ProcPrefix to restore when the level closes
   int32_t IndexNumber = 0;     // anonymous sub-procedures this level has opened
+  int32_t Line = 0;
+  int32_t Source = 0;
 };
 constexpr int kProcScopeStackSize = 255;
 
@@ -79,7 +82,7 @@ class TMacros final : public IBlockStack, public IExprScopes, public ILexerMacro
   std::span<const TMacroParam> InvocationParams(int32_t index) override;
   void ResetInvocations() override { DropInvocations(); }
 
-  // --- IBlockStack: macro invocations still open ---
+  // --- IBlockStack: macro invocations, then procedures, still open ---
   void ReportOpen() override;
   void Clear() override { DropInvocations(); }
 
@@ -100,6 +103,7 @@ class TMacros final : public IBlockStack, public IExprScopes, public ILexerMacro
 
   // Procedures.cpp
   void CloseProc(bool bWarnFlow);
+  void ReportOpenProcs();
   void Retp();
   void Local();
   void ClearProcStack();

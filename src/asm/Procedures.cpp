@@ -2,7 +2,8 @@
 // RETP closes it with a RET; LOCAL is read and ignored. A named procedure's
 // labels are prefixed with its name, an anonymous one's with a generated
 // name: "TevoAP_" and the scope counter at the outermost level, the parent's
-// name with "_" and a running index inside another procedure.
+// name with "_" and a running index inside another procedure. A procedure
+// still open when the pass ends is reported at its PROC.
 #include <string>
 
 #include "asm/Macros.h"
@@ -44,6 +45,8 @@ void TMacros::Proc() {
   const int32_t level = outer + 1;
   TAnonProcEntry& e = procStack_[level];
   e.PreviousPrefix = L.ProcPrefix;
+  e.Line = ctx_.Pass.StatementLine;
+  e.Source = ctx_.Files.cSourceListPos;
   procDepth_ = level;
   if (label) {
     if (outer == 0) ++ScopeCounter;
@@ -72,6 +75,17 @@ void TMacros::Proc() {
 }
 
 void TMacros::Pend() { CloseProc(true); }
+
+// A procedure never closed would give every later label its prefix: each
+// open level is reported at its PROC, innermost first.
+void TMacros::ReportOpenProcs() {
+  for (; procDepth_ > 0; --procDepth_) {
+    const TAnonProcEntry& e = procStack_[procDepth_];
+    ctx_.Files.cSourceListPos = e.Source;
+    ctx_.Pass.StatementLine = e.Line;
+    ctx_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
+  }
+}
 
 // PEND and RETP: a pending label and pexit take SegPC, then the scope closes.
 void TMacros::CloseProc(bool bWarnFlow) {

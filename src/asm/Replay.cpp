@@ -26,11 +26,15 @@ void TStatementReplay::BeginRun() {
   bOutOfMemory_ = false;
   sources_.clear();
   current_ = nullptr;
-  arena_.reset();
-  arenaCap_ = 0;
-  arenaSize_ = 1;  // offset 0 means "no record"
+  parts_.assign(1, TLineParts{});  // entry 0: none
+  reads_.clear();
+  bytes_.clear();
+  jumps_.clear();
+  keptPrograms_.clear();
+  ops_.clear();
+  names_.clear();
   settings_.clear();
-  recording_ = false;
+  bRecording_ = false;
   recRecord_ = nullptr;
   bSettingsKnown_ = false;
   symbolGeneration_ = ctx_.Symbols.Generation();
@@ -41,14 +45,14 @@ void TStatementReplay::BeginPass() {
   recRecord_ = nullptr;
   // Records point at symbols and source lines: gone when either was released.
   if (symbolGeneration_ != ctx_.Symbols.Generation() || fileGeneration_ != ctx_.Files.Generation()) BeginRun();
-  recording_ = false;
+  bRecording_ = false;
   bSettingsKnown_ = false;
 }
 
 // ---- Reports while recording.
 
 void TStatementReplay::NoteLabel(TRec* p) {
-  if (label_ || !p || (p->Mode != T_Undef && p->Mode != T_Addr)) {
+  if (label_ || recInMacro_ || !p || (p->Mode != T_Undef && p->Mode != T_Addr)) {
     Spoil();
     return;
   }
@@ -75,7 +79,7 @@ void TStatementReplay::NoteRelative(int32_t target, int32_t statementPC) {
   }
   // A target read as an unknown name must be this operand, read alone.
   if (unknownLen_ != 0) {
-    if (unknownProgram_ != programs_ || progOpen_ || !bUnknownLone_ || target != 0) {
+    if (unknownProgram_ != programsBegun_ || progOpen_ || !bUnknownLone_ || target != 0) {
       Spoil();
       return;
     }
@@ -92,26 +96,6 @@ static int32_t RelativeDistance(int32_t target, int32_t statementPC, int32_t pas
   return pass == 1 ? 2 : IntSub(target, IntAdd(statementPC, 2));
 }
 
-// A resolved name: its first byte 0 (no name starts so), the record's address
-// in the hash before it and the name's next bytes.
-void TStatementReplay::KeepResolvedName(uint8_t* name, TRec* p) {
-  static_assert(sizeof p <= sizeof(int32_t) + kResolvedNameMin - 1);
-  uint8_t bytes[sizeof p];
-  std::memcpy(bytes, &p, sizeof p);
-  std::memcpy(name - 1 - sizeof(int32_t), bytes, sizeof(int32_t));
-  std::memcpy(name + 1, bytes + sizeof(int32_t), sizeof p - sizeof(int32_t));
-  name[0] = 0;
-}
-
-TRec* TStatementReplay::ResolvedName(const uint8_t* name) {
-  TRec* p;
-  uint8_t bytes[sizeof p];
-  std::memcpy(bytes, name - 1 - sizeof(int32_t), sizeof(int32_t));
-  std::memcpy(bytes + sizeof(int32_t), name + 1, sizeof p - sizeof(int32_t));
-  std::memcpy(&p, bytes, sizeof p);
-  return p;
-}
-
 // A label, an EQU constant or a variable holding an integer: what the
 // evaluator reads from either is the same integer.
 static bool HoldsInteger(const TRec* p) {
@@ -119,13 +103,16 @@ static bool HoldsInteger(const TRec* p) {
 }
 
 void TStatementReplay::NoteRead(TRec* p) {
-  if (!p || !HoldsInteger(p) || nReads_ >= kMaxReads) {
+  if (!p || recInMacro_ || !HoldsInteger(p) || nReads_ >= kMaxReads) {
     Spoil();
     return;
   }
-  reads_[nReads_++] = TRead{p, p->Val.Int};
+  lineReads_[nReads_++] = TSymbolRead{p, p->Val.Int};
   if (progOpen_) {
-    ProgramAppend(TIntOp::Symbol, &p, sizeof p);
+    TProgramOp op;
+    op.Op = TIntOp::Symbol;
+    op.Sym = p;
+    ProgramAppend(op);
     ++progSymbols_;
   }
 }
@@ -135,70 +122,72 @@ void TStatementReplay::NoteRead(TRec* p) {
 void TStatementReplay::NoteUnknown(std::string_view name) {
   // Only a lone name that is a relative jump's whole target (NoteRelative
   // checks the rest): the program holds nothing else.
-  if (unknownLen_ != 0 || !progOpen_ || progOps_ != 0 || name.empty() || name.size() > kMaxTargetName) {
+  if (unknownLen_ != 0 || recInMacro_ || !progOpen_ || nLineOps_ != progBegin_ || name.empty() || name.size() > kMaxTargetName) {
     Spoil();
     return;
   }
   std::memcpy(unknownName_, name.data(), name.size());
   unknownLen_ = name.size();
-  unknownProgram_ = programs_;
+  unknownProgram_ = programsBegun_;
   progValid_ = false;  // its value (0) stands for nothing
 }
 
 void TStatementReplay::BeginProgram() {
-  ++programs_;
+  ++programsBegun_;
   progOpen_ = true;
   progValid_ = nSlots_ < kMaxSlots;
   progSymbols_ = 0;
-  progOps_ = 0;
-  progBegin_ = progSize_;
+  progBegin_ = nLineOps_;
   progReadsBegin_ = static_cast<uint8_t>(nReads_);
   lastSlot_ = -1;
 }
 
-void TStatementReplay::ProgramAppend(TIntOp op, const void* payload, size_t n) {
-  if (unknownProgram_ == programs_ && progOpen_) {  // the unknown name was not alone
+void TStatementReplay::ProgramAppend(const TProgramOp& op) {
+  if (unknownProgram_ == programsBegun_ && progOpen_) {  // the unknown name was not alone
     Spoil();
     return;
   }
   if (!progOpen_ || !progValid_) return;
-  if (progOps_ >= kMaxProgramOps || progSize_ + 1 + n > sizeof progSpace_) {
+  if (nLineOps_ - progBegin_ >= kMaxProgramOps || nLineOps_ >= kLineOps) {
     progValid_ = false;
     return;
   }
-  progSpace_[progSize_] = static_cast<uint8_t>(op);
-  if (n) std::memcpy(progSpace_ + progSize_ + 1, payload, n);
-  progSize_ = static_cast<uint16_t>(progSize_ + 1 + n);
-  ++progOps_;
+  lineOps_[nLineOps_++] = op;
 }
 
-void TStatementReplay::ProgramConst(int32_t v) { ProgramAppend(TIntOp::Const, &v, sizeof v); }
+void TStatementReplay::ProgramConst(int32_t v) {
+  TProgramOp op;
+  op.Op = TIntOp::Const;
+  op.Const = v;
+  ProgramAppend(op);
+}
 
-void TStatementReplay::ProgramOp(TIntOp op) { ProgramAppend(op, nullptr, 0); }
+void TStatementReplay::ProgramOp(TIntOp o) {
+  TProgramOp op;
+  op.Op = o;
+  ProgramAppend(op);
+}
 
 void TStatementReplay::EndProgram(const TExpRes& r, bool failed) {
   progOpen_ = false;
   lastSlot_ = -1;
+  const int nOps = nLineOps_ - progBegin_;
   // Kept only when it reads a symbol (otherwise the value is fixed) and
   // gives, run here, exactly the value the evaluator found.
   bool keep = progValid_ && !failed && r.Sort == erInteger && progSymbols_ > 0;
   // A lone symbol gives its own value (the evaluator read it as an integer).
-  if (keep && progOps_ > 1) {
-    const uint8_t* p = progSpace_ + progBegin_;
+  if (keep && nOps > 1) {
     int32_t v = 0;
-    TRec* syms[kMaxProgramOps];
-    int nSyms = 0;
-    keep = RunProgram(p, progOps_, v, syms, nSyms) && v == r.Int && p == progSpace_ + progSize_;
+    keep = RunProgram(lineOps_ + progBegin_, nOps, v, nullptr, nullptr) && v == r.Int;
   }
   if (!keep) {
-    progSize_ = progBegin_;  // its symbols stay among the reads, each pinned to its value
+    nLineOps_ = progBegin_;  // its symbols stay among the reads, each pinned to its value
     return;
   }
   TSlot& t = slots_[nSlots_];
   t = TSlot{};
   t.Begin = progBegin_;
-  t.End = progSize_;
-  t.NOps = static_cast<uint8_t>(progOps_);
+  t.End = nLineOps_;
   t.ReadsBegin = progReadsBegin_;
   t.ReadsEnd = static_cast<uint8_t>(nReads_);
   t.Value = r.Int;
@@ -225,26 +214,22 @@ void TStatementReplay::NoteValueByte(int offset, int8_t slot, int part) {
   ++t.NMarked;
 }
 
-bool TStatementReplay::RunProgram(const uint8_t*& p, int n, int32_t& out, TRec** syms, int& nSyms) {
+bool TStatementReplay::RunProgram(const TProgramOp* ops, int n, int32_t& out, TRec** syms, int* nSyms) {
   int32_t stack[kMaxProgramOps];
   int sp = 0;
   for (int i = 0; i < n; ++i) {
-    const TIntOp op = static_cast<TIntOp>(*p++);
-    if (op == TIntOp::Const) {
-      std::memcpy(&stack[sp++], p, sizeof(int32_t));
-      p += sizeof(int32_t);
-    } else if (op == TIntOp::Symbol) {
-      TRec* s;
-      std::memcpy(&s, p, sizeof s);
-      p += sizeof s;
-      if (!HoldsInteger(s)) return false;
-      syms[nSyms++] = s;
-      stack[sp++] = s->Val.Int;
-    } else if (IsUnaryIntOp(op)) {
+    const TProgramOp& o = ops[i];
+    if (o.Op == TIntOp::Const) {
+      stack[sp++] = o.Const;
+    } else if (o.Op == TIntOp::Symbol) {
+      if (!HoldsInteger(o.Sym)) return false;
+      if (syms) syms[(*nSyms)++] = o.Sym;
+      stack[sp++] = o.Sym->Val.Int;
+    } else if (IsUnaryIntOp(o.Op)) {
       if (sp < 1) return false;
-      stack[sp - 1] = ApplyIntUnary(op, stack[sp - 1]);
+      stack[sp - 1] = ApplyIntUnary(o.Op, stack[sp - 1]);
     } else {
-      if (sp < 2 || !ApplyIntBinary(op, stack[sp - 2], stack[sp - 1], stack[sp - 2])) return false;
+      if (sp < 2 || !ApplyIntBinary(o.Op, stack[sp - 2], stack[sp - 1], stack[sp - 2])) return false;
       --sp;
     }
   }
@@ -266,21 +251,13 @@ void TStatementReplay::NoteEmit(const uint8_t* v, int n, bool isCode, bool writa
     Spoil();
     return;
   }
-  for (int i = 0; i < n; ++i) bytes_[nBytes_ + i] = v[i];  // a few bytes: no call
+  for (int i = 0; i < n; ++i) lineBytes_[nBytes_ + i] = v[i];  // a few bytes: no call
   nBytes_ += n;
 }
 
 // ---- Where a line may be recorded or replayed.
 
-bool TStatementReplay::AtPlainLineStart() {
-  TAssembler& c = ctx_;
-  if (!c.Lexer.AtPlainLineStart(lines_, line_)) return false;
-  if (!c.Lexer.ProcPrefix.empty() || c.Symbols.HasAliases() || c.Misc.AnyDataFollows() ||
-      c.Machine.Segments.bInStruct || c.Macros.ProcDepth() != 0 || c.Macros.MacroDepth() != 0 ||
-      c.Statements.HasLineState())
-    return false;
-  return true;
-}
+bool TStatementReplay::AtPlainLineStart() { return ctx_.Lexer.AtReplayableLineStart(lines_, line_); }
 
 uint8_t TStatementReplay::ComputeSettings() {
   TAssembler& c = ctx_;
@@ -328,38 +305,17 @@ TStatementReplay::TSourceRecords& TStatementReplay::NewSourceRecords(const TSour
   current_ = sources_.back().get();
   current_->Lines = lines;
   const size_t count = lines->size() + 1;
-  current_->Records = std::make_unique<TLineRecord[]>(count);
-  // About what a typical line's record takes, reserved at once: pages never
-  // written cost nothing, and the arena is not copied while it fills.
-  ArenaReserve(arenaSize_ + lines->size() * kTypicalLineData);
+  current_->Records.reset(static_cast<TLineRecord*>(std::calloc(count, sizeof(TLineRecord))));
+  if (!current_->Records) throw std::bad_alloc();
+  // Room for the parts of a typical program's lines, reserved at once: room
+  // never written costs nothing, and the pools are not copied while they fill.
+  const size_t n = lines->size();
+  parts_.reserve(parts_.size() + n / 2);
+  reads_.reserve(reads_.size() + n / 4);
+  jumps_.reserve(jumps_.size() + n / 8);
+  keptPrograms_.reserve(keptPrograms_.size() + n / 6);
+  ops_.reserve(ops_.size() + n / 2);
   return *current_;
-}
-
-void TStatementReplay::ArenaReserve(size_t cap) {
-  if (cap <= arenaCap_) return;
-  std::unique_ptr<uint8_t[]> bigger(new uint8_t[cap]);
-  if (arena_) std::memcpy(bigger.get(), arena_.get(), arenaSize_);
-  arena_ = std::move(bigger);
-  arenaCap_ = cap;
-}
-
-void TStatementReplay::ArenaGrow(size_t n) {
-  ArenaReserve(std::max({arenaCap_ + arenaCap_ / 2, arenaSize_ + n, size_t{1} << 16}));
-}
-
-size_t TStatementReplay::DataSize(bool sep, bool relative, size_t nameLen, bool label, int reads, int bytes) {
-  return 1 + (sep ? sizeof(uint16_t) : 0) + (relative ? kRelativeData + nameLen : 0) + (label ? kPointerAndValue : 0) +
-         static_cast<size_t>(reads) * kPointerAndValue + static_cast<size_t>(bytes);
-}
-
-size_t TStatementReplay::DataSize(const TLineRecord& r) const {
-  const bool sep = (arena_[r.Data] & kHasSep) != 0, relative = (r.Flags & kRelative) != 0;
-  const size_t nameLen = relative ? arena_[r.Data + 1 + (sep ? sizeof(uint16_t) : 0) + kRelativeData - 1] : 0;
-  const size_t fixed = DataSize(sep, relative, nameLen, (r.Flags & kHasLabel) != 0, r.NReads, r.NBytes);
-  if (!(r.Flags & kHasSlots)) return fixed;
-  uint16_t programs;
-  std::memcpy(&programs, arena_.get() + r.Data + fixed, sizeof programs);
-  return fixed + sizeof programs + programs;
 }
 
 // ---- The loop's hook.
@@ -386,18 +342,18 @@ bool TStatementReplay::LineStart() {
   // Only a line recorded to its end leaves the settings as they were. A line
   // that could not be recorded counts as a miss, like a refused replay.
   if (recRecord_) {
-    const bool recorded = recording_ && FinishRecording();
-    recording_ = false;
+    const bool recorded = bRecording_ && FinishRecording();
+    bRecording_ = false;
     if (!recorded) {
       bSettingsKnown_ = false;
-      if (recRecord_->Misses < kMissLimit) recRecord_->Misses = static_cast<uint8_t>(recRecord_->Misses + 1) & 0xF;
+      if (recRecord_->Misses < kMissLimit) ++recRecord_->Misses;
     }
     recRecord_ = nullptr;
   }
   if (line_ <= 0 || static_cast<size_t>(line_) > lines_->size()) return false;
   TSourceRecords& src = RecordsFor(lines_);
   TLineRecord* r = &src.Records[static_cast<size_t>(line_)];
-  if (ReplayLine(src, *r)) {
+  if (ReplayLine(*r)) {
     // A replayed line leaves the lexer at the next line's start and changes
     // nothing the checks above look at: the lines after it go on from here
     // while they replay, and the first one that does not is taken as usual.
@@ -408,20 +364,20 @@ bool TStatementReplay::LineStart() {
     }
     r = &src.Records[static_cast<size_t>(line_)];
     for (;;) {
-      if (!ReplayLine(src, *r)) break;
+      if (!ReplayLine(*r)) break;
       if (ctx_.Watch.StopRequested()) break;
       r = &src.Records[static_cast<size_t>(line_)];
     }
     EndReplayedLines();
-    if (r->Data == 0 || ctx_.Watch.StopRequested()) return true;
+    if (r->Statements == 0 || ctx_.Watch.StopRequested()) return true;
   }
-  if (r->Data != 0 && r->Misses < kMissLimit) r->Misses = static_cast<uint8_t>(r->Misses + 1) & 0xF;
+  if (r->Statements != 0 && r->Misses < kMissLimit) ++r->Misses;
   if (r->Misses >= kMissLimit) {
     bSettingsKnown_ = false;
     return false;
   }
   StartRecording();
-  if (recording_) recRecord_ = r;
+  if (bRecording_) recRecord_ = r;
   return false;
 }
 
@@ -433,7 +389,7 @@ void TStatementReplay::StartRecording() {
     return;
   }
   const TSegment& s = c.Machine.Segments.Current();
-  recording_ = true;
+  bRecording_ = true;
   recLines_ = lines_;
   recLine_ = line_;
   recText_ = c.Lexer.LineText();
@@ -442,6 +398,8 @@ void TStatementReplay::StartRecording() {
   recSepLine_ = c.Lexer.LastSepLine;
   recSepPos_ = c.Lexer.LastSepPos;
   recSepSrc_ = c.Lexer.LastSepSrc;
+  recInMacro_ = c.Macros.MacroDepth() != 0;
+  recArguments_ = c.Lexer.ArgumentsSubstituted;
   events_ = Events();
   statements_ = c.Pass.StatementCount;
   lookups_ = c.Symbols.LookupCount();
@@ -457,7 +415,7 @@ void TStatementReplay::StartRecording() {
   bUnknownLone_ = false;
   unknownLen_ = 0;
   unknownProgram_ = -1;
-  programs_ = 0;
+  programsBegun_ = 0;
   undefined_ = c.Pass.UndefCount;
   bHaveBytes_ = false;
   nReads_ = 0;
@@ -465,7 +423,7 @@ void TStatementReplay::StartRecording() {
   nSlots_ = 0;
   lastSlot_ = -1;
   progOpen_ = false;
-  progSize_ = 0;
+  nLineOps_ = 0;
 }
 
 // Errors, warnings, undefined symbols and redefinitions: each only grows
@@ -480,14 +438,15 @@ bool TStatementReplay::FinishRecording() {
   TLexer& L = c.Lexer;
   const TSegment& s = c.Machine.Segments.Current();
   // Only a line read to its end, and the line after it read as the next one.
-  if (lines_ != recLines_ || line_ <= recLine_ || line_ - recLine_ > 0xFFFF) return false;
-  if (!L.LastLineIs(recText_) || L.LastLPos <= 0 || L.LastLPos > 0xFFFF) return false;
+  if (lines_ != recLines_ || line_ <= recLine_ || line_ - recLine_ > 0xFF) return false;
+  if (!L.LastLineIs(recText_) || L.LastLPos <= 0 || L.LastLPos > kMaxColumn) return false;
   // Nothing happened that the record does not hold: but for a jump's target
   // not known yet, counted once as undefined.
   if (unknownLen_ != 0 && !bRelByName_) return false;
   const int32_t unknowns = unknownLen_ != 0 ? 1 : 0;
   if (Events() != events_ + unknowns || c.Pass.UndefCount != undefined_ + unknowns) return false;
   if (c.Pass.bStop || c.Pass.bAbort) return false;
+  if (L.ArgumentsSubstituted != recArguments_) return false;
   const int32_t statements = c.Pass.StatementCount - statements_;
   if (statements <= 0 || statements > kMaxStatements) return false;
   if (label_ && !bLabelDefined_) return false;
@@ -501,23 +460,20 @@ bool TStatementReplay::FinishRecording() {
   int32_t sepPos = 0;
   if (L.LastSepLine != recSepLine_ || L.LastSepPos != recSepPos_ || L.LastSepSrc != recSepSrc_) {
     if (L.LastSepLine != recLine_ || L.LastSepSrc != c.Files.cSourceListPos || L.LastSepPos <= 0 ||
-        L.LastSepPos > 0xFFFF)
+        L.LastSepPos > kMaxColumn)
       return false;
     sepPos = L.LastSepPos;
   }
 
-  TLineRecord& r = *recRecord_;
   if (bRelative_) {
     const int32_t distance = RelativeDistance(relTarget_, recPC_ + relIndex_ - 1, c.Pass.PassNumber);
-    if (relIndex_ >= nBytes_ || bytes_[relIndex_] != static_cast<uint8_t>(distance)) return false;
+    if (relIndex_ >= nBytes_ || lineBytes_[relIndex_] != static_cast<uint8_t>(distance)) return false;
   }
   // The programs whose value went into marked bytes are kept; the symbols
   // they read are then no longer pinned. Every other read is.
   static_assert(kMaxReads <= 32);
   uint32_t inSlot = 0;  // bit i: read i is a kept program's
-  size_t programs = 0;
-  int nKept = 0;
-  int nPins = nReads_;
+  int nKept = 0, nKeptOps = 0;
   for (int i = 0; i < nSlots_; ++i) {
     const TSlot& t = slots_[i];
     if (t.NMarked == 0) continue;
@@ -525,85 +481,97 @@ bool TStatementReplay::FinishRecording() {
     for (int k = 0; k < t.NMarked; ++k) {
       const int at = t.MarkIndex[k];
       if (at >= nBytes_ || (bRelative_ && at == relIndex_)) return false;
-      if (bytes_[at] != static_cast<uint8_t>(static_cast<uint32_t>(t.Value) >> (8 * t.MarkPart[k]))) return false;
+      if (lineBytes_[at] != static_cast<uint8_t>(static_cast<uint32_t>(t.Value) >> (8 * t.MarkPart[k]))) return false;
     }
     for (int k = t.ReadsBegin; k < t.ReadsEnd; ++k) inSlot |= uint32_t{1} << k;
-    nPins -= t.ReadsEnd - t.ReadsBegin;
-    programs += kSlotHeader + 2u * t.NMarked + (t.End - t.Begin);
     ++nKept;
+    if (!IsLone(t)) nKeptOps += t.End - t.Begin;
   }
-  if (nKept > 0) programs += 1;
-  if (programs > 0xFFFF) return false;
-  const size_t size = DataSize(sepPos != 0, bRelative_, unknownLen_, label_ != nullptr, nPins, nBytes_) +
-                      (nKept > 0 ? sizeof(uint16_t) + programs : 0);
-  size_t at = r.Data;
-  if (at == 0 || (arena_[at] & kShared) || DataSize(r) < size) {
-    if (arenaSize_ + size > 0xFFFFFFFFu) return false;
-    at = ArenaAppend(size);
-  }
-  uint8_t* d = arena_.get() + at;
-  *d++ = static_cast<uint8_t>(statements | (bHaveBytes_ && bWritable_ ? kWritable : 0) | (sepPos ? kHasSep : 0));
-  if (sepPos) {
-    const uint16_t v = static_cast<uint16_t>(sepPos);
-    std::memcpy(d, &v, sizeof v);
-    d += sizeof v;
-  }
-  if (bRelative_) {
-    *d = static_cast<uint8_t>(relIndex_);
-    const uint32_t target = unknownLen_ != 0 ? NameHash(std::string_view(unknownName_, unknownLen_))
-                                             : static_cast<uint32_t>(relTarget_);
-    std::memcpy(d + 1, &target, sizeof target);
-    d[1 + sizeof target] = static_cast<uint8_t>(unknownLen_);
-    d += kRelativeData;
-    std::memcpy(d, unknownName_, unknownLen_);
-    d += unknownLen_;
-  }
-  if (label_) {
-    std::memcpy(d, &label_, sizeof label_);
-    std::memcpy(d + sizeof label_, &labelValue_, sizeof labelValue_);
-    d += kPointerAndValue;
-  }
-  for (int i = 0; i < nReads_; ++i) {
-    if (inSlot & (uint32_t{1} << i)) continue;
-    std::memcpy(d, &reads_[i].Rec, sizeof reads_[i].Rec);
-    std::memcpy(d + sizeof reads_[i].Rec, &reads_[i].Value, sizeof reads_[i].Value);
-    d += kPointerAndValue;
-  }
-  // Most lines have a few bytes: one fixed copy when the eight bytes stay
-  // inside this record, or run past the arena's last record into free room.
-  const size_t pos = static_cast<size_t>(d - arena_.get()), end = at + size;
-  if (nBytes_ <= 8 && (pos + 8 <= end || (end == arenaSize_ && pos + 8 <= arenaCap_)))
-    std::memcpy(d, bytes_, 8);
-  else if (nBytes_ > 0)
-    std::memcpy(d, bytes_, static_cast<size_t>(nBytes_));
-  d += nBytes_;
-  if (nKept > 0) {
-    const uint16_t total = static_cast<uint16_t>(programs);
-    std::memcpy(d, &total, sizeof total);
-    d += sizeof total;
-    *d++ = static_cast<uint8_t>(nKept);
+  int nPins = 0;
+  for (int i = 0; i < nReads_; ++i)
+    if (!(inSlot & (uint32_t{1} << i))) ++nPins;
+  const int nSymbolReads = nPins + (label_ ? 1 : 0);
+  const bool inlineBytes = nBytes_ <= kInlineBytes;
+  TLineRecord& r = *recRecord_;
+  // A line that had parts keeps them (and says there what it has now).
+  const bool needParts = label_ || nPins > 0 || bRelative_ || nKept > 0 || !inlineBytes || bReadsPC_ || r.Parts != 0;
+  if (needParts) {
+    // The line's parts, in the room of its earlier record where they fit.
+    if (r.Parts == 0) {
+      if (parts_.size() > UINT32_MAX) return false;
+      r.Parts = static_cast<uint32_t>(parts_.size());
+      parts_.emplace_back();
+    }
+    TLineParts& q = parts_[r.Parts];
+    const bool hadJump = r.Statements != 0 && (r.Flags & kRelative);
+    int oldOps = 0;
+    if (r.Statements != 0 && (r.Flags & kHasSlots))
+      for (int i = 0; i < q.NPrograms; ++i) oldOps += keptPrograms_[q.Programs + i].NOps;
+    const int oldPrograms = r.Statements != 0 && (r.Flags & kHasSlots) ? q.NPrograms : 0;
+    const uint32_t oldFirstOp = oldPrograms > 0 ? keptPrograms_[q.Programs].FirstOp : 0;
+    const int oldReads = r.Statements != 0 ? q.NReads : 0;
+    const int oldBytes = r.Statements != 0 && r.NBytes > kInlineBytes ? r.NBytes : 0;
+    if (nSymbolReads > oldReads) q.Reads = static_cast<uint32_t>(reads_.size());
+    if (!inlineBytes && nBytes_ > oldBytes) q.Bytes = static_cast<uint32_t>(bytes_.size());
+    if (bRelative_ && !hadJump) q.Jump = static_cast<uint32_t>(jumps_.size());
+    if (nKept > oldPrograms || nKeptOps > oldOps) q.Programs = static_cast<uint32_t>(keptPrograms_.size());
+    const uint32_t firstOp = nKeptOps > oldOps ? static_cast<uint32_t>(ops_.size()) : oldFirstOp;
+    // Grown first, so that nothing is half written when memory runs out.
+    if (nSymbolReads > oldReads) reads_.resize(reads_.size() + static_cast<size_t>(nSymbolReads));
+    if (!inlineBytes && nBytes_ > oldBytes) bytes_.resize(bytes_.size() + static_cast<size_t>(nBytes_));
+    if (bRelative_ && !hadJump) jumps_.emplace_back();
+    if (nKept > oldPrograms || nKeptOps > oldOps) keptPrograms_.resize(keptPrograms_.size() + static_cast<size_t>(nKept));
+    if (nKeptOps > oldOps) ops_.resize(ops_.size() + static_cast<size_t>(nKeptOps));
+
+    TLineParts& parts = parts_[r.Parts];
+    parts.StartPC = recPC_;
+    parts.NReads = static_cast<uint8_t>(nSymbolReads);
+    parts.NPrograms = static_cast<uint8_t>(nKept);
+    TSymbolRead* reads = reads_.data() + parts.Reads;
+    if (label_) *reads++ = TSymbolRead{label_, labelValue_};
+    for (int i = 0; i < nReads_; ++i)
+      if (!(inSlot & (uint32_t{1} << i))) *reads++ = lineReads_[i];
+    if (!inlineBytes) std::memcpy(bytes_.data() + parts.Bytes, lineBytes_, static_cast<size_t>(nBytes_));
+    if (bRelative_) {
+      TRelativeJump& j = jumps_[parts.Jump];
+      j = TRelativeJump{};
+      j.Index = static_cast<uint8_t>(relIndex_);
+      if (unknownLen_ != 0) {
+        // The name's text is kept once; a jump recorded again keeps its place.
+        const std::string_view name(unknownName_, unknownLen_);
+        j.NameHash = NameHash(name);
+        j.NameAt = static_cast<uint32_t>(names_.size());
+        j.NameLen = static_cast<uint8_t>(unknownLen_);
+        names_.append(name);
+      } else {
+        j.Target = relTarget_;
+      }
+    }
+    TKeptProgram* kept = keptPrograms_.data() + parts.Programs;
+    uint32_t op = firstOp;
     for (int i = 0; i < nSlots_; ++i) {
       const TSlot& t = slots_[i];
       if (t.NMarked == 0) continue;
-      *d++ = t.NOps;
-      *d++ = t.NMarked;
-      std::memcpy(d, &t.Lo, sizeof t.Lo);
-      std::memcpy(d + sizeof t.Lo, &t.Hi, sizeof t.Hi);
-      d += 2 * sizeof(int32_t);
-      for (int k = 0; k < t.NMarked; ++k) {
-        *d++ = t.MarkIndex[k];
-        *d++ = t.MarkPart[k];
-      }
-      std::memcpy(d, progSpace_ + t.Begin, static_cast<size_t>(t.End - t.Begin));
-      d += t.End - t.Begin;
+      TKeptProgram& k = *kept++;
+      k.FirstOp = op;
+      k.Lone = IsLone(t) ? lineOps_[t.Begin].Sym : nullptr;
+      k.NOps = k.Lone ? 0 : static_cast<uint8_t>(t.End - t.Begin);
+      k.NMarked = t.NMarked;
+      std::memcpy(k.MarkIndex, t.MarkIndex, sizeof k.MarkIndex);
+      std::memcpy(k.MarkPart, t.MarkPart, sizeof k.MarkPart);
+      k.Lo = t.Lo;
+      k.Hi = t.Hi;
+      std::copy(lineOps_ + t.Begin, lineOps_ + t.Begin + k.NOps, ops_.begin() + op);
+      op += k.NOps;
     }
   }
-  r.Data = static_cast<uint32_t>(at);
-  r.StartPC = recPC_;
-  r.LastLPos = static_cast<uint16_t>(L.LastLPos);
-  r.NextDelta = static_cast<uint16_t>(line_ - recLine_);
+  if (inlineBytes) std::memcpy(r.Bytes, lineBytes_, static_cast<size_t>(nBytes_));
+  r.Statements = static_cast<uint32_t>(statements);
+  r.Writable = bHaveBytes_ && bWritable_;
+  r.SepPos = static_cast<uint32_t>(sepPos);
+  r.LastLPos = static_cast<uint32_t>(L.LastLPos);
+  r.NextDelta = static_cast<uint8_t>(line_ - recLine_);
   r.NBytes = static_cast<uint8_t>(nBytes_);
-  r.NReads = static_cast<uint8_t>(nPins) & 0xF;
   r.Settings = recSettings_;
   r.Flags = static_cast<uint8_t>((label_ ? kHasLabel : 0) | (bSetsMain_ ? kSetsMain : 0) | (bReadsPC_ ? kReadsPC : 0) |
                                  (bRelative_ ? kRelative : 0) | (recStartFlows_ ? kStartFlows : 0) |
@@ -632,7 +600,8 @@ bool TStatementReplay::Replay(TLineRecord& r) {
   TSegment& s = c.Machine.Segments.Current();
   if (r.Settings != CurrentSettings()) return false;
   if (((r.Flags & kStartFlows) != 0) != s.SegFlows) return false;
-  if ((r.Flags & kReadsPC) && s.SegPC != r.StartPC) return false;
+  TLineParts* parts = r.Parts != 0 ? &parts_[r.Parts] : nullptr;
+  if ((r.Flags & kReadsPC) && s.SegPC != parts->StartPC) return false;
   const int n = r.NBytes;
   if (n > 0) {
     const uint32_t first = static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp);
@@ -640,93 +609,67 @@ bool TStatementReplay::Replay(TLineRecord& r) {
     if (last < first || !s.Contains(static_cast<int32_t>(first)) || !s.Contains(static_cast<int32_t>(last)))
       return false;
   }
-  const uint8_t* d = arena_.get() + r.Data;
-  const uint8_t meta = *d++;
-  uint16_t sepPos = 0;
-  if (meta & kHasSep) {
-    std::memcpy(&sepPos, d, sizeof sepPos);
-    d += sizeof sepPos;
-  }
+  const uint8_t* recorded = n <= kInlineBytes ? r.Bytes : bytes_.data() + parts->Bytes;
   int32_t relIndex = -1;
   uint8_t distance = 0;
   TRec* targetSym = nullptr;
   if (r.Flags & kRelative) {
     // The distance as this pass gives it: out of range is the encoder's error to report.
-    int32_t target;
-    relIndex = *d;
-    std::memcpy(&target, d + 1, sizeof target);
-    const size_t nameLen = d[1 + sizeof target];
-    d += kRelativeData;
-    if (nameLen != 0) {
+    TRelativeJump& j = jumps_[parts->Jump];
+    relIndex = j.Index;
+    int32_t target = j.Target;
+    if (j.NameLen != 0) {
       // A target not known when the line was recorded: the symbol of its
-      // name, as the evaluator would find it now. Records are never dropped
-      // during a run (nor these data once they are), so the one found stays
-      // the name's: once it exists, it is kept in place of the name.
-      uint8_t* name = arena_.get() + (d - arena_.get());  // the same bytes, writable
-      d += nameLen;
-      if (name[0] == 0) {
-        targetSym = ResolvedName(name);
-      } else {
-        targetSym = c.Symbols.FindWithHash(std::string_view(reinterpret_cast<const char*>(name), nameLen),
-                                           static_cast<uint32_t>(target), false);
-        if (targetSym && nameLen >= kResolvedNameMin && !(meta & kShared)) KeepResolvedName(name, targetSym);
-      }
+      // name, as the evaluator would find it now.
+      if (!j.Found)
+        j.Found = c.Symbols.FindWithHash(std::string_view(names_.data() + j.NameAt, j.NameLen), j.NameHash, false);
+      targetSym = j.Found;
       if (!targetSym || !HoldsInteger(targetSym)) return false;
       target = targetSym->Val.Int;
     }
-    const int32_t v = RelativeDistance(target, r.StartPC + relIndex - 1, c.Pass.PassNumber);
+    const int32_t v = RelativeDistance(target, parts->StartPC + relIndex - 1, c.Pass.PassNumber);
     if (v < -128 || v > 127 || relIndex >= n) return false;
     distance = static_cast<uint8_t>(v);
   }
+  const TSymbolRead* reads = parts ? reads_.data() + parts->Reads : nullptr;
+  const int nReads = parts ? parts->NReads : 0;
   TRec* label = nullptr;
   if (r.Flags & kHasLabel) {
-    int32_t value;
-    std::memcpy(&label, d, sizeof label);
-    std::memcpy(&value, d + sizeof label, sizeof value);
-    d += sizeof label + sizeof value;
     // Defined before, to this value: defining it again only confirms it.
-    if (label->Mode != T_Addr || label->Val.Int != value) return false;
+    label = reads[0].Rec;
+    if (label->Mode != T_Addr || label->Val.Int != reads[0].Value) return false;
   }
-  const uint8_t* reads = d;
-  for (int i = 0; i < r.NReads; ++i) {
-    TRec* p;
-    int32_t value;
-    std::memcpy(&p, d, sizeof p);
-    std::memcpy(&value, d + sizeof p, sizeof value);
-    d += sizeof p + sizeof value;
-    if (!HoldsInteger(p) || p->Val.Int != value) return false;
-  }
+  for (int i = label ? 1 : 0; i < nReads; ++i)
+    if (!HoldsInteger(reads[i].Rec) || reads[i].Rec->Val.Int != reads[i].Value) return false;
   // The programs: each value computed again, inside its ranges, into its bytes.
   uint8_t bytes[kMaxBytes];
-  const uint8_t* out = d;
+  const uint8_t* out = recorded;
   TRec* syms[kMaxSlots * kMaxProgramOps];
   int nSyms = 0;
   if (r.Flags & kHasSlots) {
-    std::memcpy(bytes, d, static_cast<size_t>(n));
+    std::memcpy(bytes, recorded, static_cast<size_t>(n));
     out = bytes;
-    const uint8_t* q = d + n + sizeof(uint16_t);
-    const int nSlots = *q++;
-    for (int i = 0; i < nSlots; ++i) {
-      const int nOps = q[0], nMarked = q[1];
-      int32_t lo, hi, v;
-      std::memcpy(&lo, q + 2, sizeof lo);
-      std::memcpy(&hi, q + 2 + sizeof lo, sizeof hi);
-      const uint8_t* marks = q + kSlotHeader;
-      q = marks + 2 * nMarked;
-      if (!RunProgram(q, nOps, v, syms, nSyms) || v < lo || v > hi) return false;
-      for (int k = 0; k < nMarked; ++k)
-        bytes[marks[2 * k]] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * marks[2 * k + 1]));
+    const TKeptProgram* kept = keptPrograms_.data() + parts->Programs;
+    for (int i = 0; i < parts->NPrograms; ++i) {
+      const TKeptProgram& k = kept[i];
+      int32_t v;
+      if (k.Lone) {
+        if (!HoldsInteger(k.Lone)) return false;
+        v = k.Lone->Val.Int;
+        syms[nSyms++] = k.Lone;
+      } else if (!RunProgram(ops_.data() + k.FirstOp, k.NOps, v, syms, &nSyms)) {
+        return false;
+      }
+      if (v < k.Lo || v > k.Hi) return false;
+      for (int m = 0; m < k.NMarked; ++m)
+        bytes[k.MarkIndex[m]] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k.MarkPart[m]));
     }
   }
 
   // The same effects, in an order nothing can tell apart from the line's own
   // (the lexer's part once the lines stop replaying: EndReplayedLines).
   c.Pass.StatementLine = line_;
-  for (int i = 0; i < r.NReads; ++i) {
-    TRec* p;
-    std::memcpy(&p, reads + i * (sizeof p + sizeof(int32_t)), sizeof p);
-    ++p->RefCount;
-  }
+  for (int i = label ? 1 : 0; i < nReads; ++i) ++reads[i].Rec->RefCount;
   if (label) {
     c.Symbols.ConfirmReplayed(label);
     lastRaw_ = label;
@@ -737,25 +680,24 @@ bool TStatementReplay::Replay(TLineRecord& r) {
   if (n > 0 && !c.Pass.bFinalPass) {
     c.Machine.ReplaySkip(n);
   } else if (relIndex >= 0) {
-    if (out != bytes) std::memcpy(bytes, d, static_cast<size_t>(n));
+    if (out != bytes) std::memcpy(bytes, recorded, static_cast<size_t>(n));
     bytes[relIndex] = distance;
-    c.Machine.ReplayEmit(bytes, n, true, (meta & kWritable) != 0);
+    c.Machine.ReplayEmit(bytes, n, true, r.Writable);
   } else if (n > 0) {
-    c.Machine.ReplayEmit(out, n, (r.Flags & kDataBytes) == 0, (meta & kWritable) != 0);
+    c.Machine.ReplayEmit(out, n, (r.Flags & kDataBytes) == 0, r.Writable);
   }
   s.SegFlows = (r.Flags & kEndFlows) != 0;
   s.SegStmtPC = s.SegPC;
   s.SegItemPC = s.SegPC;
-  const int32_t statements = meta & kStatementMask;
-  c.Pass.StatementCount += statements;
-  c.Watch.Statements.store(c.Watch.Statements.load(std::memory_order_relaxed) + static_cast<uint64_t>(statements),
+  c.Pass.StatementCount += r.Statements;
+  c.Watch.Statements.store(c.Watch.Statements.load(std::memory_order_relaxed) + static_cast<uint64_t>(r.Statements),
                            std::memory_order_relaxed);
   ++replayed_;
   lastLine_ = line_;
   lastLPos_ = r.LastLPos;
-  if (sepPos != 0) {
+  if (r.SepPos != 0) {
     sepLine_ = line_;
-    sepPos_ = sepPos;
+    sepPos_ = r.SepPos;
   }
   line_ += r.NextDelta;
   return true;

@@ -11,9 +11,10 @@
 // the record only when every one of those inputs is still the same; anything
 // else is assembled afresh and recorded again.
 //
-// Every subsystem a recorded line may touch reports to the recorder (Note...)
-// or spoils the recording (Spoil); counters kept by the messages, the symbol
-// table and the pass confirm at the line's end that nothing else happened.
+// Every subsystem a recorded line may touch reports to the recorder
+// (asm/Recorder.h: Note..., or Spoil when the record cannot hold it);
+// counters kept by the messages, the symbol table and the pass confirm at
+// the line's end that nothing else happened.
 //
 // An operand's expression made of numbers, symbols holding integers and the
 // integer operators is also kept as a small postfix program. Where the
@@ -24,17 +25,21 @@
 // the symbols in the program (a loop body line reading its loop variable, a
 // forward reference that moved); every other value read must be unchanged.
 //
-// Nothing in a record without a label, an address read or a relative jump
-// depends on the line it was made for: a line with no record of its own
-// first tries the record of an earlier line of exactly the same text (the
-// same checks decide), and keeps it when it replays.
+// A record is typed: a fixed part for every source line (TLineRecord: where
+// the lexer stands after it, the settings, the flags, up to three bytes) and,
+// for a line with more, its parts (TLineParts) pointing into pools of symbol
+// reads, bytes, relative jumps and kept programs.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "driver/Sources.h"
+#include "asm/Recorder.h"
 #include "expr/IntOps.h"
 
 namespace tevo {
@@ -42,86 +47,56 @@ namespace tevo {
 class TAssembler;
 struct TRec;
 
-class TStatementReplay {
+class TStatementReplay final : public IStatementRecorder {
  public:
   explicit TStatementReplay(TAssembler& ctx);
   ~TStatementReplay();
   TStatementReplay(const TStatementReplay&) = delete;
   TStatementReplay& operator=(const TStatementReplay&) = delete;
 
-  // Off: every line is assembled by scanning it (the result is the same).
+  // Off: every line is assembled by scanning it (the result is the same),
+  // and the context hands out the null recorder instead of this one.
   // Starts on unless the environment variable TEVO_REPLAY is "off".
   bool bEnabled = true;
 
   // Lines replayed since the context was made (for tests and figures).
   uint64_t ReplayedLines() const { return replayed_; }
 
-  // Run start, and before the source texts are freed: forgets every record
-  // (the sources and symbols are new).
-  void BeginRun();
-  // Pass start.
-  void BeginPass();
-
-  // The statement loop at the top of an iteration: ends the recording of the
-  // line just done, then either replays the line the lexer stands before
-  // (true: the lexer then stands before the line after it) or starts
-  // recording it (false: the loop goes on as usual).
-  bool AtStatementStart();
-  // The statement loop inside a line: unless the line is being recorded,
-  // its statements may change the settings the next line starts with.
-  void InsideLine() {
-    if (!recording_) bSettingsKnown_ = false;
+  // ---- The statement loop (Recorder.h).
+  void BeginRun() override;
+  void BeginPass() override;
+  bool AtStatementStart() override;
+  void InsideLine() override {
+    if (!bRecording_) bSettingsKnown_ = false;
   }
-  // The statement loop is left (end of a text, end of the pass): an open
-  // recording is dropped.
-  void LeaveLoop() {
-    recording_ = false;
+  void LeaveLoop() override {
+    bRecording_ = false;
     recRecord_ = nullptr;
   }
 
-  // ---- Reports from the subsystems while a line is recorded.
-  bool Recording() const { return recording_; }
-  void Spoil() { recording_ = false; }
-  // A plain label was declared on the line.
-  void NoteLabel(TRec* p);
-  // The label was defined with this value; bAtPC when the value is the address.
-  void NoteDefine(TRec* p, int32_t value, bool bAtPC);
-  // The label became the scope of local labels.
-  void NoteMainLabel() { bSetsMain_ = true; }
-  // A symbol's value was read through a plain reference.
-  void NoteRead(TRec* p);
-  // A name read that names no symbol yet (a forward reference in the first pass).
-  void NoteUnknown(std::string_view name);
-  // The address was read ($, . or *).
-  void NoteReadsPC() { bReadsPC_ = true; }
-  // A relative jump to target: its distance byte is the next byte but one
-  // emitted. Pass 1 gives it a fixed value, later passes the distance.
-  void NoteRelative(int32_t target, int32_t statementPC);
-  // Bytes went out through the machine's emitters.
-  void NoteEmit(const uint8_t* v, int n, bool isCode, bool writable);
-  void NoteEmitByte(uint8_t v, bool isCode, bool writable) { NoteEmit(&v, 1, isCode, writable); }
-
-  // ---- The program of the outermost expression being evaluated.
-  void BeginProgram();
-  void EndProgram(const TExpRes& r, bool failed);
-  void ProgramConst(int32_t v);
-  void ProgramOp(TIntOp op);
-  void ProgramInvalid() {
-    if (unknownProgram_ == programs_ && progOpen_) Spoil();  // the unknown name's value was not used as it is
+  // ---- Reports while a line is recorded (Recorder.h).
+  void NoteLabel(TRec* p) override;
+  void NoteDefine(TRec* p, int32_t value, bool bAtPC) override;
+  void NoteMainLabel() override { bSetsMain_ = true; }
+  void NoteRead(TRec* p) override;
+  void NoteUnknown(std::string_view name) override;
+  void NoteReadsPC() override { bReadsPC_ = true; }
+  void NoteRelative(int32_t target, int32_t statementPC) override;
+  void NoteEmit(const uint8_t* v, int n, bool isCode, bool writable) override;
+  void BeginProgram() override;
+  void EndProgram(const TExpRes& r, bool failed) override;
+  void ProgramConst(int32_t v) override;
+  void ProgramOp(TIntOp op) override;
+  void ProgramInvalid() override {
+    if (unknownProgram_ == programsBegun_ && progOpen_) Spoil();  // the unknown name's value was not used as it is
     progValid_ = false;
   }
-  // The operand being read was one lone name or number, with nothing after it.
-  void NoteLoneOperand() {
-    if (unknownProgram_ == programs_ && progOpen_) bUnknownLone_ = true;
+  void NoteLoneOperand() override {
+    if (unknownProgram_ == programsBegun_ && progOpen_) bUnknownLone_ = true;
   }
-  // The program of the expression evaluated last on the line, or -1: none
-  // kept (its value is fixed by what it read) or the line is not recorded.
-  int8_t LastSlot() const { return recording_ ? lastSlot_ : -1; }
-  // The value of slot is within lo..hi here, or the bytes would differ.
-  void NoteRange(int8_t slot, int32_t lo, int32_t hi);
-  // The byte at offset from the start of the next bytes emitted is byte part
-  // (0 the lowest) of slot's value.
-  void NoteValueByte(int offset, int8_t slot, int part);
+  int8_t LastSlot() const override { return bRecording_ ? lastSlot_ : -1; }
+  void NoteRange(int8_t slot, int32_t lo, int32_t hi) override;
+  void NoteValueByte(int offset, int8_t slot, int part) override;
 
  private:
   // Everything a line's effect depends on beyond its text, the address and
@@ -141,67 +116,97 @@ class TStatementReplay {
     bool operator==(const TSettings& o) const;
   };
 
-  // One per source line; Data == 0: none. The rest of a record is in the
-  // arena at Data: a byte with the statement count and two marks, the
-  // separator column when kHasSep, the label and its value when kHasLabel,
-  // the symbols read with their values, the bytes.
+  static constexpr int kInlineBytes = 3;
+  // One per source line; Statements == 0: no record. All zero is "none":
+  // a source's records come from zeroed memory (calloc), so the pages of
+  // lines never reached are never written.
   struct TLineRecord {
-    uint32_t Data = 0;
-    int32_t StartPC = 0;
-    uint16_t LastLPos = 0;   // the lexer's LastLPos after the line
-    uint16_t NextDelta = 0;  // lines from this one to the next one read
-    uint8_t NBytes = 0;
-    uint8_t Settings = 0;
-    uint8_t Flags = 0;
-    uint8_t NReads : 4 = 0;
-    uint8_t Misses : 4 = 0;  // replays refused; at the limit the line is no longer recorded
+    uint32_t Parts;                // its TLineParts in parts_; 0: none
+    uint8_t Bytes[kInlineBytes];   // its bytes, when it has no parts
+    uint8_t NextDelta;             // lines from this one to the next one read
+    uint32_t LastLPos : 12;        // the lexer's LastLPos after the line
+    uint32_t SepPos : 12;          // the column after its last separator; 0: none
+    uint32_t Statements : 4;
+    uint32_t Misses : 4;           // replays refused; at the limit the line is no longer recorded
+    uint8_t NBytes;
+    uint8_t Settings;
+    uint8_t Flags;
+    bool Writable;                 // its bytes went to writable cells
   };
+  static_assert(sizeof(TLineRecord) == 16, "a record for every line: kept small");
+  static_assert(std::is_trivial_v<TLineRecord>, "made by calloc");
+  struct TFree {
+    void operator()(void* p) const { std::free(p); }
+  };
+  static constexpr int32_t kMaxColumn = 0xFFF;  // of LastLPos and SepPos
   enum : uint8_t {
     kHasLabel = 1, kSetsMain = 2, kReadsPC = 4, kRelative = 8, kHasSlots = 16,
     kStartFlows = 32, kEndFlows = 64, kDataBytes = 128,
   };
-  // The first byte of a record's data: statements (6 bits) and two marks.
-  // After it: the separator column (kHasSep), the relative jump's byte index
-  // and target (kRelative), the label (kHasLabel), the reads, the bytes, and
-  // with kHasSlots the programs: their total size (16 bits), their number,
-  // then each: operation count, marked byte count, the range (two int32),
-  // the marked bytes (index, part), the operations (a code; a Const with its
-  // int32, a Symbol with its record).
-  // kShared: data that records of other lines point at too (below);
-  // recording a line again never writes into it.
-  enum : uint8_t { kStatementMask = 0x1F, kShared = 0x20, kWritable = 0x40, kHasSep = 0x80 };
+  // A symbol a line read (or its label), and the value it had.
+  struct TSymbolRead {
+    TRec* Rec;
+    int32_t Value;
+  };
+  // A relative jump: its target fixed, or a name no symbol had when the line
+  // was recorded, looked up when it is replayed. Records are never dropped
+  // during a run, so the symbol found stays the name's: once it exists it is
+  // kept in Found.
+  struct TRelativeJump {
+    TRec* Found = nullptr;
+    int32_t Target = 0;    // without a name
+    uint32_t NameHash = 0;
+    uint32_t NameAt = 0;   // in names_
+    uint8_t NameLen = 0;   // 0: the target is fixed
+    uint8_t Index = 0;     // the distance byte among the line's bytes
+  };
+  // One operation of a postfix program.
+  struct TProgramOp {
+    TRec* Sym = nullptr;  // Symbol
+    int32_t Const = 0;    // Const
+    TIntOp Op = TIntOp::Const;
+  };
+  static constexpr int kMaxSlotBytes = 4;  // marked bytes of one program
+  // A kept program: its value worked out again, checked against the range
+  // and put into the marked bytes (index among the line's bytes, byte part).
+  struct TKeptProgram {
+    TRec* Lone = nullptr;  // a program that is one symbol: the symbol (and no operations)
+    uint32_t FirstOp = 0;  // in ops_
+    uint8_t NOps = 0;
+    uint8_t NMarked = 0;
+    uint8_t MarkIndex[kMaxSlotBytes] = {};
+    uint8_t MarkPart[kMaxSlotBytes] = {};
+    int32_t Lo = INT32_MIN, Hi = INT32_MAX;
+  };
+  // What a line has beyond its fixed part.
+  struct TLineParts {
+    int32_t StartPC = 0;
+    uint32_t Reads = 0;     // in reads_: the label first (kHasLabel), then the reads pinned to their values
+    uint32_t Bytes = 0;     // in bytes_
+    uint32_t Jump = 0;      // in jumps_ (kRelative)
+    uint32_t Programs = 0;  // in keptPrograms_ (kHasSlots)
+    uint8_t NReads = 0;     // the label included
+    uint8_t NPrograms = 0;
+  };
   struct TSourceRecords {
     const TSourceLines* Lines = nullptr;
-    // By line number (1-based), zero-filled by the allocation itself: the
-    // pages of lines never reached are never touched.
-    std::unique_ptr<TLineRecord[]> Records;
+    std::unique_ptr<TLineRecord[], TFree> Records;  // by line number (1-based)
   };
 
-  bool ReplayLine(const TSourceRecords& src, TLineRecord& r) { return r.Data != 0 && Replay(r); }
+  bool ReplayLine(TLineRecord& r) { return r.Statements != 0 && Replay(r); }
 
   static constexpr int kMaxReads = 15;
   static constexpr int kMaxSlots = 8;
-  static constexpr int kMaxSlotBytes = 4;      // marked bytes of one program
   static constexpr int kMaxProgramOps = 32;    // also the depth of its stack
-  static constexpr int kProgramSpace = 512;    // the programs of one line
-  static constexpr size_t kSlotHeader = 2 + 2 * sizeof(int32_t);
+  static constexpr int kLineOps = 128;         // the programs of one line
   static constexpr int kMaxBytes = 255;
-  static constexpr int kMaxStatements = kStatementMask;
+  static constexpr int kMaxStatements = 15;
   static constexpr uint8_t kMissLimit = 12;
   static constexpr uint8_t kNoSettings = 255;
-  static constexpr size_t kPointerAndValue = sizeof(TRec*) + sizeof(int32_t);
-  // A relative jump's data: the distance byte's index, the target (or the
-  // hash of the target's name), the name's length (0: the target is fixed),
-  // then the name.
-  static constexpr size_t kRelativeData = 2 + sizeof(int32_t);
-  // A jump's target name this long or longer is replaced by its record once found.
-  static constexpr size_t kResolvedNameMin = 1 + sizeof(void*) - sizeof(int32_t);
-  static void KeepResolvedName(uint8_t* name, TRec* p);
-  static TRec* ResolvedName(const uint8_t* name);
   static constexpr size_t kMaxTargetName = 255;
 
-  // Whether the lexer and the statement state allow a line to be recorded
-  // or replayed here; sets lines_ and line_.
+  // Whether a line may be recorded or replayed here (the rule is the
+  // lexer's: TLexer::AtReplayableLineStart); sets lines_ and line_.
   bool AtPlainLineStart();
   bool LineStart();
   // What the lines replayed leave in the lexer, given to it once they stop
@@ -225,28 +230,22 @@ class TStatementReplay {
   bool Replay(TLineRecord& r);
   uint8_t CurrentSettings() { return bSettingsKnown_ ? settingsId_ : ComputeSettings(); }
   uint8_t ComputeSettings();
-  // Room for n more bytes at the arena's end; returns its offset.
-  size_t ArenaAppend(size_t n) {
-    if (arenaSize_ + n > arenaCap_) ArenaGrow(n);
-    const size_t at = arenaSize_;
-    arenaSize_ += n;
-    return at;
-  }
-  void ArenaGrow(size_t n);
-  void ArenaReserve(size_t cap);
-  static constexpr size_t kTypicalLineData = 16;
-  size_t DataSize(const TLineRecord& r) const;
-  static size_t DataSize(bool sep, bool relative, size_t nameLen, bool label, int reads, int bytes);
-  // Runs n operations at p; false when a symbol no longer holds an integer
-  // or a division by zero. p ends after the program; syms gets each symbol.
-  static bool RunProgram(const uint8_t*& p, int n, int32_t& out, TRec** syms, int& nSyms);
+  // Runs n operations from ops; false when a symbol no longer holds an
+  // integer, a division by zero, or a program that does not give one value.
+  // syms gets each symbol read (when given).
+  static bool RunProgram(const TProgramOp* ops, int n, int32_t& out, TRec** syms, int* nSyms);
 
   TAssembler& ctx_;
   std::vector<std::unique_ptr<TSourceRecords>> sources_;
   TSourceRecords* current_ = nullptr;  // the records of the source last looked at
-  std::unique_ptr<uint8_t[]> arena_;
-  size_t arenaSize_ = 0;
-  size_t arenaCap_ = 0;
+  // The pools the parts point into; entry 0 of parts_ stands for "none".
+  std::vector<TLineParts> parts_;
+  std::vector<TSymbolRead> reads_;
+  std::vector<uint8_t> bytes_;
+  std::vector<TRelativeJump> jumps_;
+  std::vector<TKeptProgram> keptPrograms_;
+  std::vector<TProgramOp> ops_;
+  std::string names_;
   std::vector<TSettings> settings_;
   bool bSettingsKnown_ = false;
   bool bOutOfMemory_ = false;  // no memory for records: none kept for the rest of the run
@@ -255,7 +254,6 @@ class TStatementReplay {
   uint8_t settingsId_ = kNoSettings;
 
   // The line being recorded.
-  bool recording_ = false;
   const TSourceLines* lines_ = nullptr;  // where the lexer stands (AtPlainLineStart)
   int32_t line_ = 0;
   TLineRecord* recRecord_ = nullptr;  // the slot of the line being recorded
@@ -265,6 +263,10 @@ class TStatementReplay {
   int32_t recPC_ = 0;
   uint8_t recSettings_ = kNoSettings;
   bool recStartFlows_ = false;
+  // In a macro expansion: a line is recorded only when it names no symbol
+  // and no argument is put into it.
+  bool recInMacro_ = false;
+  uint32_t recArguments_ = 0;
   int32_t recSepLine_ = 0, recSepPos_ = 0, recSepSrc_ = 0;
   // Counters at the line's start.
   int64_t events_ = 0;
@@ -285,27 +287,22 @@ class TStatementReplay {
   char unknownName_[kMaxTargetName];
   size_t unknownLen_ = 0;  // 0: no such name read
   int unknownProgram_ = -1;  // the program (operand) that read it, by number
-  int programs_ = 0;         // programs begun on the line
+  int programsBegun_ = 0;     // programs begun on the line
   bool bRelByName_ = false;
   bool bUnknownLone_ = false;  // the unknown name was its operand's whole text
   int32_t undefined_ = 0;    // the pass's count of undefined names at the line's start
   bool bHaveBytes_ = false;
   bool bIsCode_ = false;
   bool bWritable_ = false;
-  struct TRead {
-    TRec* Rec;
-    int32_t Value;
-  };
-  TRead reads_[kMaxReads];
+  TSymbolRead lineReads_[kMaxReads];
   int nReads_ = 0;
-  uint8_t bytes_[kMaxBytes];
+  uint8_t lineBytes_[kMaxBytes];
   int nBytes_ = 0;
 
   // Programs of the line: kept ones are slots, in the order evaluated.
   struct TSlot {
-    uint16_t Begin = 0, End = 0;  // its operations in progSpace_
-    uint8_t ReadsBegin = 0, ReadsEnd = 0;  // its symbols among reads_
-    uint8_t NOps = 0;
+    uint16_t Begin = 0, End = 0;  // its operations in lineOps_
+    uint8_t ReadsBegin = 0, ReadsEnd = 0;  // its symbols among lineReads_
     uint8_t NMarked = 0;
     int32_t Lo = INT32_MIN, Hi = INT32_MAX;
     int32_t Value = 0;  // what it gave on this line
@@ -313,17 +310,18 @@ class TStatementReplay {
     uint8_t MarkPart[kMaxSlotBytes] = {};
   };
   TSlot slots_[kMaxSlots];
+  // A program of one symbol is kept as that symbol.
+  bool IsLone(const TSlot& t) const { return t.End - t.Begin == 1 && lineOps_[t.Begin].Op == TIntOp::Symbol; }
   int nSlots_ = 0;
   int8_t lastSlot_ = -1;
   bool progOpen_ = false;
   bool progValid_ = false;
   int progSymbols_ = 0;
-  int progOps_ = 0;
   uint16_t progBegin_ = 0;
   uint8_t progReadsBegin_ = 0;
-  uint16_t progSize_ = 0;  // bytes used in progSpace_
-  uint8_t progSpace_[kProgramSpace];
-  void ProgramAppend(TIntOp op, const void* payload, size_t n);
+  uint16_t nLineOps_ = 0;
+  TProgramOp lineOps_[kLineOps];
+  void ProgramAppend(const TProgramOp& op);
 };
 
 }  // namespace tevo

@@ -40,11 +40,11 @@ static bool Replayable(TToken t) {
 }
 
 void VerOzu::Keyword(TToken t) {
-  if (ctx_.Replay.Recording()) {
+  if (ctx_.Recorder().Recording()) {
     if (!Replayable(t))
-      ctx_.Replay.Spoil();
+      ctx_.Recorder().Spoil();
     else if (pending_ && t != tEQU)
-      ctx_.Replay.NoteMainLabel();
+      ctx_.Recorder().NoteMainLabel();
   }
   if (LabelKeyword(t)) return;
   if (pending_) {
@@ -149,7 +149,7 @@ void VerOzu::Dispatch(TToken t) {
     case tOUTPUT_SNA: case tOUTPUT_SREC: case tOUTPUT_SZX: case tOUTPUT_TAP: case tOUTPUT_TAP_AUTO:
     case tOUTPUT_TAP_BLOCK: case tOUTPUT_TEXT: case tOUTPUT_TZX: case tOUTPUT_TZX_AUTO:
     case tOUTPUT_TZX_BLOCK: case tOUTPUT_UNIT: case tOUTPUT_Z80: case tEXPORT_SYM: case tTEVOINVOKE:
-    case tTEVOCOPYFILE: case tTEVOMOVEFILE: case tTEVODELETEFILE: case tOUTPUT_NEX:
+    case tTEVOCOPYFILE: case tTEVOMOVEFILE: case tTEVODELETEFILE: case tOUTPUT_NEX: case tOUTPUT_SLD:
       OutputDirective(t);
       return;
 
@@ -166,5 +166,8 @@ void VerOzu::Dispatch(TToken t) {
 
 // The NEX attachments.
 void VerOzu::NexAttachment(TToken t) { ctx_.Nex.Statement(t); }
+
+// The output keywords, read by their formats in the output module.
+void VerOzu::OutputDirective(TToken t) { ctx_.OutputDirectives.Statement(t); }
 
 }  // namespace tevo

@@ -80,14 +80,14 @@ void VerOzu::StartPass(int sourceNumber) {
   c.Eval.BeginPass();
   c.Misc.BeginPass();  // TEVODATAFOLLOWS lists, breakpoints
   c.Random.Seed(c.Pass.RunSeed);
-  c.Replay.BeginPass();
+  c.Recorder().BeginPass();
   bColon_ = false;
   bLocal_ = false;
   bEndPassNow_ = false;
 }
 
 void VerOzu::BeforeFirstPass() {
-  ctx_.Replay.BeginRun();
+  ctx_.Recorder().BeginRun();
   ctx_.Functions.BeforeFirstPass();
   ctx_.Misc.BeginRun();
   ctx_.Imports.BeginRun();
@@ -110,7 +110,7 @@ void VerOzu::ClearBlockStacks() {
 void VerOzu::StatementLoop() {
   TLexer& L = ctx_.Lexer;
   const TPassState& p = ctx_.Pass;
-  TStatementReplay& replay = ctx_.Replay;
+  IStatementRecorder& replay = ctx_.Recorder();
   ++loopDepth_;
   while (!p.bStop && !p.bAbort) {
     if (ctx_.Watch.StopRequested()) {  // asked from outside: ends the run as a fatal error does
@@ -145,10 +145,17 @@ void VerOzu::EndOfPassCheck() {
 
 void VerOzu::BindPendingLabel() {
   if (!pending_) return;
-  if (ctx_.Replay.Recording()) ctx_.Replay.NoteDefine(pending_, ctx_.Machine.Segments.Current().SegPC, true);
+  if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteDefine(pending_, ctx_.Machine.Segments.Current().SegPC, true);
   ctx_.Symbols.DefineAddress(pending_, ctx_.Machine.Segments.Current().SegPC);
   pending_ = nullptr;
 }
+
+namespace {
+// What the note after a reserved word at a statement's start asks for.
+constexpr const char* kRenameLabel = "rename the label";
+constexpr const char* kRenameMacro = "rename the macro";
+constexpr const char* kRenameStructure = "rename the structure";
+}  // namespace
 
 void VerOzu::Statement() {
   TLexer& L = ctx_.Lexer;
@@ -177,13 +184,18 @@ void VerOzu::Statement() {
       break;
     case I_Ident: Identifier(); break;
     case I_Char:
-      if (ctx_.Replay.Recording() && L.ITxt != ":") ctx_.Replay.Spoil();
+      if (ctx_.Recorder().Recording() && L.ITxt != ":") ctx_.Recorder().Spoil();
       Character();
       break;
     case I_TokenN: Keyword(L.ITokVal); break;
     default: ctx_.Msg.Error(ecSyntax); break;
   }
-  if (ctx_.Msg.ReportCount() != reports) ExplainFailure(label, keyword, misnamed);
+  if (ctx_.Msg.ReportCount() != reports)
+    ExplainFailure(label, keyword, misnamed);
+  else if (misnamed == kRenameStructure)  // "ent STRUCT" assembles, named after the last label
+    ctx_.Msg.Warning(p.StatementLine, std::string("\"") + TokenSpelling(keyword) + "\" is a reserved word (" +
+                                          ReservedWordKind(keyword) + "), so it does not name the structure; " +
+                                          kRenameStructure);
 }
 
 // What a reserved word at the start of a statement was meant to name, by
@@ -192,11 +204,11 @@ void VerOzu::Statement() {
 const char* VerOzu::MisusedAsName(std::string_view line, int32_t pos) {
   size_t i = pos >= 1 ? static_cast<size_t>(pos - 1) : line.size();
   if (i >= line.size()) return nullptr;
-  if (line[i] == ':') return (i + 1 < line.size() && line[i + 1] == '=') ? nullptr : "rename the label";
+  if (line[i] == ':') return (i + 1 < line.size() && line[i + 1] == '=') ? nullptr : kRenameLabel;
   if (line[i] != ' ' && line[i] != '\t') return nullptr;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   if (i >= line.size()) return nullptr;
-  if (line[i] == '=' ) return (i + 1 < line.size() && line[i + 1] == '=') ? nullptr : "rename the label";
+  if (line[i] == '=') return (i + 1 < line.size() && line[i + 1] == '=') ? nullptr : kRenameLabel;
   const char first = static_cast<char>(line[i] & ~0x20);
   if (first != 'M' && first != 'S' && first != 'E' && first != 'D') return nullptr;
   size_t j = i;
@@ -204,9 +216,9 @@ const char* VerOzu::MisusedAsName(std::string_view line, int32_t pos) {
   if (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '(' && line[j] != ';') return nullptr;
   std::string word(line.substr(i, j - i));
   for (char& c : word) c = static_cast<char>(c & ~0x20);
-  if (word == "MACRO") return "rename the macro";
-  if (word == "STRUCT") return "rename the structure";
-  if (word == "EQU" || word == "DEFL") return "rename the label";
+  if (word == "MACRO") return kRenameMacro;
+  if (word == "STRUCT") return kRenameStructure;
+  if (word == "EQU" || word == "DEFL") return kRenameLabel;
   return nullptr;
 }
 
@@ -229,7 +241,7 @@ void VerOzu::Identifier() {
   const bool bLocal = bLocal_;
   bLocal_ = false;
   if (L.IsChar('(')) {
-    if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
+    if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
     BindPendingLabel();
     ctx_.Macros.Invocation(name_);
     return;
@@ -238,7 +250,7 @@ void VerOzu::Identifier() {
     ctx_.Msg.Error(ecSyntax);  // two labels in one statement
     return;
   }
-  if (ctx_.Replay.Recording() && (bLocal || !L.ProcPrefix.empty())) ctx_.Replay.Spoil();
+  if (ctx_.Recorder().Recording() && (bLocal || !L.ProcPrefix.empty())) ctx_.Recorder().Spoil();
   if (bLocal) {
     full_.assign(L.sLastMainLabel);
     full_ += '.';
@@ -247,7 +259,7 @@ void VerOzu::Identifier() {
     if (L.ProcPrefix.empty()) {  // the label is the identifier as scanned
       L.sLastRawLabel = name_;
       pending_ = bHashed ? ctx_.Symbols.DeclareWithHash(name_, hash) : ctx_.Symbols.Declare(name_);
-      if (ctx_.Replay.Recording()) ctx_.Replay.NoteLabel(pending_);
+      if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteLabel(pending_);
       return;
     }
     full_.assign(L.ProcPrefix);
@@ -360,7 +372,7 @@ void VerOzu::ComputedLabel(TToken kind, bool bNoPrefix) {
 
 // EQU (bEqu) or "=", ":=", DEFL: the pending label takes the expression's value.
 void VerOzu::Assignment(bool bEqu) {
-  if (!bEqu && ctx_.Replay.Recording()) ctx_.Replay.Spoil();
+  if (!bEqu && ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
   pTRec p = pending_;
   pending_ = nullptr;
   if (!p) {
@@ -370,10 +382,11 @@ void VerOzu::Assignment(bool bEqu) {
   const TExpRes v = ctx_.Eval.EvalExpression();
   if (v.Sort == erError) return;  // already reported
   if (bEqu && v.Sort == erInteger) {
-    if (ctx_.Replay.Recording()) ctx_.Replay.NoteDefine(p, v.Int, false);
+    if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteDefine(p, v.Int, false);
     ctx_.Symbols.DefineAddress(p, v.Int);
+    p->bEqu = true;
   } else {
-    if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
+    if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
     ctx_.Symbols.AssignValue(p, v, bEqu);
   }
 }

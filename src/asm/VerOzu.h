@@ -91,29 +91,7 @@ class VerOzu final : public IStatementProcessor {
   void ZxNextMap();
   void StrictOrExtended(bool bStrict);
 
-  // --- Output directives (OutputOperands.cpp) ---
-  void OutputDirective(TToken t);
-  bool ReadText(std::string& s);              // a string operand, else error 201
-  bool ReadFileName(std::string& s);          // likewise, and no NUL byte in it
-  int32_t ReadNonNegative(const char* what);  // checked, goes on after the error
-  bool Comma();                               // a required comma
-  bool More();                                // an optional comma: taken when present
-  bool ReadRange(std::string& name, int32_t& start, int32_t& length);
-  void OutputSnapshot(TFileKind kind);
-  void OutputTape(TFileKind kind);
-  void OutputTapeAuto(TFileKind kind);
-  void OutputTapeBlock();
-  void OutputBin();
-  void OutputDH();
-  void OutputHex();
-  void OutputUnitOrC(bool bC);
-  void OutputListOrSym(bool bSym);
-  void OutputMap();
-  void OutputText();
-  void OutputQuellix();
-  void OutputNex();
-  void TevoInvoke();
-  void TevoFileOperation(TToken t);
+  void OutputDirective(TToken t);             // the output module reads these (TOutputDirectives::Statement)
 
 
   class TAliasBlocks;

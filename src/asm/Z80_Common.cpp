@@ -49,8 +49,8 @@ void TZ80Encoder::PutValue16BE(int32_t v, int8_t smc) {
 }
 
 void TZ80Encoder::MarkValue(int8_t slot, int bytes, int32_t lo, int32_t hi) {
-  if (slot < 0 || !ctx_.Replay.Recording() || n_ < bytes || nMarked_ + bytes > kMaxCode) return;
-  ctx_.Replay.NoteRange(slot, lo, hi);
+  if (slot < 0 || !ctx_.Recorder().Recording() || n_ < bytes || nMarked_ + bytes > kMaxCode) return;
+  ctx_.Recorder().NoteRange(slot, lo, hi);
   for (int i = 0; i < bytes; ++i)
     marked_[nMarked_++] = TValueByte{static_cast<uint8_t>(n_ - bytes + i), static_cast<uint8_t>(i), slot};
 }
@@ -63,8 +63,8 @@ void TZ80Encoder::DefineSmcLabel(int8_t slot, int32_t address) {
 void TZ80Encoder::Flush(bool final) {
   TMachine& m = ctx_.Machine;
   if (nMarked_ > 0) {
-    if (ctx_.Replay.Recording())
-      for (int i = 0; i < nMarked_; ++i) ctx_.Replay.NoteValueByte(marked_[i].At, marked_[i].Slot, marked_[i].Part);
+    if (ctx_.Recorder().Recording())
+      for (int i = 0; i < nMarked_; ++i) ctx_.Recorder().NoteValueByte(marked_[i].At, marked_[i].Slot, marked_[i].Part);
     nMarked_ = 0;
   }
   if (smcCount_ == 0) {  // no SMC label to define between the bytes

@@ -56,7 +56,7 @@ void TZ80Encoder::Jp() {
     }
   }
   const int32_t target = ctx_.Eval.EvalInteger();
-  const int8_t slot = ctx_.Replay.LastSlot();
+  const int8_t slot = ctx_.Recorder().LastSlot();
   const int8_t smc = TakeSmc();
   if (!Ok()) return;
   Put(cc < 0 ? 0xC3 : static_cast<uint8_t>(0xC2 + 8 * cc));
@@ -69,7 +69,7 @@ void TZ80Encoder::Call() {
   const int cc = ReadConditionComma();
   if (!Ok()) return;
   const int32_t target = ctx_.Eval.EvalInteger();
-  const int8_t slot = ctx_.Replay.LastSlot();
+  const int8_t slot = ctx_.Recorder().LastSlot();
   const int8_t smc = TakeSmc();
   if (!Ok()) return;
   Put(cc < 0 ? 0xCD : static_cast<uint8_t>(0xC4 + 8 * cc));
@@ -133,7 +133,7 @@ void TZ80Encoder::Relative(TToken t) {
   if (!Ok()) return;
   TSegment& s = ctx_.Machine.Segments.Current();
   int32_t offset = 2;
-  if (ctx_.Replay.Recording()) ctx_.Replay.NoteRelative(target, s.SegStmtPC);
+  if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteRelative(target, s.SegStmtPC);
   if (ctx_.Pass.PassNumber != 1) {
     offset = IntSub(target, IntAdd(s.SegStmtPC, 2));
     if (offset < -128 || offset > 127) RangeError();

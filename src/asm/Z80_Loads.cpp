@@ -43,7 +43,7 @@ void TZ80Encoder::Ld() {
       const uint8_t v = static_cast<uint8_t>(code_[n_ - 1]);
       const int32_t hi = prev.bHigh ? prev.Value : v, lo = prev.bHigh ? v : prev.Value;
       TSegment& s = ctx_.Machine.Segments.Current();
-      if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();  // the bytes already emitted are taken back
+      if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();  // the bytes already emitted are taken back
       s.SegPC = IntSub(s.SegPC, prev.Length);
       n_ = 0;
       nMarked_ = 0;

@@ -138,13 +138,13 @@ int32_t TZ80Encoder::ReadDisplacement(int8_t& smc, int8_t& slot) {
   int32_t d;
   if (ctx_.Options().Value(zoSimpleDisplacementCalc) != 0) {
     d = ctx_.Eval.EvalInteger();
-    slot = ctx_.Replay.LastSlot();  // the value as read is the displacement
+    slot = ctx_.Recorder().LastSlot();  // the value as read is the displacement
     smc = TakeSmc();
     if (d < -128 || d > 127) d = 128;  // marks the range error below
   } else {
     L.Take();
     d = ctx_.Eval.EvalInteger();
-    if (!minus) slot = ctx_.Replay.LastSlot();
+    if (!minus) slot = ctx_.Recorder().LastSlot();
     smc = TakeSmc();
     if (minus) d = (d >= -127 && d <= 128) ? -d : 128;
     else if (d < -128 || d > 127) d = 128;
@@ -235,7 +235,7 @@ TZ80Encoder::TOperand TZ80Encoder::ReadOperand(bool dest) {
     // the parentheses belong to an immediate expression.
     op = TOperand{};
     const int32_t v = ctx_.Eval.EvalInteger();
-    const int8_t slot = ctx_.Replay.LastSlot();
+    const int8_t slot = ctx_.Recorder().LastSlot();
     if (!Ok()) return TOperand{};
     if (L.IsChar(')')) {
       L.Take();
@@ -252,7 +252,7 @@ TZ80Encoder::TOperand TZ80Encoder::ReadOperand(bool dest) {
   }
   op.Kind = okImm;
   op.Value = ctx_.Eval.EvalInteger();
-  op.Slot = ctx_.Replay.LastSlot();
+  op.Slot = ctx_.Recorder().LastSlot();
   op.Smc = TakeSmc();
   if (!Ok()) return TOperand{};
   return op;

@@ -5,13 +5,8 @@
 
 #include "asm/VerOzu.h"
 #include "output/Dispatcher.h"
-#include "output/FileOperations.h"
-#include "output/NEX.h"
-#include "output/Snapshots.h"
-#include "output/Tape.h"
 #include "platform/Clock.h"
 #include "symbols/DriverSymbols.h"
-#include "symbols/SymbolWriters.h"
 
 namespace tevo {
 
@@ -22,15 +17,9 @@ TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);
   keywords_ = std::make_unique<TKeywordRunHook>(Lexer.Keywords);
   compressor_ = std::make_unique<TCompressorHook>(Compression);
-  auto dispatcher = std::make_unique<TOutputDispatcher>(*this, OutputTable);
-  // Format writers: one line per output module.
-  RegisterSymbolFileWriters(*dispatcher, *this);
-  RegisterCpmWriters(*dispatcher, WriterEnv);
-  RegisterFileOperationWriters(*dispatcher, WriterEnv);
-  RegisterSnapshotWriters(*dispatcher, WriterEnv);
-  RegisterNexWriter(*dispatcher, WriterEnv);
-  RegisterTapeWriters(*dispatcher, WriterEnv);
-  outputs_ = std::move(dispatcher);
+  // Every output format: its keywords to the directives, its writer to the dispatcher.
+  OutputDirectives.RegisterKeywords(WriterEnv);
+  outputs_ = std::make_unique<TOutputDispatcher>(WriterEnv, OutputTable);
   Predefined.OnCellsMoved = [this] { PointOptionReaders(); };
   Lexer.SetSymbols(&LexerSymbols);
   Symbols.SetItemLineSource(&Lexer.ILine);

@@ -17,7 +17,7 @@
 #include "asm/Machine.h"
 #include "asm/Macros.h"
 #include "asm/MiscDirectives.h"
-#include "asm/NexDirectives.h"
+#include "output/nex/NexDirectives.h"
 #include "asm/Replay.h"
 #include "asm/Structures.h"
 #include "asm/VerOzu.h"
@@ -31,12 +31,12 @@
 #include "expr/UserFunctions.h"
 #include "lexer/Parser.h"
 #include "output/Common.h"
-#include "output/CpmDisk.h"
+#include "output/cpm/CpmDisk.h"
 #include "output/OutputDirectives.h"
 #include "symbols/LexerSymbols.h"
 #include "symbols/Predefined.h"
 #include "symbols/SymbolTable.h"
-#include "output/SnapRegs.h"
+#include "output/snapshot/SnapRegs.h"
 #include "output/WriterEnv.h"
 
 namespace tevo {
@@ -116,6 +116,11 @@ class TAssembler {
   TUserFunctions Functions{*this};
   VerOzu Statements{*this};         // the statement loop and the labels
   TStatementReplay Replay{*this};   // lines done again from what an earlier pass recorded
+  // What the statement loop, the evaluator and the encoder report to: the
+  // replay, or with replay off the null recorder.
+  IStatementRecorder& Recorder() {
+    return Replay.bEnabled ? static_cast<IStatementRecorder&>(Replay) : nullRecorder_;
+  }
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
   TNexDirectives Nex{*this};        // OUTPUT_NEX_SCREEN/_PALETTE/_DATA
@@ -153,6 +158,7 @@ class TAssembler {
   void BeginPass();
 
  private:
+  TNullRecorder nullRecorder_;
   // Cross-wiring of the subsystems, done once at construction.
   void WireSubsystems();
 

@@ -12,6 +12,7 @@ namespace tevo {
 struct TCompressRequest {
   bool bRequested = false;
   int32_t Param[5] = {0, 0, 0, 0x5B00, 0};
+  int32_t Source = -1, Line = 0;  // where the statement stands
 };
 
 // One pass over the first source and everything it includes.
@@ -61,6 +62,8 @@ class IKeywordTable {
 class ICompressor {
  public:
   virtual ~ICompressor() = default;
+  // Before pass 1 of a run: no block placed in this run yet.
+  virtual void BeginRun() {}
   virtual void SetResultCell(int32_t address) {}
   virtual void Compress(const TCompressRequest& request) {}
 };

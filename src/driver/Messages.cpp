@@ -85,11 +85,28 @@ std::string QuotedName(const std::string& name) {
 }
 
 void TMessages::WriteOut(const std::string& text) {
-  ctx_.Out << text << '\n';
+  if (bHolding_)
+    held_.emplace_back(false, text);
+  else
+    ctx_.Out << text << '\n';
 }
 
 void TMessages::WriteErr(const std::string& text) {
-  ctx_.Err << text << '\n';
+  if (bHolding_)
+    held_.emplace_back(true, text);
+  else
+    ctx_.Err << text << '\n';
+}
+
+void TMessages::Hold() {
+  held_.clear();
+  bHolding_ = true;
+}
+
+void TMessages::Release() {
+  bHolding_ = false;
+  for (const auto& [toErr, text] : held_) (toErr ? ctx_.Err : ctx_.Out) << text << '\n';
+  held_.clear();
 }
 
 std::string TMessages::PrefixFor(const std::string& shortName, int line) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tevo {
 
@@ -85,6 +87,12 @@ class TMessages {
   void WriteOut(const std::string& text);
   void WriteErr(const std::string& text);
 
+  // While held, written lines are kept in their order instead of written:
+  // of the passes that end a compressed program only the last one's lines
+  // are shown. Hold drops whatever is held; Release writes it and stops.
+  void Hold();
+  void Release();
+
   // "%s:%5d " with the short name of the current source.
   std::string Prefix(int line) const;
   // The same with an explicit short name.
@@ -120,6 +128,8 @@ class TMessages {
  private:
   bool CountError();  // one-per-line rule; true when the error counts
   TAssembler& ctx_;
+  bool bHolding_ = false;
+  std::vector<std::pair<bool, std::string>> held_;  // (to standard error, text)
   int32_t reports_ = 0;
   int32_t warnings_ = 0;
   bool lastPrinted_ = false;  // the last error report was printed

@@ -48,6 +48,7 @@ void CompressedPass(TAssembler& ctx, int sourceNumber) {
   c.Compress(request);
   p.bOutputPass = true;
   ++p.PassNumber;
+  ctx.Msg.Hold();  // what the final pass said is said again, for this image
   ctx.Processor().AssemblePass(sourceNumber);
   p.bFinalPass = CleanCounts(p);
   for (int i = 0; i < kCompressSettlePasses && p.Compress.bRequested && p.ErrorCount == 0 &&
@@ -57,9 +58,11 @@ void CompressedPass(TAssembler& ctx, int sourceNumber) {
     c.Compress(request);
     p.bFinalPass = true;
     ++p.PassNumber;
+    ctx.Msg.Hold();  // only the last of these passes is heard: its image is written
     ctx.Processor().AssemblePass(sourceNumber);
     p.bFinalPass = CleanCounts(p);
   }
+  ctx.Msg.Release();
   c.Compress(request);
 }
 
@@ -72,6 +75,7 @@ bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
   IStatementProcessor& proc = ctx.Processor();
 
   proc.BeforeFirstPass();
+  ctx.Compressor().BeginRun();
   ctx.DriverSymbols().ReleaseAll();
   ctx.RegisterSettings.BeginRun(ctx.Snap, ctx.MachineModel);
   ctx.Machine.BeginRun();  // no segments defined yet
@@ -111,11 +115,18 @@ bool RunPassDriver(TAssembler& ctx, int sourceNumber) {
     p.bFinalPass = CleanCounts(p);
     p.bOutputPass = p.bFinalPass && !p.Compress.bRequested;
     ++p.PassNumber;
+    // A compressed program's final pass is followed by the passes that
+    // place the code after the block; its messages are held until it is
+    // known whether they come.
+    if (p.bFinalPass && p.Compress.bRequested) ctx.Msg.Hold();
     proc.AssemblePass(sourceNumber);
 
     ctx.RegisterSettings.ReadAfterFinalPass(ctx.Snap, ctx.DriverSymbols());
 
-    if (p.bFinalPass && p.Compress.bRequested) CompressedPass(ctx, sourceNumber);
+    if (p.bFinalPass && p.Compress.bRequested)
+      CompressedPass(ctx, sourceNumber);
+    else
+      ctx.Msg.Release();
 
     ctx.Msg.WriteErr("nErrors = " + std::to_string(p.ErrorCount) + " nRedef = " + std::to_string(p.RedefCount) +
                      " nUndef = " + std::to_string(p.UndefCount));

@@ -41,6 +41,9 @@ void RunLoop(TAssembler& ctx, const std::string& firstSource) {
     } else {
       ctx.ExitCode = 1;
     }
+    // A run that succeeds and asks for no file is mostly a slip (no output
+    // directive, or all of them after END): said in a final line.
+    const bool bNothingAsked = ctx.OutputTable.NextFree() <= 1;
     try {
       ctx.Outputs().Dispatch();
     } catch (const THostIoError& e) {
@@ -48,6 +51,7 @@ void RunLoop(TAssembler& ctx, const std::string& firstSource) {
       ctx.ExitCode = 1;
       success = false;
     }
+    if (success && bNothingAsked) ctx.Msg.WriteOut("Note: no file written: no output directive was assembled");
     const bool last = !success || ctx.MultipassIndex + 1 >= ctx.MultipassCount;
     if (!last || !ctx.bExitAfterRun) RunTearDown(ctx);
     ++ctx.MultipassIndex;
@@ -56,12 +60,24 @@ void RunLoop(TAssembler& ctx, const std::string& firstSource) {
 
 int ProgramEntry(TAssembler& ctx, const std::vector<std::string>& args) {
   ctx.ExitCode = 1;
-  if (args.empty()) {
+  const auto usage = [&ctx] {
     ctx.Msg.WriteOut("Tevo (command line) Z80 assembler... Version 4.14 9 Oct 2024");
     ctx.Msg.WriteOut("Usage: Tevo expects only one parameter - the first source file");
     ctx.Msg.WriteOut("e.g. \"tevo test.asm\"");
+  };
+  if (args.empty()) {
+    usage();
     ctx.Msg.WriteErr("No file specified");
     return 1;
+  }
+  // Asked for, the usage lines and the version are an answer, not a failure.
+  if (args[0] == "--help") {
+    usage();
+    return 0;
+  }
+  if (args[0] == "--version") {
+    ctx.Msg.WriteOut("Tevo (command line) Z80 assembler... Version 4.14 9 Oct 2024");
+    return 0;
   }
   const std::string& first = args[0];
   if (!platform::FileReadable(platform::ResolveAgainst(ctx.WorkDir, first))) {

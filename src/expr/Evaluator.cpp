@@ -124,21 +124,21 @@ bool TEvaluator::HighPriority() const { return ctx_.Options().Value(zoLogicOpera
 // take as it was.
 bool TEvaluator::IntBinary(TIntOp op, int32_t a, int32_t b, int32_t& out) {
   if (!ApplyIntBinary(op, a, b, out)) return false;
-  if (ctx_.Replay.Recording()) ctx_.Replay.ProgramOp(op);
+  if (ctx_.Recorder().Recording()) ctx_.Recorder().ProgramOp(op);
   return true;
 }
 
 int32_t TEvaluator::IntUnary(TIntOp op, int32_t a) {
-  if (ctx_.Replay.Recording()) ctx_.Replay.ProgramOp(op);
+  if (ctx_.Recorder().Recording()) ctx_.Recorder().ProgramOp(op);
   return ApplyIntUnary(op, a);
 }
 
 void TEvaluator::EmitConst(int32_t v) {
-  if (ctx_.Replay.Recording()) ctx_.Replay.ProgramConst(v);
+  if (ctx_.Recorder().Recording()) ctx_.Recorder().ProgramConst(v);
 }
 
 void TEvaluator::NoProgram() {
-  if (ctx_.Replay.Recording()) ctx_.Replay.ProgramInvalid();
+  if (ctx_.Recorder().Recording()) ctx_.Recorder().ProgramInvalid();
 }
 
 // ---- Levels.
@@ -160,7 +160,7 @@ void TEvaluator::Expression(TExpRes& r) {
     Peek();
     if (L.Item == I_EOL || L.Item == I_Null ||
         (L.Item == I_Char && L.ITxt.size() == 1 && (L.ITxt[0] == ',' || L.ITxt[0] == ')'))) {
-      if (depth_ == 1 && ctx_.Replay.Recording()) ctx_.Replay.NoteLoneOperand();
+      if (depth_ == 1 && ctx_.Recorder().Recording()) ctx_.Recorder().NoteLoneOperand();
       Leave();
       return;
     }
@@ -554,13 +554,13 @@ TExpRes TEvaluator::EvalExpression() {
     depth_ = 0;
     parenDepth_ = 0;
     stackBase_ = static_cast<const char*>(__builtin_frame_address(0));
-    if (ctx_.Replay.Recording()) ctx_.Replay.BeginProgram();
+    if (ctx_.Recorder().Recording()) ctx_.Recorder().BeginProgram();
   }
   ++operandDepth_;
   TExpRes r;
   Expression(r);
   --operandDepth_;
-  if (outermost && ctx_.Replay.Recording()) ctx_.Replay.EndProgram(r, bFailed_);
+  if (outermost && ctx_.Recorder().Recording()) ctx_.Recorder().EndProgram(r, bFailed_);
   return r;
 }
 

@@ -38,7 +38,7 @@ void TEvaluator::Primary(TExpRes& r) {
         L.Take();
         return;
       }
-      if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();  // functions and computed names
+      if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();  // functions and computed names
       if (t == tLABEL || t == tVARIABLE) {
         ComputedReference(r, true);
         return;
@@ -57,31 +57,31 @@ void TEvaluator::Primary(TExpRes& r) {
         switch (L.ITxt[0]) {
           case '(': Parenthesised(r); return;
           case '$':
-            if (ctx_.Replay.Recording()) ctx_.Replay.NoteReadsPC();
+            if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteReadsPC();
             r = TExpRes::Integer(ctx_.Machine.Segments.Current().SegStmtPC);
             EmitConst(r.Int);  // a line reading the address replays only at the same one
             L.Take();
             return;
           case '.':
           case '*':
-            if (ctx_.Replay.Recording()) ctx_.Replay.NoteReadsPC();
+            if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteReadsPC();
             r = TExpRes::Integer(ctx_.Machine.Segments.Current().SegItemPC);
             EmitConst(r.Int);
             L.Take();
             return;
           case '@':
-            if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();  // scoped by the last main label
+            if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();  // scoped by the last main label
             L.Take();
             SymbolReference(r, true);
             return;
           default: break;
         }
       } else if (L.ITxt == "::") {
-        if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
+        if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
         GlobalReference(r);
         return;
       } else if (L.ITxt == "^^") {
-        if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
+        if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
         ScopeReference(r);
         return;
       }
@@ -234,18 +234,22 @@ pTRec TEvaluator::LookUp(std::string_view name, std::string_view prefix, const u
   pTRec prefixed = nullptr;
   if (!prefix.empty()) {
     prefixed = ctx_.Symbols.FindJoined(prefix, name, true);
-    if (prefixed && prefixed->Mode != T_Undef) return prefixed;
+    if (prefixed && prefixed->Mode != T_Undef && !ctx_.Symbols.IsStaleVariable(prefixed)) return prefixed;
   }
   pTRec plain = hash ? ctx_.Symbols.FindWithHash(name, *hash, true) : ctx_.Symbols.Find(name, true);
+  // A variable under the prefix not assigned in this pass yet gives way to
+  // the name as written; with nothing defined there it is still a forward
+  // reference to itself.
+  if (prefixed && prefixed->Mode == T_VarVal && (!plain || plain->Mode == T_Undef)) return prefixed;
   return plain ? plain : prefixed;
 }
 
 void TEvaluator::YieldSymbol(TExpRes& r, pTRec p, std::string_view name, bool plainForm) {
-  if (ctx_.Replay.Recording()) {
+  if (ctx_.Recorder().Recording()) {
     if (!p && plainForm)
-      ctx_.Replay.NoteUnknown(name);
+      ctx_.Recorder().NoteUnknown(name);
     else
-      ctx_.Replay.NoteRead(p);
+      ctx_.Recorder().NoteRead(p);
   }
   if (!p || p->Mode == T_Undef) {
     Undefined(name, plainForm);
@@ -290,7 +294,7 @@ void TEvaluator::Undefined(std::string_view name, bool suggest) {
 
 // "[" ("::" name | n x "^^" name | name) "]" in front of an operand.
 bool TEvaluator::ReadSMCPrefix() {
-  if (ctx_.Replay.Recording()) ctx_.Replay.Spoil();
+  if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
   L.Take();
   std::string name;
   Peek();

@@ -55,7 +55,10 @@ void TUserFunctions::Definition() {
   TLexer& L = ctx_.Lexer;
   L.Peek();
   if (L.Item != I_Ident) {
+    const bool bReserved = L.Item == I_TokenN;
+    const std::string word = L.ITxt;
     ctx_.Msg.Error(ecSyntax);
+    if (bReserved) ctx_.Msg.ReservedWordNote(word, "rename the function");
     return;
   }
   pTRec fn = ctx_.Symbols.Declare(L.ITxt);
@@ -103,7 +106,10 @@ bool TUserFunctions::ReadParameters(pTRec fn) {
       L.Peek();
     }
     if (L.Item != I_Ident) {
+      const bool bReserved = L.Item == I_TokenN;
+      const std::string word = L.ITxt;
       ctx_.Msg.Error(ecNotImplemented);
+      if (bReserved) ctx_.Msg.ReservedWordNote(word, "give the function parameter another name");
       return false;
     }
     for (TpMacroParam p = fn->pMacroParams; p; p = p->pNext) {
@@ -237,7 +243,12 @@ TExpRes* TUserFunctions::ReadReference() {
   }
   pTRec p = nullptr;
   if (!prefix.empty()) p = ctx_.Symbols.FindJoined(prefix, name, true);
-  if (!p || p->Mode != T_VarVal) p = ctx_.Symbols.Find(name, true);
+  if (!p || p->Mode != T_VarVal || ctx_.Symbols.IsStaleVariable(p)) {
+    // A variable under the prefix not assigned in this pass yet gives way to
+    // the name as written, as in an expression.
+    pTRec plain = ctx_.Symbols.Find(name, true);
+    if (plain && plain->Mode == T_VarVal) p = plain;
+  }
   return p && p->Mode == T_VarVal ? &p->Val : nullptr;
 }
 

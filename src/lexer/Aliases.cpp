@@ -117,6 +117,7 @@ bool TLexer::TrySubstituteArgument() {
       return false;
     }
     SpillMark();
+    ++ArgumentsSubstituted;
     ++pParserParamStack;
     TParserParamPtr& e = paramStack_[pParserParamStack];
     TLexPos& r = e.ReturnPos;
@@ -201,15 +202,20 @@ void TLexer::SetReadingPosition(int32_t line, int32_t source, int32_t lPos, int3
   identHashValid_ = false;
 }
 
-void TLexer::KeywordPaste() {
+bool TLexer::KeywordPaste() {
   SpillMark();
+  const int32_t line = ILine;  // the paste's own line; the expression scans further items
   ++LPos;  // the "\"
   if (pasteDepth_ >= kPasteNestingLimit) {
     ctx_.Msg.Fatal(ecOutOfResources);
     Item = I_Null;
     ITxt.clear();
-    return;
+    return true;
   }
+  // Errors of the paste, and of its expression, belong to the paste's own
+  // line, not to the statement before it (this scan may be the first of its
+  // statement).
+  ctx_.Pass.StatementLine = line;
   SValid = false;
   std::string text;
   ++pasteDepth_;
@@ -219,15 +225,18 @@ void TLexer::KeywordPaste() {
   if (SValid) UnreadPending();
   const TToken t = isString ? Keywords.TokenOf(text, TokenMask) : tNil;
   if (t == tNil) {
-    Item = I_Null;
+    // The statement ends at the end of that line, and the pass goes on.
+    ctx_.Pass.StatementLine = line;
+    ctx_.Msg.ErrorWithText(ecSyntax, std::string(), false);
     ITxt.clear();
-    ctx_.Msg.Error(ecSyntax);
-    return;
+    LPos = LEnd + 1;
+    return false;
   }
   Item = I_TokenN;
   ITokVal = t;
   ITxt = std::move(text);
   identHashValid_ = false;
+  return true;
 }
 
 }  // namespace tevo

@@ -106,6 +106,7 @@ class TLexer {
   int32_t FunctionBlockLevel = 0;
   int32_t pParserParamStack = 0;  // argument-substitution depth
   int32_t AliasDepth = 0;
+  uint32_t ArgumentsSubstituted = 0;  // macro arguments put in so far (the line replay's check)
   // Expansions at or below this depth belong to text that is waiting (a
   // user function's body runs in the middle of a line that uses an alias):
   // an end of line does not end them.
@@ -203,19 +204,13 @@ class TLexer {
   std::string_view LineText() const { return line_; }
 
   // ---- Line replay (asm/Replay.h).
-  // True when the lexer stands at the start of a source line read in the
-  // plain way, with nothing pending (no peeked item, substitution, alias,
-  // skipping, mark or function block); gives the line's source and number.
-  bool AtPlainLineStart(const TSourceLines*& lines, int32_t& line) const {
-    if (SValid || LPos != 1 || LEnd <= 0 || Item != I_EOL || lineOwned_ || lastIsLine_ || pendingSkip_ ||
-        pParserParamStack != 0 || AliasDepth != 0 || pActiveMacro != 0 || bSkipping || bAliasDefining ||
-        FunctionBlockLevel != 0 || TokenMask != kMaskAssembler || activeMark_ || pasteDepth_ != 0)
-      return false;
-    lines = CurrentLines();
-    line = Line;
-    return lines != nullptr;
-  }
-  // The quick part of AtPlainLineStart: nothing peeked, at column 1 after an end of line.
+  // The one rule for where a line may be recorded or replayed: true when the
+  // lexer stands at the start of a source line read in the plain way, with
+  // nothing that could make the line's scan differ from its recorded one;
+  // gives the line's source and number. Written out, each condition with
+  // its reason, in lexer/ReplayRule.cpp.
+  bool AtReplayableLineStart(const TSourceLines*& lines, int32_t& line) const;
+  // The quick part of AtReplayableLineStart: nothing peeked, at column 1 after an end of line.
   bool MaybeLineStart() const { return !SValid && LPos == 1 && Item == I_EOL; }
   // The line the last scan began on is this view of a source line.
   bool LastLineIs(std::string_view text) const {
@@ -304,7 +299,9 @@ class TLexer {
   void SetReadingPosition(int32_t line, int32_t source, int32_t lPos, int32_t lEnd, int32_t activeMacro);
   // A position never points outside its own line text.
   void ClampLineEnd() { LEnd = std::clamp<int32_t>(LEnd, 0, static_cast<int32_t>(line_.size())); }
-  void KeywordPaste();
+  // False when the paste named no keyword: the error is reported at the
+  // paste's line, the rest of that line is dropped and the scan goes on.
+  bool KeywordPaste();
   void StoreAliasText(const std::string& name);
 
   bool Expect(char c);

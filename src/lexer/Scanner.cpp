@@ -224,11 +224,11 @@ TEVO_INLINE_SCAN bool TLexer::ScanItem() {
           SetChar(1);
         return true;
       case '\\':
-        if (pActiveMacro != 0 && !bSkipping)
-          KeywordPaste();
-        else
+        if (pActiveMacro == 0 || bSkipping) {
           SetChar(1);
-        return true;
+          return true;
+        }
+        return KeywordPaste();
       case ',':
       case ')':
         return ScanSeparator(c);

@@ -361,6 +361,7 @@ constexpr TSpelling kSpellings[] = {
     {tOUTPUT_MAP, {"OUTPUT_MAP"}},
     {tSLL, {"SLL"}},
     {tSL1, {"SL1"}},
+    {tOUTPUT_SLD, {"OUTPUT_SLD"}},
 };
 static_assert(sizeof kSpellings / sizeof kSpellings[0] == kTokenCount);
 
@@ -494,7 +495,7 @@ const char* ReservedWordKind(TToken t) {
     case tRETI: case tRETN: case tRL: case tRLA: case tRLC: case tRLCA: case tRLD: case tRR:
     case tRRA: case tRRC: case tRRCA: case tRRD: case tRST: case tSBC: case tSCF: case tSET:
     case tSETAE: case tSLA: case tSLI: case tSLL: case tSL1: case tSRA: case tSRL: case tSUB:
-    case tSWAPNIB: case tTEST: case tZPOP: case tZPUSH: case tMUL:
+    case tSWAPNIB: case tTEST: case tZPOP: case tZPUSH: case tMUL: case tLM:
       return "an instruction";
     default:
       return "a directive";

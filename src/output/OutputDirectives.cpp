@@ -9,6 +9,7 @@
 
 #include "asm/Machine.h"
 #include "driver/Assembler.h"
+#include "output/OutputOperands.h"
 #include "platform/Paths.h"
 
 namespace tevo {
@@ -26,35 +27,74 @@ std::string ValueText(int32_t value) {
   return buf;
 }
 
+// The keyword half of the registration; writers belong to the dispatcher.
+class TKeywordRegistry final : public TFormatRegistry {
+ public:
+  TKeywordRegistry(const TWriterEnv& env, TOutputDirectives& od) : TFormatRegistry(env), od_(od) {}
+  void Keyword(TToken t, TFileKind kind, TOperandReader read) override { od_.SetKeyword(t, kind, read); }
+  void Writer(TFileKind, TEntryWriter) override {}
+
+ private:
+  TOutputDirectives& od_;
+};
+
 }  // namespace
+
+TOutputDirectives::TOutputDirectives(TAssembler& ctx, TOutputTable& table)
+    : TOutputDirectives(TOutputDirectivesEnv{ctx.Lexer, ctx.Eval, ctx.Msg, ctx.Pass, ctx.Files, ctx.Symbols,
+                                             ctx.Snap, ctx.MachineModel},
+                        table) {}
+
+void TOutputDirectives::RegisterKeywords(const TWriterEnv& env) {
+  TKeywordRegistry r(env, *this);
+  RegisterOutputFormats(r);
+}
+
+void TOutputDirectives::SetKeyword(TToken t, TFileKind kind, TOperandReader read) {
+  if (t < kTokenCount) keywords_[t] = {read, kind};
+}
+
+bool TOutputDirectives::Statement(TToken t) {
+  if (t >= kTokenCount || !keywords_[t].Read) return false;
+  TOutputOperands in(env_.Lexer, env_.Eval, env_.Msg, *this);
+  keywords_[t].Read(in, keywords_[t].Kind);
+  return true;
+}
+
+std::vector<TToken> TOutputDirectives::Keywords() const {
+  std::vector<TToken> list;
+  for (int t = 0; t < kTokenCount; ++t)
+    if (keywords_[t].Read) list.push_back(static_cast<TToken>(t));
+  return list;
+}
 
 std::string TOutputDirectives::ResolveOutputName(const std::string& name) const {
   if (platform::NamePart(name) == name) return name;
   const std::string n = platform::NormalizeSeparators(name);
   if (platform::IsAbsolute(n)) return n;
-  return platform::JoinPath(ctx_.Files.FirstSourceFolder(), n);
+  return platform::JoinPath(env_.Files.FirstSourceFolder(), n);
 }
 
 int32_t TOutputDirectives::EvalNonNegative(int32_t value, const char* what) {
   if (value >= 0) return value;
-  ctx_.Msg.ErrorWithText(ecRange, std::string(": ") + what + " (was " + ValueText(value) + ")", false);
+  env_.Msg.ErrorWithText(ecRange, std::string(": ") + what + " (was " + ValueText(value) + ")", false);
   return 0;
 }
 
 bool TOutputDirectives::CheckTapeRange(int32_t base, int32_t length) {
   if (int64_t{base} + int64_t{length} <= int64_t{kAddressSpaceSize}) return true;
-  ctx_.Msg.ErrorWithText(ecRange, "", false);
+  env_.Msg.ErrorWithText(ecRange, "", false);
   return false;
 }
 
 void TOutputDirectives::CheckAutoMode(int32_t mode) {
-  if (mode > 3) ctx_.Msg.ErrorWithText(ecRange, kAutoModeText, false);
+  if (mode > 3) env_.Msg.ErrorWithText(ecRange, kAutoModeText, false);
 }
 
 int32_t TOutputDirectives::CheckCWidth(int32_t width) {
   if (width == 1 || width == 2 || width == 4) return width;
   // A negative width has been reported by EvalNonNegative already (and is 0 now).
-  ctx_.Msg.ErrorWithText(ecRange, std::string(": ") + nn::kCWidth + " (was " + ValueText(width) + ")", false);
+  env_.Msg.ErrorWithText(ecRange, std::string(": ") + nn::kCWidth + " (was " + ValueText(width) + ")", false);
   return 1;
 }
 
@@ -68,14 +108,14 @@ bool TOutputDirectives::AppendTextValue(const TExpRes& value, std::string& text)
 
 TFILE_Def* TOutputDirectives::Take(int32_t index) {
   if (index < 1) {
-    ctx_.Msg.ErrorWithText(ecOutOfResources, "", false);
+    env_.Msg.ErrorWithText(ecOutOfResources, "", false);
     return nullptr;
   }
   return &table_[index];
 }
 
 TFILE_Def* TOutputDirectives::Record(TFileKind kind, const std::string& fileName, bool bForceNew) {
-  if (!ctx_.Pass.bFinalPass) return nullptr;
+  if (!env_.Pass.bFinalPass) return nullptr;
   TFILE_Def* e = Take(table_.FindOrNewOutputEntry(fileName, bForceNew));
   if (!e) return nullptr;
   e->Sort = kind;
@@ -84,11 +124,11 @@ TFILE_Def* TOutputDirectives::Record(TFileKind kind, const std::string& fileName
 }
 
 void TOutputDirectives::Warn(const std::string& text) {
-  ctx_.Msg.Warning(ctx_.Pass.StatementLine, text);
+  env_.Msg.Warning(env_.Pass.StatementLine, text);
 }
 
 void TOutputDirectives::ExecuteAddressWarning(int32_t exec) {
-  const int32_t model = ctx_.MachineModel;
+  const int32_t model = env_.MachineModel;
   if ((model == mmSpectrum128 || model == 3 || model == mmNext) && exec >= 0xC000) Warn(kExecWarning);
 }
 
@@ -98,12 +138,12 @@ void TOutputDirectives::OutputSnapshot(TFileKind kind, const std::string& name, 
   if (!e) return;
   e->PC = pc.value_or(-1);
   e->SP = sp.value_or(-1);
-  if (e->PC > 0) ctx_.Snap.PC = static_cast<uint16_t>(e->PC);
-  if (e->SP > 0) ctx_.Snap.SP = static_cast<uint16_t>(e->SP);
+  if (e->PC > 0) env_.Snap.PC = static_cast<uint16_t>(e->PC);
+  if (e->SP > 0) env_.Snap.SP = static_cast<uint16_t>(e->SP);
 }
 
 void TOutputDirectives::OutputTape(TFileKind kind, const TTapeOperands& op) {
-  if (!ctx_.Pass.bFinalPass) return;
+  if (!env_.Pass.bFinalPass) return;
   const int32_t mode = op.Mode.value_or(0);
   const int32_t exec = op.Exec.value_or(op.Start);
   ExecuteAddressWarning(exec);
@@ -129,11 +169,11 @@ void TOutputDirectives::OutputTape(TFileKind kind, const TTapeOperands& op) {
     }
   }
   e->bAuto = false;
-  ctx_.Snap.PC = static_cast<uint16_t>(exec);
+  env_.Snap.PC = static_cast<uint16_t>(exec);
 }
 
 void TOutputDirectives::OutputTapeAuto(TFileKind kind, const TTapeAutoOperands& op) {
-  if (!ctx_.Pass.bFinalPass) return;
+  if (!env_.Pass.bFinalPass) return;
   const int32_t exec = op.Exec.value_or(-1);
   ExecuteAddressWarning(exec);
   TFILE_Def* e = Record(kind, ResolveOutputName(op.Name), false);
@@ -149,21 +189,21 @@ void TOutputDirectives::OutputTapeAuto(TFileKind kind, const TTapeAutoOperands& 
   e->Param7 = 0;
   e->BlockCnt = 0;
   e->bAuto = true;
-  ctx_.Snap.PC = static_cast<uint16_t>(exec);
+  env_.Snap.PC = static_cast<uint16_t>(exec);
 }
 
 void TOutputDirectives::OutputTapeBlock(const std::string& name, const std::vector<TBLOCK_DEFN>& pairs) {
-  if (!ctx_.Pass.bFinalPass) return;
+  if (!env_.Pass.bFinalPass) return;
   const int32_t i = table_.FindOutputEntry(ResolveOutputName(name));
   TFILE_Def* e = i >= 1 ? &table_[i] : nullptr;
   if (!e || (e->Sort != ftTAP && e->Sort != ftTZX) || (e->Param3 != 3 && e->Param3 != 4)) {
-    ctx_.Msg.ErrorWithText(ecSyntax, "", false);
+    env_.Msg.ErrorWithText(ecSyntax, "", false);
     return;
   }
   for (const TBLOCK_DEFN& b : pairs) {
     if (e->BlockCnt >= kBlockListSize) {
       // The list holds 512 blocks; the pairs beyond are dropped.
-      ctx_.Msg.ErrorWithText(ecRange, "", false);
+      env_.Msg.ErrorWithText(ecRange, "", false);
       return;
     }
     e->BlockList[e->BlockCnt++] = b;
@@ -235,7 +275,7 @@ void TOutputDirectives::OutputCpm(const std::string& name, int32_t start, int32_
   if (!e) return;
   e->Start = static_cast<uint32_t>(start);
   e->Length = static_cast<uint32_t>(length);
-  e->Param1 = static_cast<uint32_t>(ctx_.Symbols.ValueOrDefault("Tevo_cpm_user", 0));
+  e->Param1 = static_cast<uint32_t>(env_.Symbols.ValueOrDefault("Tevo_cpm_user", 0));
 }
 
 void TOutputDirectives::OutputList(const std::string& name, std::optional<int32_t> options) {
@@ -300,11 +340,11 @@ void TOutputDirectives::OutputNex(const TNexOperands& op) {
   e->bNEXHadPalette = false;
   e->ExtraData.clear();
   e->ExtraCount = 0;
-  e->NEXpu8FileHandle = ctx_.Symbols.ValueOrDefault("pu8NEXFileHandle", -1);
-  e->NEXu16CmdLineLength = ctx_.Symbols.ValueOrDefault("u16NEXCmdLineLength", -1);
-  e->NEXpu8CmdLineBase = ctx_.Symbols.ValueOrDefault("pu8NEXCmdLineBase", -1);
-  if (op.PC > 0) ctx_.Snap.PC = static_cast<uint16_t>(op.PC);
-  if (op.SP > 0) ctx_.Snap.SP = static_cast<uint16_t>(op.SP);
+  e->NEXpu8FileHandle = env_.Symbols.ValueOrDefault("pu8NEXFileHandle", -1);
+  e->NEXu16CmdLineLength = env_.Symbols.ValueOrDefault("u16NEXCmdLineLength", -1);
+  e->NEXpu8CmdLineBase = env_.Symbols.ValueOrDefault("pu8NEXCmdLineBase", -1);
+  if (op.PC > 0) env_.Snap.PC = static_cast<uint16_t>(op.PC);
+  if (op.SP > 0) env_.Snap.SP = static_cast<uint16_t>(op.SP);
 }
 
 void TOutputDirectives::TevoInvoke(const std::string& command, std::optional<std::string> folder,
@@ -326,6 +366,6 @@ void TOutputDirectives::TevoDeleteFile(const std::string& name) {
   Record(ftFileDelete, ResolveOutputName(name), true);
 }
 
-void TOutputDirectives::OutputConBlock() { ctx_.Msg.Error(ecSyntax); }
+void TOutputDirectives::OutputConBlock() { env_.Msg.Error(ecSyntax); }
 
 }  // namespace tevo

@@ -1,6 +1,8 @@
-// What the OUTPUT_..., EXPORT_SYM and TEVO... file directives do once their
-// operands have been read: the operand checks, the resolution of output file
-// names, and the recording of entries in the output table.
+// The output keywords (OUTPUT_..., EXPORT_SYM and the TEVO... file
+// directives): the table of their operand readers, which the formats fill
+// (Formats.h), and what the readers call once the operands are read: the
+// operand checks, the resolution of output file names, and the recording of
+// entries in the output table.
 //
 // The directive parser reads the operands in source order and, for every
 // operand the directive reads "non-negative", calls EvalNonNegative with the
@@ -16,11 +18,32 @@
 #include <vector>
 
 #include "expr/ExpRes.h"
+#include "lexer/Tokens.h"
 #include "output/Common.h"
+#include "output/Formats.h"
 
 namespace tevo {
 
 class TAssembler;
+class TEvaluator;
+class TLexer;
+class TMessages;
+class TSourceFiles;
+class TSymbolTable;
+struct TPassState;
+struct TSnapRegs;
+
+// What the output directives use of the run, each named.
+struct TOutputDirectivesEnv {
+  TLexer& Lexer;                // the operands, read by the formats' readers
+  TEvaluator& Eval;
+  TMessages& Msg;               // operand errors and warnings
+  const TPassState& Pass;       // the final-pass flag, the statement's line
+  const TSourceFiles& Files;    // the first source's folder, where output names go
+  TSymbolTable& Symbols;        // Tevo_cpm_user and the NEX handle symbols
+  TSnapRegs& Snap;              // PC and SP the snapshot and tape directives set
+  const int32_t& MachineModel;  // for the execute-address warning
+};
 
 // Naming texts of the operands read with EvalNonNegative.
 namespace nn {
@@ -83,7 +106,21 @@ struct TNexOperands {
 
 class TOutputDirectives {
  public:
-  TOutputDirectives(TAssembler& ctx, TOutputTable& table) : ctx_(ctx), table_(table) {}
+  TOutputDirectives(const TOutputDirectivesEnv& env, TOutputTable& table) : env_(env), table_(table) {}
+  // Over the context's parts.
+  TOutputDirectives(TAssembler& ctx, TOutputTable& table);
+
+  // --- The keywords ---
+  // Takes the keyword half of every format's registration (Formats.h).
+  void RegisterKeywords(const TWriterEnv& env);
+  // The one door from the statement loop: reads an output keyword's operands
+  // with its format's reader, which records the request. False for a keyword
+  // no format registered.
+  bool Statement(TToken t);
+  // The keywords the formats registered, in token order: what the statement
+  // dispatch hands to Statement.
+  std::vector<TToken> Keywords() const;
+  void SetKeyword(TToken t, TFileKind kind, TOperandReader read);
 
   // --- Shared operand rules ---
   // A name with a folder part ("\" or "/") is placed in the first source's
@@ -158,15 +195,22 @@ class TOutputDirectives {
   // OUTPUT_CON_PALETTE and OUTPUT_CON_SCREEN read nothing and do nothing.)
   void OutputConBlock();
 
- private:
-  // The entry to fill in the final pass, or nullptr (not final, or table full).
+  // The entry to fill in the final pass, or nullptr (not final, or table
+  // full): for a format that records its entry itself.
   TFILE_Def* Record(TFileKind kind, const std::string& fileName, bool bForceNew);
+
+ private:
+  struct TKeyword {
+    TOperandReader Read = nullptr;
+    TFileKind Kind = ftNull;
+  };
   TFILE_Def* Take(int32_t index);
   void Warn(const std::string& text);
   void ExecuteAddressWarning(int32_t exec);
 
-  TAssembler& ctx_;
+  TOutputDirectivesEnv env_;
   TOutputTable& table_;
+  TKeyword keywords_[kTokenCount];
 };
 
 }  // namespace tevo

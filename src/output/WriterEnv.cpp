@@ -11,6 +11,10 @@ uint8_t TImageView::CellValue(uint32_t i) const { return m_.Image.CellValue(i); 
 bool TImageView::CellUsed(uint32_t i) const { return m_.Image.CellUsed(i); }
 int32_t TImageView::BankBase(int32_t n) const { return m_.BankBase(n); }
 uint32_t TImageView::PageBase(int32_t p) const { return m_.PageBase(p); }
+int32_t TImageView::CellSource(uint32_t i) const { return m_.Image.CellSource(i); }
+int32_t TImageView::CellLine(uint32_t i) const { return m_.Image.CellLine(i); }
+bool TImageView::CellCode(uint32_t i) const { return m_.Image.CellCode(i); }
+uint32_t TImageView::NextSlot(int32_t k) const { return m_.NextSlot(k); }
 
 std::string TImageView::Range(uint32_t start, uint32_t length) const {
   std::string bytes(length, '\0');
@@ -24,7 +28,18 @@ TWriterEnv::TWriterEnv(TAssembler& ctx) : ctx_(ctx), image_(ctx.Machine) {}
 int32_t TWriterEnv::MachineModel() const { return ctx_.MachineModel; }
 const TSnapRegs& TWriterEnv::Snap() const { return ctx_.Snap; }
 IDriverSymbols& TWriterEnv::Symbols() const { return ctx_.DriverSymbols(); }
-TCpmDisks& TWriterEnv::CpmDisks() const { return ctx_.Cpm; }
+int32_t TWriterEnv::SymbolValue(const std::string& name, int32_t def) const {
+  return ctx_.Symbols.ValueOrDefault(name, def);
+}
+const TRec* TWriterEnv::FirstSymbol() const { return ctx_.Symbols.FirstSymbol(); }
+const TSegment& TWriterEnv::Segment(int32_t n) const { return ctx_.Machine.Segments[n]; }
+const TSource& TWriterEnv::Source(int32_t n) const { return ctx_.Files.Entry(n); }
+TCpmDrive TWriterEnv::CpmDrive() const { return TCpmDrive(ctx_.Cpm); }
+
+void TCpmDrive::WriteFile(const std::string& cpmName, uint32_t user, uint32_t length,
+                          const std::string& bytes) const {
+  disks_.WriteCpmFile(cpmName, user, length, bytes);
+}
 void TWriterEnv::ConsoleLine(const std::string& text) const { ctx_.Msg.WriteErr(text); }
 bool TWriterEnv::FinalPass() const { return ctx_.Pass.bFinalPass; }
 void TWriterEnv::Warning(const std::string& text) const { ctx_.Msg.Warning(0, text); }
@@ -36,22 +51,31 @@ std::string TWriterEnv::TimeString() const { return ctx_.TimeSource ? ctx_.TimeS
 
 uint32_t TWriterEnv::RunSeed() const { return ctx_.Pass.RunSeed; }
 
+const TSource* TWriterEnv::LoadedSource(int32_t s) const {
+  if (s < 0 || s >= kFileTableSize) return nullptr;
+  const TSource& e = ctx_.Files.Entry(s);
+  return e.bHasText ? &e : nullptr;
+}
+std::string TWriterEnv::FirstSourceFolder() const { return ctx_.Files.FirstSourceFolder(); }
+
 void TWriterEnv::Error(int code, const std::string& text) const {
   ctx_.Msg.WriteErr(ctx_.Msg.Prefix(ctx_.Pass.StatementLine) + " : error: " + CodeText(code) + text);
   ++ctx_.Pass.ErrorCount;
   ctx_.ExitCode = 1;
 }
 
-std::string TWriterEnv::OutputPath(const std::string& name) const { return tevo::OutputPath(ctx_, name); }
+std::string TWriterEnv::OutputPath(const std::string& name) const { return tevo::OutputPath(ctx_.WorkDir, name); }
 
 void TWriterEnv::WriteFile(const std::string& name, const std::string& bytes) const {
-  ForceOutputFolder(ctx_, name);
-  WriteOutputFile(ctx_, name, bytes);
+  ForceOutputFolder(ctx_.WorkDir, name);
+  WriteOutputFile(ctx_.WorkDir, name, bytes);
 }
 
+void TWriterEnv::ForceFolder(const std::string& name) const { ForceOutputFolder(ctx_.WorkDir, name); }
+
 void TWriterEnv::InsertIntoFile(const std::string& name, uint64_t offset, const std::string& bytes) const {
-  ForceOutputFolder(ctx_, name);
-  InsertIntoOutputFile(ctx_, name, offset, bytes);
+  ForceOutputFolder(ctx_.WorkDir, name);
+  InsertIntoOutputFile(ctx_.WorkDir, name, offset, bytes);
 }
 
 }  // namespace tevo

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace tevo::platform {
 
@@ -105,20 +106,23 @@ void DecodeTextInPlace(std::string& b) {
 
 TLineViews SplitLineViews(const std::string& text) {
   TLineViews lines;
-  // Room for lines of 16 characters on average: a source of ordinary lines
-  // is split without copying the table as it grows.
-  lines.reserve(text.size() / 16 + 16);
   const char* d = text.data();
   const size_t n = text.size();
+  lines.base_ = d;
+  // Room for lines of 16 characters on average: a source of ordinary lines
+  // is split without copying the table as it grows. (Sources are far below
+  // 4 GB: the memory ceiling stops them at 1 GB.)
+  std::vector<TLineViews::TSpan>& spans = lines.spans_;
+  spans.reserve(n / 16 + 16);
   size_t start = 0;
   for (size_t i = 0; i < n; ++i) {
     const char c = d[i];
     if (c > '\r' || (c != '\n' && c != '\r')) continue;
-    lines.emplace_back(d + start, i - start);
+    spans.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(i - start)});
     if (c == '\r' && i + 1 < n && d[i + 1] == '\n') ++i;  // CR LF: one line end
     start = i + 1;
   }
-  if (start < n) lines.emplace_back(d + start, n - start);
+  if (start < n) spans.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(n - start)});
   return lines;
 }
 
@@ -142,23 +146,33 @@ int OpenForReading(const std::string& path) {
   return ::open(path.c_str(), kReadFlags);
 }
 
-// Reads the open file into bytes: in one allocation when its size is known,
-// and on until the end either way (a file under /proc reports no size).
+// Reads the open file into bytes: straight into one allocation when its size
+// is known, and on until the end either way (a file under /proc reports no
+// size, and a file may grow while it is read): what comes past the room is
+// read through a buffer, so the text is not moved only to find the end.
 bool ReadOpenFile(int fd, std::string& bytes) {
   bytes.clear();
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  constexpr size_t kPiece = size_t{1} << 16;
-  for (;;) {
-    const size_t have = bytes.size();
-    const size_t room = bytes.capacity() - have;
-    const size_t piece = room > 0 ? room : kPiece;
-    bytes.resize(have + piece);
+  auto readSome = [fd](char* p, size_t n) {
     ssize_t got;
     do {
-      got = ::read(fd, bytes.data() + have, piece);
+      got = ::read(fd, p, n);
     } while (got < 0 && errno == EINTR);
-    bytes.resize(have + static_cast<size_t>(got > 0 ? got : 0));
+    return got;
+  };
+  for (;;) {
+    const size_t have = bytes.size(), room = bytes.capacity() - have;
+    ssize_t got;
+    if (room > 0) {
+      bytes.resize(have + room);
+      got = readSome(bytes.data() + have, room);
+      bytes.resize(have + static_cast<size_t>(got > 0 ? got : 0));
+    } else {
+      char buf[1 << 16];
+      got = readSome(buf, sizeof buf);
+      if (got > 0) bytes.append(buf, static_cast<size_t>(got));
+    }
     if (got <= 0) return got == 0;
   }
 }
@@ -181,6 +195,10 @@ bool ReadSourceText(const std::string& path, std::string& text, TLineViews& line
     return false;
   }
   DecodeTextInPlace(text);
+  if (text.size() > UINT32_MAX) {  // past what a line table holds: not read
+    text.clear();
+    return false;
+  }
   lines = SplitLineViews(text);
   return true;
 }

@@ -2,7 +2,7 @@
 #include "symbols/Predefined.h"
 
 #include "driver/Assembler.h"
-#include "output/CpmDisk.h"
+#include "output/cpm/CpmDisk.h"
 #include "platform/Paths.h"
 
 namespace tevo {

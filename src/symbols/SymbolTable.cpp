@@ -105,7 +105,7 @@ void TSymbolTable::NewIndex(size_t slots) {
   indexMask_ = slots - 1;
 }
 
-void TSymbolTable::IndexInsert(pTRec p) {
+void TSymbolTable::IndexInsert(pTRec p, uint32_t number) {
   const size_t entries = static_cast<size_t>(count_) + 1;
   const size_t size = indexMask_ + 1;
   if (entries * 2 > size) {
@@ -113,14 +113,14 @@ void TSymbolTable::IndexInsert(pTRec p) {
     std::vector<TSlot> old = std::exchange(index_, std::vector<TSlot>(2 * size, TSlot{}));
     indexMask_ = 2 * size - 1;
     for (const TSlot& slot : old)
-      if (slot.Rec) IndexPlace(slot);
+      if (slot.Number != 0) IndexPlace(slot);
   }
-  IndexPlace(TSlot{p->CRC, p->Len, p});
+  IndexPlace(TSlot{p->CRC, number});
 }
 
 void TSymbolTable::IndexPlace(const TSlot& slot) {
   size_t i = static_cast<uint32_t>(slot.CRC) & indexMask_;
-  while (index_[i].Rec) i = (i + 1) & indexMask_;
+  while (index_[i].Number != 0) i = (i + 1) & indexMask_;
   index_[i] = slot;
 }
 
@@ -132,10 +132,10 @@ pTRec TSymbolTable::FindHashed(uint32_t h, size_t len, std::string_view a, std::
   ++lookups_;
   for (size_t i = h & indexMask_;; i = (i + 1) & indexMask_) {
     const TSlot& s = index_[i];
-    if (s.Rec == nullptr) break;
-    if (s.CRC != crc || s.Len != ilen) continue;
-    pTRec p = s.Rec;
-    if (NameEquals(p->Name, a, b)) {
+    if (s.Number == 0) break;
+    if (s.CRC != crc) continue;
+    pTRec p = RecordAt(s.Number);
+    if (p->Len == ilen && NameEquals(p->Name, a, b)) {
       if (bCount) ++p->RefCount;
       return p;
     }
@@ -171,7 +171,7 @@ pTRec TSymbolTable::DeclareWithHash(std::string_view name, uint32_t h) {
     p->LastPass = CurrentPass();
     p->RedefinedLine = p->Line;
     p->RedefinedSrcListPos = p->SourceID;
-    IndexInsert(p);
+    IndexInsert(p, static_cast<uint32_t>((blocks_.size() - 1) * kBlockRecords + blockUsed_));
     if (pAllTail_)
       pAllTail_->AllSymbolsNext = p;
     else
@@ -210,6 +210,7 @@ void TSymbolTable::ChangeInteger(pTRec p, int32_t value, bool same) {
 void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   p->BeenRedefined = false;
   switch (p->Mode) {
     case T_Undef:
@@ -238,6 +239,7 @@ void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
 void TSymbolTable::DefinePassVariable(pTRec p, int32_t value) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   p->BeenRedefined = false;
   switch (p->Mode) {
     case T_Undef:
@@ -260,6 +262,7 @@ void TSymbolTable::DefinePassVariable(pTRec p, int32_t value) {
 void TSymbolTable::DefineFloat(pTRec p, long double value) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   if (p->Mode == T_Undef) p->Mode = T_FixedVal;
   if (p->Mode != T_FixedVal) {
     ctx_.Msg.Error(ecSyntax);
@@ -272,6 +275,7 @@ void TSymbolTable::DefineFloat(pTRec p, long double value) {
 void TSymbolTable::DefineString(pTRec p, const std::string& text) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   if (p->Mode == T_Undef) {
     p->Mode = T_FixedVal;
     p->Val = TExpRes::String(text);
@@ -286,6 +290,7 @@ void TSymbolTable::DefineString(pTRec p, const std::string& text) {
 void TSymbolTable::AssignValue(pTRec p, const TExpRes& value, bool bFixed) {
   ++defines_;
   if (!p) return;
+  p->AssignedPass = CurrentPass();
   switch (p->Mode) {
     case T_Undef:
       p->LastPass = CurrentPass();

@@ -71,6 +71,7 @@ struct alignas(64) TRec {
   VarType Mode = T_Undef;
   bool bInternal = false;
   bool BeenRedefined = false;
+  bool bEqu = false;  // an integer given by EQU: a constant, not a place in memory
   int32_t LastPass = 0;
   int32_t RefCount = 0;
   int32_t Len = 0;
@@ -84,6 +85,9 @@ struct alignas(64) TRec {
   int32_t RedefinedSrcListPos = 0;
   TLexPosRef StartLex;  // only aliases, macros and functions carry a text position
   TpMacroParam pMacroParams = nullptr;  // owned by the record
+  // The pass of the last defining operation on the record (LastPass is not
+  // moved by every assignment to a variable).
+  int32_t AssignedPass = 0;
 
   TRec() = default;
   TRec(const TRec&) = delete;
@@ -161,7 +165,16 @@ class TSymbolTable {
     pLastDeclared_ = p;
     p->BeenRedefined = false;
     p->LastPass = CurrentPass();
+    p->AssignedPass = p->LastPass;
   }
+  // A variable this pass has not assigned yet still holds what the pass
+  // before left in it. Under a label prefix (a macro expansion or a
+  // procedure) such a record is passed over for the name as written, so
+  // that "cnt = cnt + 1" in a body starts from the outer cnt in every pass
+  // instead of counting passes.
+  bool IsStaleVariable(const TRec* p) const { return p->Mode == T_VarVal && p->AssignedPass != CurrentPass(); }
+  // A loop writes its variable's integer in place: it counts as assigned.
+  void MarkAssigned(pTRec p) { p->AssignedPass = CurrentPass(); }
   // Called after every ReleaseAll, for whoever keeps pointers into records.
   void SetReleaseObserver(std::function<void()> fn) { releaseObserver_ = std::move(fn); }
 
@@ -174,21 +187,25 @@ class TSymbolTable {
 
   TAssembler& ctx_;
   // Lookups go through an open-addressing index on the full hash: a probe
-  // compares hashes in the index, not in the records.
-  // The name length sits in the slot too, so a probe touches the record only
-  // when both hash and length match.
+  // compares hashes in the index and touches a record only when its hash
+  // matches. A slot names its record by number (the order records were
+  // made in), so it takes eight bytes: a large program's index stays half
+  // the size, and more of it in the cache.
   struct TSlot {
     int32_t CRC;
-    int32_t Len;
-    pTRec Rec;
+    uint32_t Number;  // the record's, plus one; 0: a free slot
   };
+  pTRec RecordAt(uint32_t number) const {
+    const uint32_t n = number - 1;
+    return blocks_[n / kBlockRecords].get() + n % kBlockRecords;
+  }
   // All-zero slots are free, so a fresh allocation is an empty index; there
   // is always one (made with the table).
   std::vector<TSlot> index_;
   size_t indexMask_ = 0;  // its size less one (a power of two)
   static constexpr size_t kFirstIndex = 1024;
   void NewIndex(size_t slots);
-  void IndexInsert(pTRec p);
+  void IndexInsert(pTRec p, uint32_t number);
   void IndexPlace(const TSlot& slot);
   int32_t aliasCount_ = 0;
   uint64_t lookups_ = 0;

@@ -41,6 +41,14 @@ TEST(ComingFromAnotherAssembler, ReadmeExamples) {
       {" DEFW int\n DEFW abs\n", "", "00 00 00 00"},
       {" jp hl\n ld ixh,1\n sll a\n out (c),0\n", "", "E9 DD 26 01 CB 37 ED 71"},
       {" DB ~5\n", "", "FA"},
+      // NOT is logical; the complement is ~ or INV.
+      {" DB NOT 5, NOT 0, INV 5\n", "", "00 01 FA"},
+      {" INCBIN \"o.bin\"\n", "main.asm:    3  : error: Syntax Error\n", ""},
+      // A main label alone on its line does not open the scope of @ labels.
+      {"main: nop\ndraw:\n ld b,8\n@row: nop\n djnz @row\n",
+       "main.asm:    7  : error: Label Not Found : \"draw.row\"\n", ""},
+      {"main: nop\ndraw:\n ld b,8\n@row: nop\n djnz main.row\n", "", "00 06 08 00 10 FD"},
+      {"draw: ld b,8\n@row: nop\n djnz @row\n", "", "06 08 00 10 FD"},
       // The macro form of other assemblers, then tevo's.
       {" MACRO border colour\n ld a,colour\n out (254),a\n ENDM\n border 2\n",
        "main.asm:    3  : error: Syntax Error\n"

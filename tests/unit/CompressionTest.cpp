@@ -322,12 +322,38 @@ TEST(CompressionRun, Diagnostics) {
       {"assembled bytes clear of both are fine", "TEVOCOMPRESS start, finish, start, $8010 : ORG $F000 : DB 1", ""},
       {"an empty range is no error", "TEVOCOMPRESS finish, finish, start", ""},
       {"nor is a reversed one", "TEVOCOMPRESS finish, start, start", ""},
+      // Only one range is packed: a second request would replace the first.
+      {"a second TEVOCOMPRESS", "TEVOCOMPRESS start, finish, start\n  TEVOCOMPRESS start, start+10, start, $6000",
+       "main.asm:   12  : error: Not Supported Error: a second TEVOCOMPRESS, the first is at main.asm line 11\n"},
   };
   for (const auto& c : cases) {
     const test::TRunResult r = RunSource(std::string(kProgram) + "tail:   " + c.Statement + "\n");
     EXPECT_TRUE(TextEq(c.Errors, test::ErrorLines(r))) << c.Name;
     EXPECT_EQ(r.ExitCode, *c.Errors ? 1 : 0) << c.Name;
   }
+}
+
+// A label after the statement takes further passes to follow the block; only
+// the last of them, whose image is written, prints and warns.
+TEST(CompressionRun, PrintsAndWarningsComeOnceWhenLabelsFollowTheBlock) {
+  const std::string src = std::string(kProgram) +
+                          "        TEVOCOMPRESS start, finish, start\n"
+                          "tail:   RET\n"
+                          "        TEVOPRINTHEX tail\n"
+                          "        TEVOPRINT \"at \", tail\n"
+                          "pp      PROC\n"
+                          "        NOP\n"
+                          "        PEND\n"
+                          "        EXPORT_SYM \"out.sym\", $80\n";
+  const test::TRunResult r = RunSource(src);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const int tail = std::stoi(test::ParseSymbolFile(r.Written.at("out.sym")).at("tail").substr(1), nullptr, 16);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08X", tail);
+  EXPECT_TRUE(TextEq(std::string(hex) + " \nat " + std::to_string(tail) + " \nnErrors = 0 nRedef = 0 nUndef = 0\n", r.Err));
+  EXPECT_TRUE(TextEq("Assembling: main.asm\nmain.asm:   17  : warning: - pend doesn't include a RET instruction\n"
+                     "Assembled: main.asm\n",
+                     r.Out));
 }
 
 TEST(CompressionRun, ARefusedBlockLeavesTheProgramAsAssembled) {

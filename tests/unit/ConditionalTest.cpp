@@ -75,6 +75,10 @@ TEST(Conditionals, SwitchCases) {
        "  SWITCH 2.5\n  CASE 1.0\n  DB 1\n  CASE 2.0..3.0\n  DB 2\n  ENDCASE\n  ENDSWITCH\n", "\x02"},
       {"a nested SWITCH in a skipped case is passed over",
        "  SWITCH 2\n  CASE 1\n  SWITCH 2\n  CASE 2\n  DB 1\n  ENDSWITCH\n  CASE 2\n  DB 2\n  ENDSWITCH\n", "\x02"},
+      {"a DEFAULT of a nested SWITCH in an unmatched case is not the outer one's",
+       "  SWITCH 2\n  CASE 1\n  SWITCH 1\n  DEFAULT\n  DB 1\n  ENDSWITCH\n  CASE 2\n  DB 2\n  ENDSWITCH\n", "\x02"},
+      {"nor when the outer SWITCH has no match",
+       "  SWITCH 7\n  CASE 1\n  SWITCH 1\n  DEFAULT\n  DB 1\n  ENDSWITCH\n  ENDSWITCH\n  DB 9\n", "\x09"},
       {"a nested SWITCH in the taken case",
        "  SWITCH 1\n  CASE 1\n  SWITCH 5\n  CASE 5\n  DB 1\n  ENDCASE\n  ENDSWITCH\n  DB 2\n  ENDCASE\n  ENDSWITCH\n",
        "\x01\x02"},
@@ -91,7 +95,7 @@ TEST(Conditionals, SwitchCases) {
 struct TErrorCase {
   const char* Name;
   const char* Body;  // lines are numbered from 3 (after ORG and the marker)
-  const char* Errors;
+  std::string Errors;
 };
 
 void ExpectErrors(const TErrorCase& c) {
@@ -116,6 +120,12 @@ TEST(Conditionals, Errors) {
       {"a second ELSE after a false branch", "  IF 0\n  ELSE\n  ELSE\n  DB 1\n  ENDIF\n",
        "main.asm:    5  : error: Syntax Error\n"},
       {"ELSEIF after ELSE", "  IF 0\n  ELSE\n  ELSEIF 1\n  ENDIF\n", "main.asm:    5  : error: Syntax Error\n"},
+      {"a second ELSE inside a nested IF of a false branch", "  IF 0\n  IF 1\n  ELSE\n  ELSE\n  ENDIF\n  ENDIF\n",
+       "main.asm:    6  : error: Syntax Error\n"},
+      {"a second ELSE inside a nested IF skipped after ELSE",
+       "  IF 1\n  ELSE\n  IF 1\n  ELSE\n  ELSE\n  ENDIF\n  ENDIF\n", "main.asm:    7  : error: Syntax Error\n"},
+      {"a second ELSE inside a nested IF skipped after ELSEIF",
+       "  IF 1\n  ELSEIF 1\n  IF 0\n  ELSE\n  ELSE\n  ENDIF\n  ENDIF\n", "main.asm:    7  : error: Syntax Error\n"},
       {"ELSEIF after ELSE in a skipped nested block", "  IF 1\n  ELSE\n  IF 1\n  ELSE\n  ELIF 1\n  ENDIF\n  ENDIF\n",
        "main.asm:    7  : error: Syntax Error\n"},
       {"an IF left open", "  IF 1\n  DB 1\n", open255.c_str()},
@@ -125,6 +135,13 @@ TEST(Conditionals, Errors) {
       {"ENDSWITCH without SWITCH", "  ENDSWITCH\n", "main.asm:    3  : error: Syntax Error\n"},
       {"ENDCASE without its ENDSWITCH", "  SWITCH 1\n  CASE 1\n  ENDCASE\n  DB 1\n",
        "main.asm:    5  : error: Syntax Error\n"},
+      {"a taken SWITCH left open", "  SWITCH 1\n  CASE 1\n  DB 1\n", open255},
+      {"a SWITCH left open in its DEFAULT", "  NOP\n  SWITCH 2\n  CASE 1\n  DEFAULT\n  DB 1\n",
+       "main.asm:    4  : error: "s + kMissingClose},
+      {"a SWITCH in a macro expansion left open", "sw MACRO()\n  SWITCH 1\n  DEFAULT\n  MEND\n  sw()\n",
+       "main.asm:    4  : error: "s + kMissingClose},
+      {"an IF and the SWITCH inside it left open", "  IF 1\n  SWITCH 1\n  CASE 1\n",
+       open255 + "main.asm:    4  : error: " + kMissingClose},
       {"a case of another type, at the CASE line", "  SWITCH \"a\"\n  CASE 1\n  DB 1\n  ENDSWITCH\n",
        "main.asm:    4  : error: Switch Type Mismatch\n"},
       {"a string range", "  SWITCH \"a\"\n  CASE \"a\"..\"z\"\n  ENDSWITCH\n",
@@ -186,12 +203,20 @@ TEST(Conditionals, ThreeHundredNestedIfs) {
   ExpectBytes({"256 levels", body.c_str(), "\x01"});
 }
 
+// The 256th SWITCH is refused; the 255 left open are each reported at the
+// end, innermost first.
 TEST(Conditionals, TheSwitchStackHolds255Levels) {
   std::string body;
   for (int i = 0; i < 256; ++i) body += "  SWITCH 1\n  CASE 1\n";
   const TRunResult r = RunBody(body);
   EXPECT_EQ(1, r.ExitCode);
-  EXPECT_TRUE(TextEq("main.asm:  513  : error: Ran out of resources - endless loop?\n", ErrorLines(r)));
+  std::string expected = "main.asm:  513  : error: Ran out of resources - endless loop?\n";
+  for (int line = 511; line >= 3; line -= 2) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "main.asm:%5d  : error: ", line);
+    expected += prefix + std::string(kMissingClose);
+  }
+  EXPECT_TRUE(TextEq(expected, ErrorLines(r)));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The CP/M drive: the settings check, the disk layout, the file-name parser,
 // and files written by OUTPUT_CPM and read back for IMPORT_CPM, checked in
 // the bytes of the drive file.
-#include "output/CpmDisk.h"
+#include "output/cpm/CpmDisk.h"
 
 #include <gtest/gtest.h>
 

@@ -221,5 +221,44 @@ TEST_F(DecompressorRun, TheBlockTheCompressorRefusesWouldDestroyItself) {
   EXPECT_EQ(image.substr(0x4000, data.size()), data);
 }
 
+// Code after TEVOCOMPRESS continues behind the block. With the work address
+// inside the range that is inside the range too, where the code would be
+// packed as range data and unpacked over: it is refused there, and code that
+// an ORG puts elsewhere (also the range itself, after the statement) is not.
+TEST_F(DecompressorRun, CodeAfterTheStatementIsNeverPackedAsRangeData) {
+  const std::string range = " ORG $8000\nstart: DS 1000, $55\nfinish:\n";
+  const std::string compress = " TEVOCOMPRESS start, finish, $1234, $8100\n";
+  const std::string output = " OUTPUT_BIN \"img.bin\", $4000, $C000\n";
+  const struct {
+    const char* Name;
+    std::string Source;
+    const char* Error;  // nullptr: assembles and unpacks to 1000 x $55 with `after` kept
+  } cases[] = {
+      {"behind the block, inside the range", range + compress + "after: DB 1,2,3\n" + output,
+       "main.asm:    5  : error: Address Error\n"},
+      {"moved out by an ORG", range + compress + " ORG $9000\nafter: DB 1,2,3\n" + output, nullptr},
+      {"the range after the statement", compress + range + " ORG $9000\nafter: DB 1,2,3\n" + output, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const test::TRunResult run = test::RunSource(c.Source);
+    if (c.Error) {
+      EXPECT_EQ(run.ExitCode, 1);
+      EXPECT_NE(run.Err.find(c.Error), std::string::npos) << run.Err;
+      continue;
+    }
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const std::string& image = run.Written.at("img.bin");
+    TZ80Emu emu;
+    emu.Load(0x4000, image);
+    test::TZ80RunLimits lim;
+    lim.StopAt = 0x1234;
+    lim.MaxInstructions = 1'000'000;
+    ASSERT_EQ(emu.Run(0x8100, lim, 0x7000).Stop, TZ80Stop::zsAddress);
+    EXPECT_TRUE(BytesEq(std::string(1000, '\x55'), emu.Read(0x8000, 1000)));
+    EXPECT_TRUE(BytesEq("\x01\x02\x03", emu.Read(0x9000, 3)));
+  }
+}
+
 }  // namespace
 }  // namespace tevo

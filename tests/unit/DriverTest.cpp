@@ -30,6 +30,29 @@ TEST(ProgramEntry, NoArgumentPrintsUsage) {
   EXPECT_TRUE(TextEq("No file specified\n", r.Err));
 }
 
+TEST(ProgramEntry, HelpAndVersionAnswerOnStandardOutput) {
+  const std::string version = "Tevo (command line) Z80 assembler... Version 4.14 9 Oct 2024\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"--help", version + "Usage: Tevo expects only one parameter - the first source file\n"
+                           "e.g. \"tevo test.asm\"\n"},
+      {"--version", version},
+  };
+  for (const auto& [arg, out] : cases) {
+    TRunOptions o;
+    o.Args = {arg, "main.asm"};
+    auto r = RunSource("", o);
+    EXPECT_EQ(r.ExitCode, 0) << arg;
+    EXPECT_TRUE(TextEq(out, r.Out)) << arg;
+    EXPECT_EQ(r.Err, "") << arg;
+  }
+  // Any other option-like word is still a file name.
+  TRunOptions o;
+  o.Args = {"--helper"};
+  auto r = RunSource("", o);
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_TRUE(TextEq(" Source file \"--helper\" not found\n", r.Err));
+}
+
 TEST(ProgramEntry, MissingFileIsNamedAsTyped) {
   for (std::string name : {"mian.asm", "sub\\x y.asm", "caf\xE9.asm", "", "."}) {
     TRunOptions o;
@@ -55,7 +78,7 @@ TEST(ProgramEntry, EmptySourceAssembles) {
   auto r = RunSource("", o);
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_TRUE(TextEq("Warning: argument \"ignored.asm\" is ignored: tevo takes one source file, and the rest is "
-                     "said inside it\nAssembling: main.asm\nAssembled: main.asm\n",
+                     "said inside it\nAssembling: main.asm\nAssembled: main.asm\nNote: no file written: no output directive was assembled\n",
                      r.Out));
   EXPECT_TRUE(TextEq(kClean, r.Err));
 }
@@ -65,7 +88,7 @@ TEST(ProgramEntry, PathIsEchoedUnchangedAndShortNameIsItsNamePart) {
   o.Args = {"src/game.asm"};
   auto r = RunTevo({{"src/game.asm", "; text\n"}}, o);
   EXPECT_EQ(r.ExitCode, 0);
-  EXPECT_TRUE(TextEq("Assembling: game.asm\nAssembled: src/game.asm\n", r.Out));
+  EXPECT_TRUE(TextEq("Assembling: game.asm\nAssembled: src/game.asm\nNote: no file written: no output directive was assembled\n", r.Out));
 }
 
 TEST(ProgramEntry, OddFirstSourcesGiveDefinedResults) {
@@ -469,13 +492,13 @@ TEST(RunLoop, MultipassRuns) {
     int Exit, Dispatches;
   } cases[] = {
       {3, -1,
-       "Assembling: main.asm\nAssembled: main.asm\nAssembling: main.asm\nAssembled: main.asm (Multipass 1)\n"
-       "Assembling: main.asm\nAssembled: main.asm (Multipass 2)\n",
+       "Assembling: main.asm\nAssembled: main.asm\nNote: no file written: no output directive was assembled\nAssembling: main.asm\nAssembled: main.asm (Multipass 1)\nNote: no file written: no output directive was assembled\n"
+       "Assembling: main.asm\nAssembled: main.asm (Multipass 2)\nNote: no file written: no output directive was assembled\n",
        0, 3},
-      {3, 1, "Assembling: main.asm\nAssembled: main.asm\nAssembling: main.asm\n", 1, 2},
-      {1, -1, "Assembling: main.asm\nAssembled: main.asm\n", 0, 1},
-      {0, -1, "Assembling: main.asm\nAssembled: main.asm\n", 0, 1},
-      {-4, -1, "Assembling: main.asm\nAssembled: main.asm\n", 0, 1},
+      {3, 1, "Assembling: main.asm\nAssembled: main.asm\nNote: no file written: no output directive was assembled\nAssembling: main.asm\n", 1, 2},
+      {1, -1, "Assembling: main.asm\nAssembled: main.asm\nNote: no file written: no output directive was assembled\n", 0, 1},
+      {0, -1, "Assembling: main.asm\nAssembled: main.asm\nNote: no file written: no output directive was assembled\n", 0, 1},
+      {-4, -1, "Assembling: main.asm\nAssembled: main.asm\nNote: no file written: no output directive was assembled\n", 0, 1},
   };
   for (const auto& c : cases) {
     int dispatches = 0;

@@ -1,7 +1,11 @@
 // Every program under examples/ assembles cleanly through the real
 // executable, one test per file (Examples/Example.Assembles/<name>), in a
-// copy of the folder so that what it writes stays out of the tree.
+// copy of the folder so that what it writes stays out of the tree; the
+// program in another assembler's syntax is converted first.
 #include <filesystem>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +13,8 @@
 #include <iterator>
 #include <vector>
 
+#include "harness/Oracle.h"
+#include "harness/Host.h"
 #include "harness/Runner.h"
 
 namespace tevo {
@@ -65,6 +71,40 @@ TEST_P(Example, Assembles) {
     EXPECT_TRUE(test::BytesEq(bytes, exe->second)) << name;
   }
   EXPECT_EQ(test::ReadFile(work.Path() + "/.stdout"), inProcess.Out);
+}
+
+// examples/pasmo/ holds a program in pasmo's syntax (the loop above leaves
+// it alone): the executable tevo-convert writes it in tevo's dialect, the
+// executable tevo assembles that where it was written, and the bytes are
+// pasmo's own.
+TEST(Examples, PasmoProgramIsConvertedThenAssembled) {
+#ifdef _WIN32
+  TEVO_LINUX_ONLY("the oracle pasmo (pasmo)");
+#else
+  TEVO_REQUIRE_TOOL("pasmo", "pasmo");
+  test::TTempDir work;
+  const test::TFiles files = test::ReadTree(ExamplesDir() + "/pasmo");
+  ASSERT_TRUE(files.count("border.asm"));
+  for (const auto& [f, bytes] : files) work.Write(f, bytes);
+  const test::TToolRun peer = test::RunTool({"pasmo", "border.asm", "peer.bin"}, work.Path());
+  ASSERT_EQ(peer.ExitCode, 0) << peer.Output;
+  const std::string cmd = "cd '" + work.Path() + "' && '" + TEVO_CONVERT_EXE +
+                          "' --from pasmo -o converted border.asm > .convert && cd converted && '" + TEVO_EXE +
+                          "' border.asm > .stdout 2> .stderr";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << test::ReadFile(work.Path() + "/.convert")
+                                    << test::ReadFile(work.Path() + "/converted/.stderr");
+  EXPECT_EQ(test::ReadFile(work.Path() + "/converted/.stdout"), "Assembling: border.asm\nAssembled: border.asm\n"
+            "Note: no file written: no output directive was assembled\n");
+  test::TFiles converted = test::ReadTree(work.Path() + "/converted");
+  converted["build.asm"] = " INCLUDE \"border.asm\"\n OUTPUT_BIN \"border.bin\", $8000, $ - $8000\n";
+  test::TRunOptions o;
+  o.Args = {"build.asm"};
+  const test::TRunResult built = test::RunTevo(converted, o);
+  ASSERT_TRUE(built.Written.count("border.bin")) << built.Err;
+  EXPECT_TRUE(test::BytesEq(test::ReadFile(work.Path() + "/peer.bin"), built.Written.at("border.bin")));
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Example, ::testing::ValuesIn(ExamplePrograms()),

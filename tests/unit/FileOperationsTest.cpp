@@ -1,7 +1,7 @@
 // TEVOCOPYFILE, TEVOMOVEFILE, TEVODELETEFILE and TEVOINVOKE, run through the
 // whole assembler: what they do to the files, their failure lines, and the
 // commands running after every other output, in order, waited for or not.
-#include "output/FileOperations.h"
+#include "output/files/FileOperations.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -13,7 +13,7 @@
 #include "harness/Runner.h"
 #include "output/Dispatcher.h"
 #include "output/OutputDirectives.h"
-#include "output/PlainFormats.h"
+#include "output/plain/PlainFormats.h"
 
 namespace tevo {
 namespace {
@@ -129,7 +129,7 @@ TEST(HexFormatsOracle, SrecCatReadsBackEveryFile) {
   TAssembler ctx{out, err, dir.Path()};
   TOutputTable table;
   TOutputDirectives rec{ctx, table};
-  TOutputDispatcher dispatch{ctx, table};
+  TOutputDispatcher dispatch{ctx.WriterEnv, table};
   ctx.MachineModel = mmMSX;  // flat: every address below the discard cell is itself
   ctx.Pass.bFinalPass = true;
   ctx.Machine.BeginPass();

@@ -7,7 +7,7 @@
 
 #include "driver/Assembler.h"
 #include "harness/Runner.h"
-#include "symbols/Listing.h"
+#include "output/symbols/Listing.h"
 
 namespace tevo {
 namespace {
@@ -69,8 +69,8 @@ TEST_F(ListingTest, RunsPerLineWithFileAnnouncements) {
       "A000 AA BB       start:  ld a,1",
       "# End of file " + main,
   };
-  EXPECT_EQ(BuildListingLines(ctx), expected);
-  WriteListingFile(ctx, "lst/main.lst");
+  EXPECT_EQ(BuildListingLines(ctx.WriterEnv), expected);
+  WriteListingFile(ctx.WriterEnv, "lst/main.lst");
   std::string bytes;
   for (const auto& l : expected) bytes += l + "\r\n";
   EXPECT_TRUE(test::BytesEq(bytes, test::ReadFile(dir.Path() + "/lst/main.lst")));
@@ -82,7 +82,7 @@ TEST_F(ListingTest, StatementsOfOneLineMergeIntoOneRun) {
   Emit(0, 20, 0x8000, {0x00, 0x01});
   Emit(0, 21, 0x8002, {0x02, 0x03, 0x04});
   ctx.Machine.ClearStoreOrigin();
-  EXPECT_EQ(BuildListingLines(ctx),
+  EXPECT_EQ(BuildListingLines(ctx.WriterEnv),
             (TLines{"# File " + main, "8000 00 01 02 03 04 start:  ld a,1", "# End of file " + main}));
 }
 
@@ -91,7 +91,7 @@ TEST_F(ListingTest, SourceWithoutTextAnnouncesNothing) {
   Emit(0, 5, 0x8000, {0x01});
   Emit(7, 2, 0x8001, {0x02});    // a source number with no file
   Emit(0, 99, 0x8002, {0x03});   // a line past the end of the text
-  EXPECT_EQ(BuildListingLines(ctx), (TLines{
+  EXPECT_EQ(BuildListingLines(ctx.WriterEnv), (TLines{
                                         "# File " + main,
                                         "8000 01          start:  ld a,1",
                                         "# End of file " + main,
@@ -104,15 +104,15 @@ TEST_F(ListingTest, SourceWithoutTextAnnouncesNothing) {
 
 TEST_F(ListingTest, EmptyImageGivesEmptyListing) {
   StartFinalPass(0);
-  EXPECT_TRUE(BuildListingLines(ctx).empty());
-  WriteListingFile(ctx, "empty.lst");
+  EXPECT_TRUE(BuildListingLines(ctx.WriterEnv).empty());
+  WriteListingFile(ctx.WriterEnv, "empty.lst");
   EXPECT_EQ(test::ReadFile(dir.Path() + "/empty.lst"), "");
 }
 
 TEST_F(ListingTest, UnmappedStoresShowAtTheDiscardCell) {
   StartFinalPass(2);  // 128K: the bottom 16K maps nowhere
   Emit(0, 6, 0x0000, {0x11, 0x22});
-  EXPECT_EQ(BuildListingLines(ctx),
+  EXPECT_EQ(BuildListingLines(ctx.WriterEnv),
             (TLines{"# File " + main, "239000 22         " + std::string(" ") + "        db 1,2,3,4,5", "# End of file " + main}));
 }
 

@@ -88,6 +88,12 @@ TEST(Loops, ConditionLoops) {
       {"WHILE 0 skips nested WHILE blocks", "  WHILE 0\n  WHILE 1\n  DB 1\n  WEND\n  WEND\n  DB 9\n", "\x09"s},
       {"ENDW", "n = 2\n  WHILE n\n  DB n\nn = n - 1\n  ENDW\n", "\x02\x01"s},
       {"UNTIL 1 right after REPEAT runs once", "  REPEAT\n  DB 1\n  UNTIL 1\n", "\x01"s},
+      // A float condition is rounded to the nearest integer (a tie to even).
+      {"WHILE rounds a float condition", "n = 0.6\n  WHILE n\n  DB 1\nn = 0\n  WEND\n", "\x01"s},
+      {"WHILE of a float that rounds to 0",
+       "n = 0.4\n  WHILE n\n  DB 1\nn = 0\n  WEND\nn = 0.5\n  WHILE n\n  DB 2\nn = 0\n  WEND\n  DB 9\n", "\x09"s},
+      {"UNTIL rounds a float condition", "k = 0\ncnt = 0\n  REPEAT\ncnt = cnt + 1\n  DB cnt\nk = k + 0.3\n  UNTIL k\n",
+       "\x01\x02"s},
       {"REPEAT until a condition", "n = 5\n  REPEAT\n  DB n\nn = n + 1\n  UNTIL n = 8\n", "\x05\x06\x07"s},
       // In the first pass the condition reads a symbol not yet defined, which
       // ends the loop there; the next pass knows it.

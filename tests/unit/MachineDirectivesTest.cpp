@@ -156,10 +156,12 @@ TEST_F(MachineDirectives, EmulateSpectrumSelectsTheModel) {
 }
 
 TEST_F(MachineDirectives, ModelChosenInOnePassShapesTheNextFinalPass) {
+  const uint32_t before = m.PageBase(0);
   m.EmulateSpectrum({"NEXT"});
-  EXPECT_EQ(m.TevoPage(0), 0x10000);  // this pass keeps the tables it started with
+  EXPECT_EQ(m.PageBase(0), before);  // this pass keeps the tables it started with
+  EXPECT_EQ(m.TevoPage(0), 0x40000);  // TEVOPAGE follows the model at once
   StartPass(ctx.MachineModel, true);
-  EXPECT_EQ(m.TevoPage(0), 0x40000);
+  EXPECT_EQ(m.PageBase(0), 0x40000u);
 }
 
 // Expected attribute after a directive: -1 unchanged, else 0 or 1.

@@ -8,6 +8,7 @@
 
 #include "asm/Machine.h"
 #include "driver/Assembler.h"
+#include "harness/Runner.h"
 
 namespace tevo {
 namespace {
@@ -74,7 +75,6 @@ TEST_F(MachineTest, Banks128LieWhereTheBankPlacementSays) {
 }
 
 TEST_F(MachineTest, PageAndBankTablesPerModel) {
-  EXPECT_EQ(m.TevoPage(0), 0);  // nothing set up before the first final pass
   StartPass(mmSpectrum48);
   EXPECT_EQ(m.PageBase(15), 0x1E000u);
   EXPECT_EQ(m.PageBase(16), kDiscardCell);
@@ -89,9 +89,11 @@ TEST_F(MachineTest, PageAndBankTablesPerModel) {
   EXPECT_EQ(m.TevoPage(1), 0x44000);
   EXPECT_EQ(m.TevoPage(8), 0);
   EXPECT_EQ(m.TevoPage(-1), 0);
-  // A pass that is not final leaves the tables as the last final pass set them.
+  // A pass that is not final leaves the tables as the last final pass set
+  // them; TEVOPAGE follows the model in force.
   StartPass(mmSpectrum48, false);
-  EXPECT_EQ(m.TevoPage(1), 0x44000);
+  EXPECT_EQ(m.PageBase(0), 0x40000u);
+  EXPECT_EQ(m.TevoPage(1), 0x14000);
 }
 
 TEST_F(MachineTest, NextMemoryMap) {
@@ -360,6 +362,20 @@ TEST_F(MachineTest, TevoMmuAndTevoRom) {
   const std::pair<int32_t, int32_t> rom[] = {{0, 0x1E0000}, {4, 0x1F0000}, {5, 0x238000}, {-2, 0x238000},
                                              {6, 0x238800}, {-1, 0x238800}, {7, 0}, {-3, 0}};
   for (auto [n, v] : rom) EXPECT_EQ(m.TevoRom(n), v) << n;
+}
+
+// TEVOPAGE gives the bank's address in every pass, so code placed with
+// ORG TEVOPAGE(n) settles like code placed at a number.
+TEST(TevoPage, OrgAtABankSettles) {
+  for (const char* model : {"128K", "NEXT"}) {
+    SCOPED_TRACE(model);
+    const std::string source = std::string(" EMULATE_SPECTRUM \"") + model +
+                               "\"\n ORG TEVOPAGE(3)\nl3: DB 1\n TEVOASSERT l3 = TEVOPAGE(3)\n"
+                               " TEVOASSERT TEVOPAGE(3) = " +
+                               (std::string(model) == "NEXT" ? "$4C000" : "$1C000") + "\n";
+    const test::TRunResult r = test::RunSource(source);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "harness/GnuAs.h"
+#include "harness/PassFixture.h"
 #include "harness/Runner.h"
 
 namespace tevo::test {
@@ -156,6 +157,41 @@ TEST(Macros, LabelsOfAnExpansionAreItsOwn) {
                       b.Bin));
 }
 
+// "cnt = cnt + 1" in a body defines the variable under the body's prefix.
+// Until that assignment has run in the current pass, "cnt" is the outer
+// variable, not what the prefixed one held at the end of the pass before:
+// the bytes are the same however many passes the program needs.
+TEST(Macros, VariableCountedInABodyDoesNotCountPasses) {
+  const struct {
+    const char* Source;
+    std::string Expected;
+  } cases[] = {
+      {"cnt = 0\nmm MACRO ()\ncnt = cnt + 1\n  DB cnt\n  MEND\n  mm()\n  mm()\n", Bytes({1, 1})},
+      // Read once before and once after the assignment in the same expansion.
+      {"cnt = 5\nmm MACRO ()\n  LOOP 2\n  DB cnt\ncnt = cnt + 1\n  LEND\n  MEND\n  mm()\n", Bytes({5, 6})},
+      // The loop variable is found the same way.
+      {"ii = 0\nmm MACRO ()\n  LOOP 2, ii\n  DB ii\n  LEND\nii = 7\n  MEND\n  mm()\n  DB ii\n", Bytes({0, 1, 1})},
+      {"cnt = 0\npp PROC\ncnt = cnt + 1\n  DB cnt\n  RET\n  PEND\n", Bytes({1, 0xC9})},
+      {"cnt = 0\n  {\ncnt = cnt + 2\n  DB cnt\n  }\n  DB cnt\n", Bytes({2, 0})},
+      // A by-reference argument of a user function.
+      {"[[\nFUNCTION bump(VAR cell) { cell = cell + 1  RETURN 0 }\n]]\ncnt = 0\npp PROC\n  bump(cnt)\ncnt = cnt + 10\n"
+       "  DB cnt\n  PEND\n  DB cnt\n",
+       Bytes({11, 1})},
+      // A variable assigned only after its use in the body is still read
+      // from the pass before, as a forward reference is.
+      {"mm MACRO ()\n  DB late\nlate = 3\n  MEND\n  mm()\n", Bytes({3})},
+  };
+  // A chain of forward references that takes several more passes to settle.
+  const std::string slow = "s1 EQU s2\ns2 EQU s3\ns3 EQU s4\ns4 EQU s5\ns5 EQU 1\n";
+  for (const auto& c : cases) {
+    for (const std::string& head : {std::string(), slow}) {
+      const TBuilt b = Build(head + c.Source);
+      ASSERT_EQ(b.Run.ExitCode, 0) << head + c.Source << b.Run.Err;
+      EXPECT_TRUE(BytesEq(Padded(c.Expected), b.Bin)) << head + c.Source;
+    }
+  }
+}
+
 // A label on the invocation line is bound before the expansion and keeps the
 // caller's scope; the caller's labels after the expansion are unprefixed again.
 TEST(Macros, CallerScopeComesBack) {
@@ -291,6 +327,61 @@ TEST(Macros, MissingDefinitionIsReportedOnce) {
                      "main.asm:    2  : error: Missing Macro Definition\n"
                      "nErrors = 2 nRedef = 0 nUndef = 0\n",
                      r.Err));
+}
+
+// A REPT inside a body may end with ENDM: the definition's scan follows the
+// body's REPT and LOOP blocks, so that ENDM closes the REPT, not the
+// definition, and the expansion repeats it.
+TEST(Macros, ReptEndedByEndmInsideABody) {
+  const struct {
+    const char* Source;
+    std::string Expected;
+  } cases[] = {
+      {"mm MACRO(val)\n  REPT 2\n  DB val\n  ENDM\n  DB 9\n  MEND\n  mm(1)\n  mm(2)\n",
+       Bytes({1, 1, 9, 2, 2, 9})},
+      {"mm MACRO(val)\n  REPT 2\n  DB val\n  LEND\n  DB 9\n  ENDM\n  mm(3)\n", Bytes({3, 3, 9})},
+      {"mm MACRO(val)\n  LOOP 2\n  REPT 2\n  DB val\n  ENDMACRO\n  DB 8\n  LEND\n  MEND\n  mm(4)\n",
+       Bytes({4, 4, 8, 4, 4, 8})},
+      {"mm MACRO(val)\n  REPT 2\n  REPT 2, idx\n  DB val+idx\n  ENDM\n  ENDM\n  MEND\n  mm(5)\n",
+       Bytes({5, 6, 5, 6})},
+      {"mm MACRO(val)\n  REPT 0\n  DB 7\n  ENDM\n  DB val\n  MEND\n  mm(6)\n  DB 1\n", Bytes({6, 1})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    const TBuilt b = Build(c.Source, static_cast<int>(c.Expected.size()));
+    EXPECT_EQ(b.Run.ExitCode, 0) << b.Run.Err;
+    EXPECT_TRUE(BytesEq(c.Expected, b.Bin));
+  }
+}
+
+// A paste that names no keyword is reported at its own line, not at the
+// statement before it; the rest of that line goes, and the pass goes on: the
+// body's next line, the next expansion and the lines after it assemble.
+TEST(Macros, PasteNamingNoKeywordIsReportedAtItsLine) {
+  const struct {
+    const char* Arg;
+    const char* Error;
+  } cases[] = {
+      {"\"nosuch\"", "Syntax Error"},
+      {"5", "Syntax Error"},
+      {"\"Nop\"", "Syntax Error"},
+      // The expression's own error is the paste line's one error.
+      {"nowhere", "Label Not Found : \"nowhere\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arg);
+    TPassFixture f;
+    f.AssemblePass(" ORG $8000\npaste MACRO(op)\n NOP\n \\op : DB 1\n DB 7\n MEND\n paste(" + std::string(c.Arg) +
+                   ")\n paste(\"scf\")\n DB 9\n",
+                   3);  // a pass that reports names not found
+    EXPECT_TRUE(TextEq("main.asm:    4  : error: " + std::string(c.Error) + "\n", f.err.str()));
+    EXPECT_FALSE(f.ctx.Pass.bAbort);
+    std::string bytes;
+    for (int32_t a = 0x8000; a < 0x8007; ++a)
+      bytes += static_cast<char>(f.ctx.Machine.Image.CellValue(f.ctx.Machine.MapAddress(a)));
+    EXPECT_TRUE(BytesEq(Bytes({0x00, 0x07, 0x00, 0x37, 0x01, 0x07, 0x09}), bytes));
+    EXPECT_EQ(f.ctx.Machine.Segments.Current().SegPC, 0x8007);
+  }
 }
 
 // Bytes planted by an expansion are listed at the invocation's line.

@@ -6,7 +6,7 @@
 
 #include "driver/Assembler.h"
 #include "harness/Runner.h"
-#include "symbols/MapFile.h"
+#include "output/symbols/MapFile.h"
 
 namespace tevo {
 namespace {
@@ -74,7 +74,7 @@ TEST_F(MapFileTest, ChoosesAndTypesSymbols) {
   Of("al", T_Alias, TExpRes::Error());
   ctx.Symbols.Declare("later");
   Label("a_very_long_label_name", 0x1234);
-  EXPECT_EQ(BuildMapLines(ctx, 16), (TLines{
+  EXPECT_EQ(BuildMapLines(ctx.WriterEnv, 16), (TLines{
                                         "00008000 00008000 00 start",
                                         "FFFFFFFF FFFFFFFF 00 neg",
                                         "00000007 00000007 01 count",
@@ -88,7 +88,7 @@ TEST_F(MapFileTest, ChoosesAndTypesSymbols) {
 
 TEST_F(MapFileTest, WritesCrLfFile) {
   Label("start", 0x8000);
-  WriteMapFile(ctx, "out/game.map", 4);
+  WriteMapFile(ctx.WriterEnv, "out/game.map", 4);
   EXPECT_TRUE(test::BytesEq("00008000 00008000 00 s..t\r\n", test::ReadFile(dir.Path() + "/out/game.map")));
 }
 

@@ -38,6 +38,9 @@ TEST(Notes, ReservedWordWhereANameBelongs) {
        "main.asm:    1  : error: Syntax Error\n"
        "main.asm:    1  : note: \"C\" is a reserved word (a register and a condition); give the loop variable "
        "another name\n"},
+      {"mm MACRO (a)\n DB a\n MEND\n",
+       "main.asm:    1  : error: I haven't implemented this yet, sorry :(\n"
+       "main.asm:    1  : note: \"A\" is a reserved word (a register); give the macro parameter another name\n"},
       {"border MACRO (col)\n LD A,col\n MEND\n border 2\n",
        "main.asm:    4  : error: Syntax Error\n"
        "main.asm:    4  : note: \"border\" is a macro: call it as border(...)\n"},
@@ -78,6 +81,10 @@ TEST(Notes, WarningsOfARunThatDoesLess) {
        "2, 3, CPM, CP/M, NASCOM, NASCOM2, NEXT, CPC, CPC128, CPC64, MSX, TRS80, TRS-80, ACE, ZX80, MZ80, NOROM, "
        "RAW\n"},
       {" EMULATE_SPECTRUM \"128k\"\n", ""},
+      // A reserved word before STRUCT assembles, but names nothing.
+      {"start:\nent STRUCT\n@xpos DS 1\n SEND\n",
+       "main.asm:    2  : warning: \"ENT\" is a reserved word (a directive), so it does not name the structure; "
+       "rename the structure\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Source);

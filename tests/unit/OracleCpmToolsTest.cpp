@@ -11,7 +11,7 @@
 #include "harness/Oracle.h"
 #include "harness/Runner.h"
 #include "harness/Z80Emu.h"
-#include "output/CpmDisk.h"
+#include "output/cpm/CpmDisk.h"
 
 namespace tevo {
 namespace {
@@ -172,14 +172,16 @@ TEST(OracleCpmTools, TevoReadsWhatCpmToolsWrite) {
   }
 }
 
-// The CP/M example makes its own disk; cpmtools finds HELLO.COM on it, and
-// the program, run with a stand-in for the BDOS, prints its line.
+// The CP/M example makes its own disk; cpmtools, with the disk definitions
+// shipped for users (examples/diskdefs), finds HELLO.COM on it, and the
+// program, run with a stand-in for the BDOS, prints its line.
 TEST(OracleCpmTools, ExampleMakesItsDiskWithTheProgram) {
   TEVO_REQUIRE_TOOL("cpmls", "cpmtools");
   TEVO_REQUIRE_TOOL("cpmcp", "cpmtools");
   TEVO_REQUIRE_Z80EX();
   const std::string example = test::ReadFile(std::string(TEVO_SOURCE_DIR) + "/examples/cpm.asm");
-  auto r = test::RunTevo({{"main.asm", example}, {"diskdefs", DiskDefs()}});
+  const std::string shipped = test::ReadFile(std::string(TEVO_SOURCE_DIR) + "/examples/diskdefs");
+  auto r = test::RunTevo({{"main.asm", example}, {"diskdefs", shipped}});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   ASSERT_EQ(r.Written.count("cpm.img"), 1u);
   EXPECT_EQ(r.Written["cpm.img"].size(), 128u * 2048);

@@ -19,9 +19,11 @@
 #include "harness/Host.h"
 #include "harness/Runner.h"
 #include "harness/Watchdog.h"
+#include "output/cpm/CpmDisk.h"
 #include "output/Dispatcher.h"
 #include "output/OutputDirectives.h"
-#include "output/PlainFormats.h"
+#include "output/plain/PlainFormats.h"
+#include "output/snapshot/SNA.h"
 #include "platform/Paths.h"
 #ifdef _WIN32
 #include "platform/WinApi.h"
@@ -66,7 +68,7 @@ class OutputDispatch : public ::testing::Test {
   TAssembler ctx{out, err, dir.Path()};
   TOutputTable table;
   TOutputDirectives rec{ctx, table};
-  TOutputDispatcher dispatch{ctx, table};
+  TOutputDispatcher dispatch{ctx.WriterEnv, table};
 };
 
 TEST_F(OutputDispatch, WritesEachPlainKind) {
@@ -261,7 +263,7 @@ TEST_F(OutputDispatch, AFailedReplaceKeepsTheOldFileOnWindows) {
   for (const auto& [name, bytes] : test::ReadTree(dir.Path())) EXPECT_EQ(name.find(".tevo-"), std::string::npos) << name;
   TOutputTable nulTable;
   TOutputDirectives nulRec{ctx, nulTable};
-  TOutputDispatcher nulDispatch{ctx, nulTable};
+  TOutputDispatcher nulDispatch{ctx.WriterEnv, nulTable};
   nulRec.OutputBin("NUL", 0, 4, std::nullopt);
   EXPECT_NO_THROW(nulDispatch.Dispatch());
   EXPECT_FALSE(Exists("NUL"));
@@ -274,12 +276,12 @@ TEST_F(OutputDispatch, TableOrderCommandsLastAndSkippedKinds) {
   dispatch.SetWriter(ftTAP, log);
   dispatch.SetWriter(ftSYM, log);
   dispatch.SetWriter(ftInvoke, log);
-  dispatch.SetWriter(ftBinary, log);  // no effect: binaries are written here
+  dispatch.SetWriter(ftSZX, nullptr);  // a kind without a writer is skipped
   rec.TevoInvoke("cmd1", std::nullopt, std::nullopt);
   TTapeAutoOperands tape;
   tape.Name = "t.tap";
   rec.OutputTapeAuto(ftTAP, tape);
-  rec.OutputSnapshot(ftSZX, "s.szx", std::nullopt, std::nullopt);  // no writer yet: skipped
+  rec.OutputSnapshot(ftSZX, "s.szx", std::nullopt, std::nullopt);  // no writer: skipped
   rec.ExportSym("s.sym", 0);
   rec.TevoInvoke("cmd2", std::nullopt, std::nullopt);
   rec.OutputBin("b.bin", 0, 1, std::nullopt);
@@ -292,38 +294,36 @@ TEST_F(OutputDispatch, TableOrderCommandsLastAndSkippedKinds) {
 }
 
 TEST_F(OutputDispatch, SnaLayoutByModel) {
-  std::vector<int> layouts;
-  dispatch.SetSnaWriter([&](const TFILE_Def&, TSnaLayout l) { layouts.push_back(l); });
   const int32_t models[] = {0, 1, 2, 3, 4, 5, 6, 7, 17, 13, 14};
-  for (int32_t m : models) {
-    ctx.MachineModel = m;
-    rec.OutputSnapshot(ftSNA, "x.sna", std::nullopt, std::nullopt);
-    dispatch.Dispatch();
-  }
+  std::vector<int> layouts;
+  for (int32_t m : models) layouts.push_back(SnaLayout(m) ? int{*SnaLayout(m)} : -1);
   EXPECT_EQ(layouts, (std::vector<int>{snaZX48, snaZX48, snaZX128, snaZX128, snaZX128, snaZX128, snaZX128,
                                        snaZX128, snaZX128, snaCPC, snaCPC}));
-  EXPECT_EQ(err.str(), "");
+  // A model without SNA files: the line, and no file.
   for (int32_t m : {8, 9, 11, 18}) {
+    EXPECT_FALSE(SnaLayout(m).has_value());
     ctx.MachineModel = m;
     rec.OutputSnapshot(ftSNA, "x.sna", std::nullopt, std::nullopt);
-    dispatch.Dispatch();
+    ASSERT_EQ(DispatchFailure(), "");
     EXPECT_EQ(err.str(), "Sorry, Tevo can't generate SNA files for this machine model\n");
+    EXPECT_FALSE(Exists("x.sna"));
     err.str("");
   }
-  EXPECT_EQ(layouts.size(), std::size(models));
+  ctx.MachineModel = 13;
+  rec.OutputSnapshot(ftSNA, "x.sna", std::nullopt, std::nullopt);
+  ASSERT_EQ(DispatchFailure(), "");
+  EXPECT_EQ(File("x.sna").substr(0, 8), "MV - SNA");
 }
 
-TEST_F(OutputDispatch, CpmGetsTheRangeBytes) {
-  std::string got;
-  uint32_t user = 99;
-  dispatch.SetCpmWriter([&](const TFILE_Def& e, const std::string& b) {
-    got = b;
-    user = e.Param1;
-  });
+// The entry carries the user number; the writer goes to the drive (here
+// none is set, so the drive's line), also for a range too large to gather.
+// The bytes in the drive are checked against cpmtools (OracleCpmToolsTest).
+TEST_F(OutputDispatch, CpmEntryGoesToTheDrive) {
   rec.OutputCpm("A:X.COM", 0x100, 5);
-  dispatch.Dispatch();
-  EXPECT_EQ(got, Range(0x100, 5));
-  EXPECT_EQ(user, 0u);  // Tevo_cpm_user not defined
+  EXPECT_EQ(table[1].Param1, 0u);  // Tevo_cpm_user not defined
+  rec.OutputCpm("A:Y.COM", 0, kPlainBufferSize + 1);
+  ASSERT_EQ(DispatchFailure(), "");
+  EXPECT_EQ(err.str(), std::string(kCpmNoDriveLine) + "\n" + kCpmNoDriveLine + "\n");
 }
 
 // The run loop calls the dispatcher after the passes and turns a host I/O
@@ -352,7 +352,7 @@ test::TRunResult RunWithOutput(const std::string& name, test::TFiles files) {
   auto table = std::make_shared<TOutputTable>();
   test::TRunOptions opt;
   opt.Setup = [table, name](TAssembler& ctx) {
-    ctx.SetOutputs(std::make_unique<TOutputDispatcher>(ctx, *table));
+    ctx.SetOutputs(std::make_unique<TOutputDispatcher>(ctx.WriterEnv, *table));
     ctx.SetProcessor(std::make_unique<TRecordingProcessor>(ctx, *table, name));
   };
   files["main.asm"] = "";

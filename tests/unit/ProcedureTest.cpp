@@ -98,7 +98,7 @@ TEST(Procedures, MissingRetWarning) {
   EXPECT_TRUE(TextEq("Assembling: main.asm\n"
                      "main.asm:    3  : warning: - pend doesn't include a RET instruction\n"
                      "main.asm:    9  : warning: - pend doesn't include a RET instruction\n"
-                     "Assembled: main.asm\n",
+                     "Assembled: main.asm\nNote: no file written: no output directive was assembled\n",
                      r.Out));
 }
 
@@ -108,6 +108,29 @@ TEST(Procedures, LocalIsAcceptedAndIgnored) {
   ASSERT_EQ(b.Run.ExitCode, 0) << b.Run.Err;
   EXPECT_EQ(b.Sym.at("lab"), "$0000");
   EXPECT_TRUE(TextEq("main.asm:    1  : error: Syntax Error\n", ErrorLines(RunSource("  LOCAL 5\n"))));
+}
+
+// A procedure never closed is reported at its PROC (or "{"), innermost
+// first; the labels after it would otherwise all take its prefix.
+TEST(Procedures, LeftOpenIsReportedAtItsProc) {
+  const std::string open = "  : error: Missing a closing ENDIF,UNTIL,LEND,WEND, or whatever... or you might be "
+                           "trying to use a reserved word (like loop) as a label?\n";
+  const struct {
+    const char* Source;
+    std::string Errors;
+  } cases[] = {
+      {"  NOP\nwork PROC\nlab: NOP\n", "main.asm:    2" + open},
+      {"  {\n  NOP\n", "main.asm:    1" + open},
+      {"outer PROC\ninner PROC\n  RET\n  PEND\nlab: NOP\n", "main.asm:    1" + open},
+      {"outer PROC\n  NOP\n  {\n  NOP\n", "main.asm:    3" + open + "main.asm:    1" + open},
+      {"  PROC\n  RET\n  PEND\nlater: {\n  RET\n", "main.asm:    4" + open},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    const TRunResult r = RunSource(c.Source);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(TextEq(c.Errors, ErrorLines(r)));
+  }
 }
 
 // The scope stack holds 255 levels; deeper PROCs report the error and the

@@ -552,6 +552,75 @@ const TReplayCase kCases[] = {
           " DB nine, VAL\n"
           "fin: NOP\n"),
      0, "", false},
+    // Macro bodies: lines with no argument and no name replay in later
+    // expansions; those with an argument, a label of the expansion, mexit
+    // or any other name are scanned each time.
+    {"MacroBodiesRepeated",
+     Main(" ORG $8000\n"
+          "advance MACRO (num)\n"
+          " LD (HL),A\n"
+          " INC L\n"
+          " JR NZ,mexit\n"
+          " INC H\n"
+          " ADD A,num\n"
+          "here: DW here, $\n"
+          " JR $+2\n"
+          " DB 1, 2, 3, 4, 5\n"
+          " LD A,(IX+3)\n"
+          " ENDM\n"
+          "pair MACRO (va, vb)\n"
+          " advance(va)\n"
+          " NOP\n"
+          " advance(vb)\n"
+          " LD B,glob\n"
+          " ENDM\n"
+          "glob EQU 7\n"
+          " LOOP 5, k\n"
+          " advance(k)\n"
+          " pair(k, k*2)\n"
+          " LEND\n"
+          " REPT 3\n"
+          " pair(1, fin & $FF)\n"
+          " ENDM\n"
+          " ORG $9000\n"
+          " advance(9)\n"
+          "fin: NOP\n"),
+     0, ""},
+    {"MacroBodiesInProceduresAndUnderOtherSettings",
+     Main(" ORG $8000\n"
+          "fill MACRO ()\n"
+          " LD (HL),A\n"
+          " DB 10, $ & $FF\n"
+          " LD A,10\n"
+          " ENDM\n"
+          " fill()\n"
+          " fill()\n"
+          "work PROC\n"
+          " fill()\n"
+          " RET\n"
+          " PEND\n"
+          " SETRADIX 16\n"
+          " fill()\n"
+          " SETRADIX 10\n"
+          " DISP $100\n"
+          " fill()\n"
+          " ENT\n"
+          " fill()\n"),
+     0, ""},
+    {"MacroBodyLineThatNamesAParameterOnlySometimes",
+     Main(" ORG $8000\n"
+          "pick MACRO (val)\n"
+          " IF val > 2\n"
+          " DB 1\n"
+          " ELSE\n"
+          " DB 2\n"
+          " ENDIF\n"
+          " DB val\n"
+          " ENDM\n"
+          " LOOP 5, k\n"
+          " pick(k)\n"
+          " LEND\n"),
+     0, ""},
     // Lines written alike, under changing values and settings.
     {"SameTextWithOtherValues",
      Main(" ORG $8000\n"

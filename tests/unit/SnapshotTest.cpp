@@ -15,7 +15,7 @@
 #include "harness/Runner.h"
 #include "harness/SpectrumSnap.h"
 #include "harness/Z80Emu.h"
-#include "output/Snapshots.h"
+#include "output/snapshot/Snapshots.h"
 
 namespace tevo::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "harness/Runner.h"
 #include "output/Dispatcher.h"
 #include "output/OutputDirectives.h"
-#include "output/SourceCode.h"
+#include "output/plain/SourceCode.h"
 
 namespace tevo {
 namespace {
@@ -134,7 +134,7 @@ TEST(SourceCode, CHeaderCompilesAndHoldsTheValues) {
   TAssembler ctx{out, err, dir.Path()};
   TOutputTable table;
   TOutputDirectives rec{ctx, table};
-  TOutputDispatcher dispatch{ctx, table};
+  TOutputDispatcher dispatch{ctx.WriterEnv, table};
   ctx.MachineModel = mmCPM;
   ctx.Pass.bFinalPass = true;
   ctx.Machine.BeginPass();

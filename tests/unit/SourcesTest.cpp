@@ -106,7 +106,7 @@ TEST(Messages, FormatsAndOneErrorPerLine) {
 TEST(Messages, WarningsOnlyInACleanFinalPass) {
   auto r = RunLines({{"main.asm", "WARN look out\nPASS1ERROR\n"}});
   EXPECT_EQ(r.ExitCode, 0);
-  EXPECT_TRUE(TextEq("Assembling: main.asm\nmain.asm:    1  : warning: look out\nAssembled: main.asm\n", r.Out));
+  EXPECT_TRUE(TextEq("Assembling: main.asm\nmain.asm:    1  : warning: look out\nAssembled: main.asm\nNote: no file written: no output directive was assembled\n", r.Out));
   EXPECT_TRUE(TextEq("nErrors = 0 nRedef = 0 nUndef = 0\n", r.Err));
 }
 
@@ -141,7 +141,7 @@ TEST(Include, SameFileTwiceIsLoadedOnceAndAssembledTwice) {
       "twice.asm:    1  : warning: inside\n"
       "twice.asm:    1  : warning: inside\n"
       "main.asm:    3  : warning: done\n"
-      "Assembled: main.asm\n",
+      "Assembled: main.asm\nNote: no file written: no output directive was assembled\n",
       r.Out));
 }
 

@@ -162,6 +162,20 @@ TEST(Statements, MultiPassConvergence) {
   EXPECT_EQ(sym.at("c1"), "$0012");
 }
 
+// A label defined on one line in some passes and on another line in others
+// settles to the value of the line the last passes read; the uses before and
+// after the definitions see it, whether lines are replayed or scanned afresh.
+TEST(Statements, LabelDefinedOnOtherLinesInOtherPasses) {
+  for (const char* cond : {"TEVOPASS == 2", "TEVOPASS == 1"}) {
+    SCOPED_TRACE(cond);
+    const TRunResult r = RunSource(std::string(" ORG $8000\n DB xx\n IF ") + cond +
+                                   "\nxx EQU 1\n ELSE\nxx EQU 2\n ENDIF\n DB xx\n LD A,xx\n"
+                                   " OUTPUT_BIN \"o.bin\",$8000,$-$8000\n");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(BytesEq("\x02\x02\x3E\x02", r.Written.at("o.bin")));
+  }
+}
+
 TEST(Statements, RejectedAtStatementStart) {
   for (const char* line : {"  CCR", "  OPT", "  WORD", "  OUTPUT_CON_BLOCK", "  TEVOPASS", "  SUM_MEM",
                            "  HL", "  NZ", "  ABS", "  5", "  \"text\"", "  ==", "  ?",

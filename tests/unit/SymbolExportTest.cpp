@@ -10,8 +10,8 @@
 #include "driver/Hooks.h"
 #include "harness/Runner.h"
 #include "platform/Paths.h"
-#include "symbols/SymbolExport.h"
-#include "symbols/SymbolExportFile.h"
+#include "output/symbols/SymbolExport.h"
+#include "output/symbols/SymbolExportFile.h"
 
 namespace tevo {
 namespace {
@@ -57,7 +57,7 @@ class SymbolExportTest : public ::testing::Test {
     }
     return head;
   }
-  TLines Build(uint32_t w) { return BuildSymbolLines(ctx, w); }
+  TLines Build(uint32_t w) { return BuildSymbolLines(ctx.WriterEnv, w); }
 
   test::TTempDir dir;
   std::ostringstream out, err;
@@ -292,10 +292,10 @@ TEST_F(SymbolExportTest, UnreferencedSection) {
 TEST_F(SymbolExportTest, WritesCrLfFileIntoMissingFolders) {
   Label("start", 0x8000);
   Label("end", 0x8010);
-  WriteSymbolFile(ctx, "sub/dir/out.sym", 0x80);
+  WriteSymbolFile(ctx.WriterEnv, "sub/dir/out.sym", 0x80);
   EXPECT_TRUE(test::BytesEq(F("start") + "EQU $8000\r\n" + F("end") + "EQU $8010\r\n",
                             test::ReadFile(dir.Path() + "/sub/dir/out.sym")));
-  WriteSymbolFile(ctx, "empty.sym", 0);
+  WriteSymbolFile(ctx.WriterEnv, "empty.sym", 0);
   EXPECT_TRUE(platform::FileExists(dir.Path() + "/empty.sym"));
   EXPECT_EQ(test::ReadFile(dir.Path() + "/empty.sym"), "");
 }
@@ -304,8 +304,8 @@ TEST_F(SymbolExportTest, FailedSaveIsReportedAndLeavesNothing) {
   Label("start", 0x8000);
   ASSERT_TRUE(platform::CreateFolders(dir.Path() + "/blocked"));
   // A folder of that name: the failure reaches the top as a host I/O error.
-  EXPECT_THROW(WriteSymbolFile(ctx, "blocked", 0x80), THostIoError);
-  WriteSymbolFile(ctx, "", 0x80);  // no name: built, not saved
+  EXPECT_THROW(WriteSymbolFile(ctx.WriterEnv, "blocked", 0x80), THostIoError);
+  WriteSymbolFile(ctx.WriterEnv, "", 0x80);  // no name: built, not saved
   EXPECT_TRUE(platform::DirectoryExists(dir.Path() + "/blocked"));
   EXPECT_FALSE(platform::FileExists(dir.Path() + "/blocked.tevo-part"));
   EXPECT_TRUE(err.str().empty());
@@ -313,10 +313,10 @@ TEST_F(SymbolExportTest, FailedSaveIsReportedAndLeavesNothing) {
 
 TEST_F(SymbolExportTest, SaveTextFileReportsHostFailure) {
   ASSERT_TRUE(platform::CreateFolders(dir.Path() + "/blocked"));
-  EXPECT_THROW(SaveTextFile(ctx, "blocked", "x\r\n"), THostIoError);
+  EXPECT_THROW(SaveTextFile(ctx.WriterEnv, "blocked", "x\r\n"), THostIoError);
   std::ofstream(dir.Path() + "/plain") << "x";
-  EXPECT_THROW(SaveTextFile(ctx, "plain/out.sym", "x"), THostIoError);  // folder part is a file
-  SaveTextFile(ctx, dir.Path() + "/abs.sym", "a\r\n");                  // absolute names stay as they are
+  EXPECT_THROW(SaveTextFile(ctx.WriterEnv, "plain/out.sym", "x"), THostIoError);  // folder part is a file
+  SaveTextFile(ctx.WriterEnv, dir.Path() + "/abs.sym", "a\r\n");                  // absolute names stay as they are
   EXPECT_EQ(test::ReadFile(dir.Path() + "/abs.sym"), "a\r\n");
 }
 

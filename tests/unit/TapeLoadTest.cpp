@@ -9,7 +9,7 @@
 
 #include "harness/Runner.h"
 #include "harness/SpectrumTape.h"
-#include "output/TapeStreams.h"
+#include "output/tape/TapeStreams.h"
 
 namespace tevo::test {
 namespace {

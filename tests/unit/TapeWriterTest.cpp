@@ -8,8 +8,8 @@
 #include "harness/Oracle.h"
 #include "harness/Runner.h"
 #include "harness/SpectrumTape.h"
-#include "output/LoaderImages.h"
-#include "output/TapeLoaders.h"
+#include "output/tape/LoaderImages.h"
+#include "output/tape/TapeLoaders.h"
 
 namespace tevo::test {
 namespace {
@@ -214,7 +214,7 @@ TEST(TapeWriterTest, InterruptsAndBorderBytes) {
   EXPECT_EQ(std::vector<uint8_t>(c, c + 6), (std::vector<uint8_t>{1, 0xF9, 0, 0xF8, 1, 0}));
 }
 
-// The images in src/output are what the sources under z80/ assemble to.
+// The images in src/output/tape are what the sources under z80/ assemble to.
 TEST(TapeWriterTest, LoaderImagesMatchTheirSources) {
   struct TRow {
     const char* Name;

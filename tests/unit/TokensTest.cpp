@@ -24,6 +24,7 @@ TEST(TokensTest, OrdinalsFollowTheEnumerationOrder) {
   EXPECT_EQ(tTEVO_MEM, 333);
   EXPECT_EQ(tOUTPUT_MAP, 339);
   EXPECT_EQ(tSL1, 341);
+  EXPECT_EQ(tOUTPUT_SLD, 342);
 }
 
 TEST(TokensTest, HashOfKnownSpellings) {
@@ -101,17 +102,17 @@ TEST_F(KeywordTableTest, MaskGroupsAndEntryShape) {
     }
     EXPECT_TRUE(upper || lower) << e.Name;
   }
-  // 360 spellings, each in upper and lower case.
-  EXPECT_EQ(listed, 720u);
-  EXPECT_EQ(table.EntryCount(), 720u);
+  // 361 spellings (360 and OUTPUT_SLD), each in upper and lower case.
+  EXPECT_EQ(listed, 722u);
+  EXPECT_EQ(table.EntryCount(), 722u);
   EXPECT_EQ(byMask[3], 2 * 65);
   EXPECT_EQ(byMask[2], 2 * 8);
-  EXPECT_EQ(byMask[1], 720 - 2 * 65 - 2 * 8);
+  EXPECT_EQ(byMask[1], 722 - 2 * 65 - 2 * 8);
 }
 
 TEST_F(KeywordTableTest, RegisteringTwiceKeepsOneEntryAndReleaseEmpties) {
   table.Register("LD", tLD, 1);
-  EXPECT_EQ(table.EntryCount(), 720u);
+  EXPECT_EQ(table.EntryCount(), 722u);
   table.Register("Frob", tNOP, 2);  // mixed case is registered as FROB and frob only
   EXPECT_EQ(table.TokenOf("FROB", 2), tNOP);
   EXPECT_EQ(table.TokenOf("frob", 2), tNOP);

@@ -4,6 +4,7 @@
 // wrong value fails the run and names the case.
 #include <gtest/gtest.h>
 
+#include "expr/UserFunctions.h"
 #include "harness/Runner.h"
 
 namespace tevo::test {
@@ -106,7 +107,7 @@ TEST(UserFunctions, StatementLevelCallRunsTheBodyAndDropsTheResult) {
       "lbl: hello(4)\n"
       " TEVOASSERT lbl = 0\n");
   EXPECT_EQ(0, r.ExitCode) << r.Err;
-  EXPECT_TRUE(TextEq("Assembling: main.asm\nhello 3 \nhello 4 \nAssembled: main.asm\n", r.Out));
+  EXPECT_TRUE(TextEq("Assembling: main.asm\nhello 3 \nhello 4 \nAssembled: main.asm\nNote: no file written: no output directive was assembled\n", r.Out));
 }
 
 // PRINT writes to standard output in the output pass only, once.
@@ -128,7 +129,7 @@ TEST(UserFunctions, PrintTexts) {
     const TRunResult r = RunSource(std::string("[[\nFUNCTION show() { ") + c.Statement +
                                    "  RETURN 0 }\n]]\nzz = show()\n");
     EXPECT_EQ(0, r.ExitCode) << r.Err;
-    EXPECT_TRUE(TextEq(std::string("Assembling: main.asm\n") + c.Line + "\nAssembled: main.asm\n", r.Out));
+    EXPECT_TRUE(TextEq(std::string("Assembling: main.asm\n") + c.Line + "\nAssembled: main.asm\nNote: no file written: no output directive was assembled\n", r.Out));
   }
 }
 
@@ -146,7 +147,7 @@ TEST(UserFunctions, PassedOverStatementsRunNothing) {
       "]]\n"
       " TEVOASSERT quiet() = 2\n");
   EXPECT_EQ(0, r.ExitCode) << r.Err;
-  EXPECT_TRUE(TextEq("Assembling: main.asm\nran 3 \nAssembled: main.asm\n", r.Out));
+  EXPECT_TRUE(TextEq("Assembling: main.asm\nran 3 \nAssembled: main.asm\nNote: no file written: no output directive was assembled\n", r.Out));
 }
 
 struct TErrorCase {
@@ -203,6 +204,35 @@ TEST(UserFunctions, Failures) {
     EXPECT_EQ(1, r.ExitCode);
     const std::string first = ErrorLines(r).substr(0, ErrorLines(r).find('\n'));
     EXPECT_EQ(c.Error, first) << r.Err;
+  }
+}
+
+// The loop limit counts a loop's returns to its start within one call: a
+// WHILE goes back after every round, a REPEAT after every round but its last.
+// 99,999 returns finish; the 100,000th is taken for an endless loop.
+TEST(UserFunctions, LoopLimitAtExactlyItsRounds) {
+  ASSERT_EQ(100000, TUserFunctions::kMaxLoopIterations);
+  const struct {
+    const char* Name;
+    const char* Loop;  // counts n up from 0
+    int Result;        // 0: the endless-loop error
+  } cases[] = {
+      {"WHILE of 99,999 rounds", "WHILE n < 99999 { n = n + 1 }", 99999},
+      {"WHILE of 100,000 rounds", "WHILE n < 100000 { n = n + 1 }", 0},
+      {"REPEAT of 100,000 rounds", "REPEAT n = n + 1 UNTIL n = 100000", 100000},
+      {"REPEAT of 100,001 rounds", "REPEAT n = n + 1 UNTIL n = 100001", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRunResult r = RunSource(std::string("[[\nFUNCTION count() { n = 0  ") + c.Loop +
+                                   "  RETURN n }\n]]\ngot = count()\n TEVOASSERT got = " +
+                                   std::to_string(c.Result) + "\n");
+    if (c.Result != 0) {
+      EXPECT_EQ(0, r.ExitCode) << r.Err;
+    } else {
+      EXPECT_EQ(1, r.ExitCode);
+      EXPECT_EQ(0u, ErrorLines(r).find("main.asm:    2  : error: Ran out of resources - endless loop?\n")) << r.Err;
+    }
   }
 }
 

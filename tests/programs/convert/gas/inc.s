@@ -1,0 +1,2 @@
+sub_x:  .db "sub", 10
+        .dw sub_x
