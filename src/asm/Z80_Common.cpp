@@ -19,7 +19,7 @@ bool TZ80Encoder::NextGate() const {
 
 void TZ80Encoder::Syntax() { ctx_.Msg.Error(ecSyntax); }
 
-void TZ80Encoder::RangeError(int code) {
+void TZ80Encoder::RangeError(TErrorCode code) {
   const bool first = msg_.ReportCount() == reportMark_;
   ctx_.Msg.ErrorWithText(code, std::string(), false);
   if (first) bRangeOnly_ = true;

@@ -75,7 +75,7 @@ class TZ80Encoder {
   bool StrictSyntax() const;
   bool NextGate() const;
   void Syntax();                // 201, skips the statement
-  void RangeError(int code = ecRange);  // reported without skipping: the instruction is still emitted
+  void RangeError(TErrorCode code = ecRange);  // reported without skipping: the instruction is still emitted
   // No error other than a range error so far in this instruction (the rule in
   // driver/Messages.h). Every report counts, also one the one-per-line rule
   // keeps quiet, so an error earlier on the same line -- a previous statement,

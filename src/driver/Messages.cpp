@@ -63,7 +63,7 @@ constexpr TCodeText kCodeTexts[] = {
 
 }  // namespace
 
-const char* CodeText(int code) {
+const char* CodeText(TErrorCode code) {
   for (const auto& e : kCodeTexts)
     if (e.Code == code) return e.Text;
   return "";
@@ -132,11 +132,11 @@ bool TMessages::CountError() {
   return true;
 }
 
-void TMessages::Error(int code) {
+void TMessages::Error(TErrorCode code) {
   ErrorWithText(code, std::string(), true);
 }
 
-void TMessages::ErrorWithText(int code, const std::string& text, bool skip) {
+void TMessages::ErrorWithText(TErrorCode code, const std::string& text, bool skip) {
   ++reports_;
   lastPrinted_ = false;
   if (!CountError()) return;
@@ -148,7 +148,7 @@ void TMessages::ErrorWithText(int code, const std::string& text, bool skip) {
   if (skip && SkipStatement) SkipStatement();
 }
 
-void TMessages::Fatal(int code, const std::string& text) {
+void TMessages::Fatal(TErrorCode code, const std::string& text) {
   ++reports_;
   TPassState& p = ctx_.Pass;
   p.LastErrorLine = p.StatementLine;

@@ -98,7 +98,7 @@ bool TEvaluator::IsTok(TToken t) {
   return L.Item == I_TokenN && L.ITokVal == t;
 }
 
-void TEvaluator::Fail(int code) {
+void TEvaluator::Fail(TErrorCode code) {
   bFailed_ = true;
   ctx_.Msg.Error(code);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/ErrorCodes.h"
 #include "expr/ExpRes.h"
 #include "expr/ExprServices.h"
 #include "expr/IntOps.h"
@@ -134,7 +135,7 @@ class TEvaluator {
   bool IsOp(char c);
   bool IsOp2(char c1, char c2);
   bool IsTok(TToken t);
-  void Fail(int code);
+  void Fail(TErrorCode code);
   bool Enter();
   void Leave() { --depth_; }
   int32_t ToInteger(const TExpRes& r);
@@ -150,7 +151,7 @@ class TEvaluator {
   const char* stackBase_ = nullptr;  // the stack where the outermost evaluation began
   ptrdiff_t stackBudget_ = 0;         // how far below it nesting may go
   int32_t operandDepth_ = 0;  // evaluations open: only the outermost sets the SMC label
-  bool bFailed_ = false;      // an error was reported in the current evaluation (the rule in driver/Messages.h)
+  bool bFailed_ = false;      // an error was reported in the current evaluation (the rule in driver/ErrorCodes.h)
   std::string nameBuf_;       // the name of a plain reference (kept to avoid allocation)
   std::string prefixBuf_;     // the label prefix that name was read under, inside a macro argument
   TExpRes pending_;           // a primary read ahead by Expression for the levels

@@ -292,7 +292,7 @@ const TExpRes* TUserFunctions::FindLocal(std::string_view name) {
 
 // ---- The statement language.
 
-void TUserFunctions::Fail(int code) {
+void TUserFunctions::Fail(TErrorCode code) {
   ctx_.Msg.Error(code);
   Frame().State = fsStopped;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/ErrorCodes.h"
 #include "expr/ExprServices.h"
 
 namespace tevo {
@@ -94,7 +95,7 @@ class TUserFunctions final : public IExprFunctions {
   TExpRes Evaluate(bool run);
   bool Condition(bool run, bool& value);
   bool CountIteration(int32_t& n);
-  void Fail(int code);
+  void Fail(TErrorCode code);
   bool Running();  // the current frame goes on: no error reported, no RETURN
   TCallFrame& Frame() { return frames_[current_]; }
 

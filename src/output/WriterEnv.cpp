@@ -36,7 +36,7 @@ std::string TWriterEnv::TimeString() const { return ctx_.TimeSource ? ctx_.TimeS
 
 uint32_t TWriterEnv::RunSeed() const { return ctx_.Pass.RunSeed; }
 
-void TWriterEnv::Error(int code, const std::string& text) const {
+void TWriterEnv::Error(TErrorCode code, const std::string& text) const {
   ctx_.Msg.WriteErr(ctx_.Msg.Prefix(ctx_.Pass.StatementLine) + " : error: " + CodeText(code) + text);
   ++ctx_.Pass.ErrorCount;
   ctx_.ExitCode = 1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/ErrorCodes.h"
 #include "output/SnapRegs.h"
 
 namespace tevo {
@@ -67,7 +68,7 @@ class TWriterEnv {
   uint32_t RunSeed() const;
   // An error found while writing: printed as the message routines print
   // errors, counted, and the run's exit code becomes 1.
-  void Error(int code, const std::string& text) const;
+  void Error(TErrorCode code, const std::string& text) const;
 
   // The path to open for a recorded output name.
   std::string OutputPath(const std::string& name) const;

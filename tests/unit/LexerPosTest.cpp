@@ -432,7 +432,7 @@ TEST_F(LexerPosTest, ErrorRoutineSkipsThroughTheLexer) {
   Load("ld a,b : nop\nhalt\n");
   ctx.Pass.StatementLine = 1;
   lex.Take();
-  ctx.Msg.Error(201);
+  ctx.Msg.Error(ecSyntax);
   EXPECT_EQ(lex.Item, I_EOL);
   EXPECT_EQ(RestOfLine(), "");
   EXPECT_EQ(RestOfLine(), "Token {halt}");
