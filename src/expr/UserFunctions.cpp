@@ -132,22 +132,11 @@ bool TUserFunctions::ReadParameters(pTRec fn) {
 // opening item is current. A body that the source never closes is fatal.
 bool TUserFunctions::SkipBody(pTRec fn) {
   TLexer& L = ctx_.Lexer;
-  TSkippingScope skipping(L, true);
-  int32_t depth = 0;
-  for (;;) {
-    L.Peek();
-    if (L.Item == I_Null) {
-      L.RestoreFull(fn->StartLex.Get(), false);
-      ctx_.Pass.StatementLine = fn->StartLex->ILine;
-      ctx_.Msg.Fatal(ecMissingClose);
-      return false;
-    }
-    L.Take();
-    if (IsBlockOpen(L))
-      ++depth;
-    else if (IsBlockClose(L) && --depth == 0)
-      return true;
-  }
+  if (SkipToMatchingItem(L, bcAsText, IsBlockOpen, IsBlockClose)) return true;
+  L.RestoreFull(fn->StartLex.Get(), false);
+  ctx_.Pass.StatementLine = fn->StartLex->ILine;
+  ctx_.Msg.Fatal(ecMissingClose);
+  return false;
 }
 
 // ---- Calls.
