@@ -255,6 +255,7 @@ class TLexer {
   void ScanCharConst();
   void ScanString();
   void ScanVerbatim();
+  bool ScanQuoted(char quote, bool bEscapes, bool bBackslash, int32_t& p);
   bool ScanHashDefine();
   bool ScanSeparator(char c);
   void ScanFloatTail();
