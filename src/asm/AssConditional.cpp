@@ -6,11 +6,17 @@
 // error met while skipping is reported at the line of the keyword that
 // caused it.
 #include "asm/AssConditional.h"
+#include "asm/StatementTable.h"
 
 #include "asm/Skipper.h"
 #include "driver/Assembler.h"
 
 namespace tevo {
+
+void TConditionals::Register(TStatementTable& table) {
+  table.Register<&TConditionals::Statement>(this, {
+    tIF, tELSE, tELSEIF, tELIF, tENDIF, tSWITCH, tCASE, tDEFAULT, tENDCASE, tENDSWITCH});
+}
 
 void TConditionals::Statement(TToken t) {
   switch (t) {

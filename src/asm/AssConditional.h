@@ -16,6 +16,7 @@
 namespace tevo {
 
 class TAssembler;
+class TStatementTable;
 
 constexpr int32_t kIfStackSize = 256;
 constexpr int32_t kSwitchStackSize = 255;
@@ -23,6 +24,8 @@ constexpr int32_t kSwitchStackSize = 255;
 class TConditionals final : public IBlockStack {
  public:
   explicit TConditionals(TAssembler& ctx) : ctx_(ctx) {}
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TConditionals(const TConditionals&) = delete;
   TConditionals& operator=(const TConditionals&) = delete;
 

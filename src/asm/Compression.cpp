@@ -8,6 +8,7 @@
 // candidates that can give a match worth writing (five equal bytes or more),
 // in the same order, so the stream is the same.
 #include "asm/Compression.h"
+#include "asm/StatementTable.h"
 
 #include <algorithm>
 
@@ -16,6 +17,10 @@
 #include "driver/Assembler.h"
 
 namespace tevo {
+
+void TCompression::Register(TStatementTable& table) {
+  table.Register<&TCompression::Directive>(this, {tTEVOCOMPRESS});
+}
 
 namespace {
 

@@ -19,6 +19,7 @@
 namespace tevo {
 
 class TAssembler;
+class TStatementTable;
 
 // Stream items: a literal is any other byte; $AA b n is n copies of b; $AB lo
 // hi n copies n bytes from the unpacked data at hi*256+lo; $AB 0 0 ends it.
@@ -63,6 +64,8 @@ TCompressedBlock BuildBlock(const std::vector<uint8_t>& stream, const TCompressR
 class TCompression {
  public:
   explicit TCompression(TAssembler& ctx) : ctx_(ctx) {}
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TCompression(const TCompression&) = delete;
   TCompression& operator=(const TCompression&) = delete;
 

@@ -3,11 +3,20 @@
 // length-prefixed DBL/DBLW/DBLL, the scrambled DBX/DBXTB/DBXO and
 // TEVOEMUCMD. Data bytes go out as data (not code) with flows false.
 #include "asm/Data.h"
+#include "asm/StatementTable.h"
 
 #include "asm/DataFloat.h"
 #include "driver/Assembler.h"
 
 namespace tevo {
+
+void TDataDirectives::Register(TStatementTable& table) {
+  // The plain data lists, which the replay may record, and the rest.
+  table.Register<&TDataDirectives::DataDirective>(this, {tDB, tDEFB, tDEFM, tDW, tDEFW}, kfReplayable);
+  table.Register<&TDataDirectives::DataDirective>(this, {
+    tDEFWBE, tDL, tDEFLBE, tDF, tDG, tDH, tDS, tDEFS, tDEFV, tDBL, tDBLL, tDBLW, tDBTB, tDBX, tDBXO, tDBXTB,
+    tTEVOEMUCMD});
+}
 
 void TDataDirectives::DataDirective(TToken directive) {
   switch (directive) {

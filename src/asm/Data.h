@@ -12,6 +12,7 @@
 namespace tevo {
 
 class TAssembler;
+class TStatementTable;
 
 // Item kinds of the data-list reader.
 enum TDataKind : uint8_t {
@@ -28,6 +29,8 @@ enum TDataKind : uint8_t {
 class TDataDirectives {
  public:
   explicit TDataDirectives(TAssembler& ctx) : ctx_(ctx) {}
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TDataDirectives(const TDataDirectives&) = delete;
   TDataDirectives& operator=(const TDataDirectives&) = delete;
 

@@ -1,6 +1,7 @@
 // Imports. The files are read again in every pass, so a file changed between
 // runs is always read as it is now; only the range that is taken is read.
 #include "asm/Imports.h"
+#include "asm/StatementTable.h"
 
 #include <algorithm>
 
@@ -11,6 +12,10 @@
 #include "platform/TextFile.h"
 
 namespace tevo {
+
+void TImports::Register(TStatementTable& table) {
+  table.Register<&TImports::Statement>(this, {tIMPORT_BIN, tIMPORT_COMPARISON, tIMPORT_CPM, tIMPORT_HEX});
+}
 
 namespace {
 

@@ -12,6 +12,7 @@
 namespace tevo {
 
 class TAssembler;
+class TStatementTable;
 
 class TImports final {
  public:
@@ -20,6 +21,8 @@ class TImports final {
   static constexpr int64_t kMaxImportBytes = 0x23D000;
 
   explicit TImports(TAssembler& ctx) : ctx_(ctx) {}
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TImports(const TImports&) = delete;
   TImports& operator=(const TImports&) = delete;
 

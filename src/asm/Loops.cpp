@@ -2,11 +2,17 @@
 // loop-variable lookup and the skip of a body that runs zero times. FOR and
 // NEXT are in LoopFor.cpp.
 #include "asm/Loops.h"
+#include "asm/StatementTable.h"
 
 #include "asm/Skipper.h"
 #include "driver/Assembler.h"
 
 namespace tevo {
+
+void TLoops::Register(TStatementTable& table) {
+  table.Register<&TLoops::Statement>(this, {
+    tLOOP, tLEND, tREPT, tREPEAT, tUNTIL, tWHILE, tWEND, tFOR, tNEXT, tFEND});
+}
 
 void ReportOpenLoop(TAssembler& ctx, const TLexPos& start) {
   ctx.Files.cSourceListPos = start.cSourceListPos;

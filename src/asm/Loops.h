@@ -19,6 +19,7 @@
 namespace tevo {
 
 class TAssembler;
+class TStatementTable;
 
 constexpr int32_t kLoopStackSize = 255;
 
@@ -105,6 +106,8 @@ class TLoopReptStack final : public TLoopStack<TLoopEntry> {
 class TLoops {
  public:
   explicit TLoops(TAssembler& ctx);
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TLoops(const TLoops&) = delete;
   TLoops& operator=(const TLoops&) = delete;
 

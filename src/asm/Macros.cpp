@@ -5,6 +5,7 @@
 // position, which brings back the caller's label prefix, label scopes and
 // segment with it.
 #include "asm/Macros.h"
+#include "asm/StatementTable.h"
 
 #include <vector>
 
@@ -12,6 +13,14 @@
 #include "driver/Assembler.h"
 
 namespace tevo {
+
+void TMacros::Register(TStatementTable& table) {
+  // A definition takes the pending label as its name.
+  table.Register<&TMacros::Definition>(this, {tMACRO}, kfUsesLabel);
+  table.Register<&TMacros::Proc>(this, {tPROC}, kfUsesLabel);
+  table.Register<&TMacros::Pend>(this, {tPEND}, kfUsesLabel);
+  table.Register<&TMacros::Statement>(this, {tMEND, tLOCAL, tRETP});
+}
 
 namespace {
 

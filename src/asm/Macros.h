@@ -25,6 +25,7 @@
 namespace tevo {
 
 class TAssembler;
+class TStatementTable;
 struct TRec;
 
 // One level of the procedure scope stack. The line and source of the PROC
@@ -51,6 +52,8 @@ constexpr int kMacroStackSize = 250;
 class TMacros final : public IBlockStack, public IExprScopes, public ILexerMacros {
  public:
   explicit TMacros(TAssembler& ctx);
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   ~TMacros() override;
   TMacros(const TMacros&) = delete;
   TMacros& operator=(const TMacros&) = delete;

@@ -2,6 +2,7 @@
 // operand that fails has already been reported (and the rest of the line
 // skipped), which the handlers notice by the report count and stop.
 #include "asm/MiscDirectives.h"
+#include "asm/StatementTable.h"
 
 #include <algorithm>
 
@@ -10,6 +11,14 @@
 #include "platform/Clock.h"
 
 namespace tevo {
+
+void TMiscDirectives::Register(TStatementTable& table) {
+  table.Register<&TMiscDirectives::Statement>(this, {
+    tSETRADIX, tMULTIPASS, tSETPREFIX, tPROFILE, tZPUSH, tTEVOASSERT, tTEVODATABREAKPOINT, tTEVODATAFOLLOWS,
+    tTEVOEMUOPT, tTEVOERROR, tTEVOERRORHEX, tTEVOFONT, tTEVOOVERRIDE, tTEVOPALETTE, tTEVOPRINT,
+    tTEVOPRINTHEX, tTEVOPRINTROMAN, tTEVORAND, tTEVOSLEEP, tTEVOSPRITES, tTEVOSYNTAXHIGHLIGHT,
+    tTEVOTIMERSTART, tTEVOTIMERSTOP, tTEVO_MEM});
+}
 
 TMiscDirectives::TMiscDirectives(TAssembler& ctx) : ctx_(ctx) {
   Sleep = [](int32_t ms) { platform::SleepMs(ms); };

@@ -17,6 +17,7 @@
 namespace tevo {
 
 class TAssembler;
+class TStatementTable;
 
 // A data breakpoint as TEVODATABREAKPOINT records it.
 struct TBreakpointDefn {
@@ -36,6 +37,8 @@ class TMiscDirectives final : public IDataFollows {
   static constexpr int32_t kMaxSleepMs = 10000;
 
   explicit TMiscDirectives(TAssembler& ctx);
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TMiscDirectives(const TMiscDirectives&) = delete;
   TMiscDirectives& operator=(const TMiscDirectives&) = delete;
 

@@ -4,10 +4,15 @@
 // independent program counters; a segment's number comes from the order of
 // first definition in the run, so it is the same in every pass.
 #include "asm/Structures.h"
+#include "asm/StatementTable.h"
 
 #include "driver/Assembler.h"
 
 namespace tevo {
+
+void TStructures::Register(TStatementTable& table) {
+  table.Register<&TStructures::Statement>(this, {tSTRUCT, tSEND, tSEGMENT, tALIGN, tMALIGN, tMALIGNED});
+}
 
 TStructures::TStructures(TAssembler& ctx) : ctx_(ctx), decisions_(std::make_unique<bool[]>(kMalignBlockCount)) {}
 

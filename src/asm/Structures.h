@@ -14,6 +14,7 @@
 namespace tevo {
 
 class TAssembler;
+class TStatementTable;
 
 // The segment counters a STRUCT saves and SEND gives back.
 struct TStructEntry {
@@ -36,6 +37,8 @@ constexpr int32_t kMalignBlockCount = 65536;
 class TStructures final : public IBlockStack {
  public:
   explicit TStructures(TAssembler& ctx);
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TStructures(const TStructures&) = delete;
   TStructures& operator=(const TStructures&) = delete;
 

@@ -20,10 +20,13 @@
 namespace tevo {
 
 class TAssembler;
+class TStatementTable;
 
 class VerOzu final : public IStatementProcessor {
  public:
   explicit VerOzu(TAssembler& ctx);
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   ~VerOzu() override;
   VerOzu(const VerOzu&) = delete;
   VerOzu& operator=(const VerOzu&) = delete;
@@ -43,6 +46,9 @@ class VerOzu final : public IStatementProcessor {
   // The stack the end-of-pass check and the resets use for a kind of block;
   // null for none. The alias stack is installed from the start.
   void SetBlockStack(TBlockKind kind, IBlockStack* stack);
+
+  // The output directives' entry point (OutputOperands.cpp).
+  void OutputDirective(TToken t);
 
   // --- Label state, for the handlers that use it ---
   pTRec PendingLabel() const { return pending_; }
@@ -76,9 +82,14 @@ class VerOzu final : public IStatementProcessor {
 
   // --- Keywords (Statements.cpp) ---
   void Keyword(TToken t);
-  bool LabelKeyword(TToken t);  // the keywords that use the pending label themselves
-  void Dispatch(TToken t);
-  void NexAttachment(TToken t);               // OUTPUT_NEX_DATA OUTPUT_NEX_SCREEN OUTPUT_NEX_PALETTE
+  void Equ();
+  void Defl();
+  void AliasKeyword();
+  void HashDefine();
+  void NoEffect();
+  void Strict();
+  void Extended();
+  void LabelDirective(TToken t);  // LABEL, VARIABLE
 
   // --- Directives whose semantics exist (Directives.cpp) ---
   void IncludeDirective();
@@ -92,7 +103,6 @@ class VerOzu final : public IStatementProcessor {
   void StrictOrExtended(bool bStrict);
 
   // --- Output directives (OutputOperands.cpp) ---
-  void OutputDirective(TToken t);
   bool ReadText(std::string& s);              // a string operand, else error 201
   bool ReadFileName(std::string& s);          // likewise, and no NUL byte in it
   int32_t ReadNonNegative(const char* what);  // checked, goes on after the error

@@ -3,10 +3,25 @@
 // any other error emits nothing), the code buffer with its SMC labels, and
 // the instructions without operands.
 #include "asm/Z80_Common.h"
+#include "asm/StatementTable.h"
 
 #include "driver/Assembler.h"
 
 namespace tevo {
+
+void TZ80Encoder::Register(TStatementTable& table) {
+  // The Z80 instructions, the pseudo-instruction LM, the Z80N instructions
+  // and the emulator break and exit codes.
+  table.Register<&TZ80Encoder::AssembleInstruction>(this, {
+    tADC, tADD, tAND, tBIT, tCALL, tCCF, tCP, tCPD, tCPDR, tCPI, tCPIR, tCPL, tDAA, tDEC, tDI, tDJNZ,
+    tEI, tEOR, tEX, tEXX, tHALT, tIM, tIN, tINC, tIND, tINDR, tINI, tINIR, tJP, tJR, tLD, tLDD,
+    tLDDR, tLDI, tLDIR, tNEG, tNOP, tOR, tOTDR, tOTIR, tOUT, tOUTD, tOUTI, tPOP, tPUSH, tRES, tRET, tRETI,
+    tRETN, tRL, tRLA, tRLC, tRLCA, tRLD, tRR, tRRA, tRRC, tRRCA, tRRD, tRST, tSBC, tSCF, tSET, tSLA,
+    tSLI, tSLL, tSL1, tSRA, tSRL, tSUB, tXOR, tLM,
+    tBRLC, tBSLA, tBSRA, tBSRF, tBSRL, tLDDRX, tLDDX, tLDIRSCALE, tLDIRX, tLDIX, tLDPIRX, tLDWS, tMIRROR, tMUL,
+    tNEXTREG, tOUTINB, tPIXELAD, tPIXELDN, tSETAE, tSWAPNIB, tTEST,
+    tDBGBREAK, tDBGEXIT}, kfReplayable);
+}
 
 TZ80Encoder::TZ80Encoder(TAssembler& ctx)
     : ctx_(ctx), msg_(ctx.Msg) {}

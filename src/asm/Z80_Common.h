@@ -18,6 +18,7 @@
 namespace tevo {
 
 class TAssembler;
+class TStatementTable;
 
 // The addresses named by TEVODATAFOLLOWS: a CALL or RST to one of them does
 // not flow on. The default lists none.
@@ -35,6 +36,8 @@ class TNoDataFollows final : public IDataFollows {
 class TZ80Encoder {
  public:
   explicit TZ80Encoder(TAssembler& ctx);
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TZ80Encoder(const TZ80Encoder&) = delete;
   TZ80Encoder& operator=(const TZ80Encoder&) = delete;
 

@@ -49,6 +49,25 @@ void TAssembler::WireSubsystems() {
   Imports.ReadCpmFile = [this](const std::string& name, std::string& bytes) {
     return Cpm.ReadCpmFile(name, bytes, Pass.bPostLoop);
   };
+  // The statement keywords: one line per statement family, then the output
+  // directives, which the output module reads.
+  Z80.Register(StatementTable);
+  Data.Register(StatementTable);
+  Conditionals.Register(StatementTable);
+  Loops.Register(StatementTable);
+  Macros.Register(StatementTable);
+  Structures.Register(StatementTable);
+  Misc.Register(StatementTable);
+  Imports.Register(StatementTable);
+  Compression.Register(StatementTable);
+  Functions.Register(StatementTable);
+  Statements.Register(StatementTable);
+  StatementTable.Register<&VerOzu::OutputDirective>(&Statements, {
+    tOUTPUT_BIN, tOUTPUT_C, tOUTPUT_CPM, tOUTPUT_DB, tOUTPUT_DH, tOUTPUT_HEX, tOUTPUT_INTEL, tOUTPUT_LIST,
+    tOUTPUT_MAP, tOUTPUT_QUELLIX, tOUTPUT_SNA, tOUTPUT_SREC, tOUTPUT_SZX, tOUTPUT_TAP, tOUTPUT_TAP_AUTO,
+    tOUTPUT_TAP_BLOCK, tOUTPUT_TEXT, tOUTPUT_TZX, tOUTPUT_TZX_AUTO, tOUTPUT_TZX_BLOCK, tOUTPUT_UNIT,
+    tOUTPUT_Z80, tEXPORT_SYM, tTEVOINVOKE, tTEVOCOPYFILE, tTEVOMOVEFILE, tTEVODELETEFILE, tOUTPUT_NEX});
+  StatementTable.Register<&TNexDirectives::Statement>(&Nex, {tOUTPUT_NEX_DATA, tOUTPUT_NEX_SCREEN, tOUTPUT_NEX_PALETTE});
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
   for (TBlockKind k : {bkRepeat, bkWhile, bkLoop, bkFor}) Statements.SetBlockStack(k, Loops.Stack(k));

@@ -19,6 +19,7 @@
 #include "asm/MiscDirectives.h"
 #include "asm/NexDirectives.h"
 #include "asm/Replay.h"
+#include "asm/StatementTable.h"
 #include "asm/Structures.h"
 #include "asm/VerOzu.h"
 #include "asm/Z80_Common.h"
@@ -103,6 +104,7 @@ class TAssembler {
   TSnapRegs Snap;                   // the snapshot register set
   TRegisterSettings RegisterSettings;  // the register-setting symbols, read after the final pass
   TEvaluator Eval{*this};           // expressions; after Lexer, Symbols, Predefined and Machine
+  TStatementTable StatementTable{Msg};  // keyword -> handler, filled by the statement families
   TZ80Encoder Z80{*this};           // instruction encoder
   TDataDirectives Data{*this};      // data directives
   // The statement families the dispatch forwards to, each owning its stacks.

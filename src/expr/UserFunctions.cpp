@@ -3,12 +3,17 @@
 // the call: the frame notices it by the message routines' report count, so
 // errors raised deep inside the evaluator or a nested call count too.
 #include "expr/UserFunctions.h"
+#include "asm/StatementTable.h"
 
 #include "asm/Skipper.h"
 #include "driver/Assembler.h"
 #include "expr/TextFunctions.h"
 
 namespace tevo {
+
+void TUserFunctions::Register(TStatementTable& table) {
+  table.Register<&TUserFunctions::Definition>(this, {tFUNCTION});
+}
 
 namespace {
 

@@ -20,6 +20,7 @@
 namespace tevo {
 
 class TAssembler;
+class TStatementTable;
 
 class TUserFunctions final : public IExprFunctions {
  public:
@@ -34,6 +35,8 @@ class TUserFunctions final : public IExprFunctions {
   static constexpr int32_t kMaxStatementDepth = 500;
 
   explicit TUserFunctions(TAssembler& ctx) : ctx_(ctx) {}
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
 
   // The loop limit in use (tests lower it to keep an endless loop short).
   int32_t LoopLimit = kMaxLoopIterations;
