@@ -6,9 +6,9 @@
 // error met while skipping is reported at the line of the keyword that
 // caused it.
 #include "asm/AssConditional.h"
-#include "asm/StatementTable.h"
 
 #include "asm/Skipper.h"
+#include "asm/StatementTable.h"
 #include "driver/Assembler.h"
 
 namespace tevo {

@@ -8,12 +8,12 @@
 // candidates that can give a match worth writing (five equal bytes or more),
 // in the same order, so the stream is the same.
 #include "asm/Compression.h"
-#include "asm/StatementTable.h"
 
 #include <algorithm>
 
 #include "asm/ExpandBorderUnit.h"
 #include "asm/ExpandUnit.h"
+#include "asm/StatementTable.h"
 #include "driver/Assembler.h"
 
 namespace tevo {

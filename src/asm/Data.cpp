@@ -3,9 +3,9 @@
 // length-prefixed DBL/DBLW/DBLL, the scrambled DBX/DBXTB/DBXO and
 // TEVOEMUCMD. Data bytes go out as data (not code) with flows false.
 #include "asm/Data.h"
-#include "asm/StatementTable.h"
 
 #include "asm/DataFloat.h"
+#include "asm/StatementTable.h"
 #include "driver/Assembler.h"
 
 namespace tevo {

@@ -1,11 +1,11 @@
 // Imports. The files are read again in every pass, so a file changed between
 // runs is always read as it is now; only the range that is taken is read.
 #include "asm/Imports.h"
-#include "asm/StatementTable.h"
 
 #include <algorithm>
 
 #include "asm/HexRecords.h"
+#include "asm/StatementTable.h"
 #include "driver/Assembler.h"
 #include "platform/BinaryFile.h"
 #include "platform/Paths.h"

@@ -5,11 +5,11 @@
 // position, which brings back the caller's label prefix, label scopes and
 // segment with it.
 #include "asm/Macros.h"
-#include "asm/StatementTable.h"
 
 #include <vector>
 
 #include "asm/Skipper.h"
+#include "asm/StatementTable.h"
 #include "driver/Assembler.h"
 
 namespace tevo {

@@ -2,10 +2,10 @@
 // operand that fails has already been reported (and the rest of the line
 // skipped), which the handlers notice by the report count and stop.
 #include "asm/MiscDirectives.h"
-#include "asm/StatementTable.h"
 
 #include <algorithm>
 
+#include "asm/StatementTable.h"
 #include "driver/Assembler.h"
 #include "expr/TextFunctions.h"
 #include "platform/Clock.h"

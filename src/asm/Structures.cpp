@@ -4,8 +4,8 @@
 // independent program counters; a segment's number comes from the order of
 // first definition in the run, so it is the same in every pass.
 #include "asm/Structures.h"
-#include "asm/StatementTable.h"
 
+#include "asm/StatementTable.h"
 #include "driver/Assembler.h"
 
 namespace tevo {

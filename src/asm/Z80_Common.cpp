@@ -3,8 +3,8 @@
 // any other error emits nothing), the code buffer with its SMC labels, and
 // the instructions without operands.
 #include "asm/Z80_Common.h"
-#include "asm/StatementTable.h"
 
+#include "asm/StatementTable.h"
 #include "driver/Assembler.h"
 
 namespace tevo {

@@ -19,12 +19,14 @@
 #include "asm/MiscDirectives.h"
 #include "asm/NexDirectives.h"
 #include "asm/Replay.h"
+#include "asm/StatementEnv.h"
 #include "asm/StatementTable.h"
 #include "asm/Structures.h"
 #include "asm/VerOzu.h"
 #include "asm/Z80_Common.h"
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
+#include "driver/PassState.h"
 #include "driver/RunWatch.h"
 #include "driver/Sources.h"
 #include "expr/Evaluator.h"
@@ -34,37 +36,13 @@
 #include "output/Common.h"
 #include "output/CpmDisk.h"
 #include "output/OutputDirectives.h"
+#include "output/SnapRegs.h"
+#include "output/WriterEnv.h"
 #include "symbols/LexerSymbols.h"
 #include "symbols/Predefined.h"
 #include "symbols/SymbolTable.h"
-#include "output/SnapRegs.h"
-#include "output/WriterEnv.h"
 
 namespace tevo {
-
-// Counters and flags of one run that the pass driver and statement processing share.
-struct TPassState {
-  int32_t PassNumber = 0;
-  int32_t ErrorCount = 0;
-  int32_t RedefCount = 0;
-  int32_t UndefCount = 0;
-  int32_t StatementCount = 0;
-  int32_t PrevStatementCount = 0;
-  int32_t StablePassCount = 0;
-  int32_t StatementLine = 0;   // line of the statement being processed
-  int32_t LastErrorLine = -1;  // line of the last counted error
-  bool bSettling = true;
-  bool bRealignRequest = false;
-  bool bAbort = false;
-  bool bStop = false;
-  bool bPostLoop = false;
-  bool bFinalPass = false;
-  bool bOutputPass = false;
-  bool bPasmoSource = false;
-  TCompressRequest Compress;
-  std::string TimeStr;
-  uint32_t RunSeed = 0;
-};
 
 class TAssembler {
  public:
@@ -104,12 +82,17 @@ class TAssembler {
   TSnapRegs Snap;                   // the snapshot register set
   TRegisterSettings RegisterSettings;  // the register-setting symbols, read after the final pass
   TEvaluator Eval{*this};           // expressions; after Lexer, Symbols, Predefined and Machine
+  TStatementReplay Replay{*this};   // lines done again from what an earlier pass recorded
+  TNullRecorder NullRecorder;       // what the replay's reports go to with replay off
+  // What the statement families see of the run (asm/StatementEnv.h).
+  TStatementEnv Env{Lexer, Eval, Msg, Pass, Machine, Symbols, Files, Watch, Predefined.Options(),
+                    Replay.bEnabled, Replay, NullRecorder};
   TStatementTable StatementTable{Msg};  // keyword -> handler, filled by the statement families
   TZ80Encoder Z80{*this};           // instruction encoder
   TDataDirectives Data{*this};      // data directives
   // The statement families the dispatch forwards to, each owning its stacks.
   TConditionals Conditionals{*this};
-  TLoops Loops{*this};
+  TLoops Loops{Env};
   TMacros Macros{*this};            // macros, procedures and their scopes
   TStructures Structures{*this};    // STRUCT, SEGMENT, ALIGN, MALIGN
   TMiscDirectives Misc{*this};
@@ -117,11 +100,10 @@ class TAssembler {
   TCompression Compression{*this};  // TEVOCOMPRESS and the in-image compressor
   TUserFunctions Functions{*this};
   VerOzu Statements{*this};         // the statement loop and the labels
-  TStatementReplay Replay{*this};   // lines done again from what an earlier pass recorded
   // What the statement loop, the evaluator and the encoder report to: the
   // replay, or with replay off the null recorder.
   IStatementRecorder& Recorder() {
-    return Replay.bEnabled ? static_cast<IStatementRecorder&>(Replay) : nullRecorder_;
+    return Env.Recorder();
   }
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
@@ -160,7 +142,6 @@ class TAssembler {
   void BeginPass();
 
  private:
-  TNullRecorder nullRecorder_;
   // Cross-wiring of the subsystems, done once at construction.
   void WireSubsystems();
 

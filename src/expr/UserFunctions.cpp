@@ -3,9 +3,9 @@
 // the call: the frame notices it by the message routines' report count, so
 // errors raised deep inside the evaluator or a nested call count too.
 #include "expr/UserFunctions.h"
-#include "asm/StatementTable.h"
 
 #include "asm/Skipper.h"
+#include "asm/StatementTable.h"
 #include "driver/Assembler.h"
 #include "expr/TextFunctions.h"
 
