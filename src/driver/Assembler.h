@@ -89,15 +89,15 @@ class TAssembler {
                     Replay.bEnabled, Replay, NullRecorder};
   TStatementTable StatementTable{Msg};  // keyword -> handler, filled by the statement families
   TZ80Encoder Z80{*this};           // instruction encoder
-  TDataDirectives Data{*this};      // data directives
+  TDataDirectives Data{Env};      // data directives
   // The statement families the dispatch forwards to, each owning its stacks.
-  TConditionals Conditionals{*this};
+  TConditionals Conditionals{Env};
   TLoops Loops{Env};
   TMacros Macros{*this};            // macros, procedures and their scopes
-  TStructures Structures{*this};    // STRUCT, SEGMENT, ALIGN, MALIGN
+  TStructures Structures{Env};    // STRUCT, SEGMENT, ALIGN, MALIGN
   TMiscDirectives Misc{*this};
   TImports Imports{*this};
-  TCompression Compression{*this};  // TEVOCOMPRESS and the in-image compressor
+  TCompression Compression{Env};  // TEVOCOMPRESS and the in-image compressor
   TUserFunctions Functions{*this};
   VerOzu Statements{*this};         // the statement loop and the labels
   // What the statement loop, the evaluator and the encoder report to: the
