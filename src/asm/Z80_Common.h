@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <string>
 
+#include "asm/StatementEnv.h"
 #include "driver/Messages.h"
 #include "lexer/LexPos.h"
 #include "lexer/Tokens.h"
 
 namespace tevo {
 
-class TAssembler;
 class TStatementTable;
 
 // The addresses named by TEVODATAFOLLOWS: a CALL or RST to one of them does
@@ -35,7 +35,7 @@ class TNoDataFollows final : public IDataFollows {
 
 class TZ80Encoder {
  public:
-  explicit TZ80Encoder(TAssembler& ctx);
+  explicit TZ80Encoder(const TStatementEnv& env);
   // Enters this family's keywords in the statement dispatch table.
   void Register(TStatementTable& table);
   TZ80Encoder(const TZ80Encoder&) = delete;
@@ -150,7 +150,7 @@ class TZ80Encoder {
   bool Next(TToken t);                // Z80_N.cpp
   void Debug(uint8_t code);
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
   // The message counters, read by Ok() on every operand.
   const TMessages& msg_;
   TNoDataFollows noDataFollows_;

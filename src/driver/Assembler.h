@@ -88,7 +88,7 @@ class TAssembler {
   TStatementEnv Env{Lexer, Eval, Msg, Pass, Machine, Symbols, Files, Watch, Predefined.Options(),
                     Replay.bEnabled, Replay, NullRecorder};
   TStatementTable StatementTable{Msg};  // keyword -> handler, filled by the statement families
-  TZ80Encoder Z80{*this};           // instruction encoder
+  TZ80Encoder Z80{Env};           // instruction encoder
   TDataDirectives Data{Env};      // data directives
   // The statement families the dispatch forwards to, each owning its stacks.
   TConditionals Conditionals{Env};
