@@ -96,7 +96,7 @@ class TAssembler {
   TMacros Macros{*this};            // macros, procedures and their scopes
   TStructures Structures{Env};    // STRUCT, SEGMENT, ALIGN, MALIGN
   TMiscDirectives Misc{*this};
-  TImports Imports{*this};
+  TImports Imports{Env, OutputDirectives, WorkDir};
   TCompression Compression{Env};  // TEVOCOMPRESS and the in-image compressor
   TUserFunctions Functions{*this};
   VerOzu Statements{*this};         // the statement loop and the labels
