@@ -95,7 +95,7 @@ class TAssembler {
   TLoops Loops{Env};
   TMacros Macros{*this};            // macros, procedures and their scopes
   TStructures Structures{Env};    // STRUCT, SEGMENT, ALIGN, MALIGN
-  TMiscDirectives Misc{*this};
+  TMiscDirectives Misc{Env, Random, MultipassCount};
   TImports Imports{Env, OutputDirectives, WorkDir};
   TCompression Compression{Env};  // TEVOCOMPRESS and the in-image compressor
   TUserFunctions Functions{*this};
