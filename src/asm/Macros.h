@@ -21,11 +21,14 @@
 #include "expr/ExprServices.h"
 #include "lexer/Parser.h"
 #include "lexer/Tokens.h"
+#include "asm/StatementEnv.h"
 
 namespace tevo {
 
-class TAssembler;
+class TLoops;
 class TStatementTable;
+class TUserFunctions;
+class VerOzu;
 struct TRec;
 
 // One level of the procedure scope stack. The line and source of the PROC
@@ -51,7 +54,9 @@ constexpr int kMacroStackSize = 250;
 
 class TMacros final : public IBlockStack, public IExprScopes, public ILexerMacros {
  public:
-  explicit TMacros(TAssembler& ctx);
+  // statements holds the pending label a definition takes; loops the REPT
+  // blocks a MEND may close; functions the user functions a statement calls.
+  TMacros(const TStatementEnv& env, VerOzu& statements, TLoops& loops, TUserFunctions& functions);
   // Enters this family's keywords in the statement dispatch table.
   void Register(TStatementTable& table);
   ~TMacros() override;
@@ -111,7 +116,10 @@ class TMacros final : public IBlockStack, public IExprScopes, public ILexerMacro
   void Local();
   void ClearProcStack();
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
+  VerOzu& statements_;
+  TLoops& loops_;
+  TUserFunctions& functions_;
   std::unique_ptr<TMacroStackEntry[]> stack_;  // entries 1..depth_ are open
   int32_t depth_ = 0;
   bool bOwnOrigin_ = false;  // the outermost expansion set the cells' origin

@@ -93,7 +93,7 @@ class TAssembler {
   // The statement families the dispatch forwards to, each owning its stacks.
   TConditionals Conditionals{Env};
   TLoops Loops{Env};
-  TMacros Macros{*this};            // macros, procedures and their scopes
+  TMacros Macros{Env, Statements, Loops, Functions};            // macros, procedures and their scopes
   TStructures Structures{Env};    // STRUCT, SEGMENT, ALIGN, MALIGN
   TMiscDirectives Misc{Env, Random, MultipassCount};
   TImports Imports{Env, OutputDirectives, WorkDir};
