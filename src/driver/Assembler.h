@@ -98,7 +98,7 @@ class TAssembler {
   TMiscDirectives Misc{Env, Random, MultipassCount};
   TImports Imports{Env, OutputDirectives, WorkDir};
   TCompression Compression{Env};  // TEVOCOMPRESS and the in-image compressor
-  TUserFunctions Functions{*this};
+  TUserFunctions Functions{Env};
   VerOzu Statements{*this};         // the statement loop and the labels
   // What the statement loop, the evaluator and the encoder report to: the
   // replay, or with replay off the null recorder.

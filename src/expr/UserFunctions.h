@@ -14,12 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "asm/StatementEnv.h"
 #include "driver/ErrorCodes.h"
 #include "expr/ExprServices.h"
 
 namespace tevo {
 
-class TAssembler;
 class TStatementTable;
 
 class TUserFunctions final : public IExprFunctions {
@@ -34,7 +34,7 @@ class TUserFunctions final : public IExprFunctions {
   // so no input can exhaust the machine stack.
   static constexpr int32_t kMaxStatementDepth = 500;
 
-  explicit TUserFunctions(TAssembler& ctx) : ctx_(ctx) {}
+  explicit TUserFunctions(const TStatementEnv& env) : env_(env) {}
   // Enters this family's keywords in the statement dispatch table.
   void Register(TStatementTable& table);
 
@@ -102,7 +102,7 @@ class TUserFunctions final : public IExprFunctions {
   bool Running();  // the current frame goes on: no error reported, no RETURN
   TCallFrame& Frame() { return frames_[current_]; }
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
   TCallFrame frames_[kFrameCount];
   int32_t top_ = -1;      // highest frame in use
   int32_t current_ = -1;  // the frame whose names expressions see
