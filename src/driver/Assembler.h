@@ -76,7 +76,7 @@ class TAssembler {
   TLexer Lexer{*this};
   TSymbolTable Symbols;
   TPredefinedSymbols Predefined;  // predefined symbols and the option cells
-  TLexerSymbols LexerSymbols{*this, Symbols};
+  TLexerSymbols LexerSymbols{Machine, Symbols};
   MT19937 Random;
   const TOptionCells& Options() const { return Predefined.Options(); }
   TSnapRegs Snap;                   // the snapshot register set
