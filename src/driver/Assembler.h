@@ -81,12 +81,12 @@ class TAssembler {
   const TOptionCells& Options() const { return Predefined.Options(); }
   TSnapRegs Snap;                   // the snapshot register set
   TRegisterSettings RegisterSettings;  // the register-setting symbols, read after the final pass
-  TEvaluator Eval{*this};           // expressions; after Lexer, Symbols, Predefined and Machine
   TStatementReplay Replay{*this};   // lines done again from what an earlier pass recorded
   TNullRecorder NullRecorder;       // what the replay's reports go to with replay off
   // What the statement families see of the run (asm/StatementEnv.h).
   TStatementEnv Env{Lexer, Eval, Msg, Pass, Machine, Symbols, Files, Watch, Predefined.Options(),
                     Replay.bEnabled, Replay, NullRecorder};
+  TEvaluator Eval{Env, Random, MultipassIndex, WorkDir};  // expressions
   TStatementTable StatementTable{Msg};  // keyword -> handler, filled by the statement families
   TZ80Encoder Z80{Env};           // instruction encoder
   TDataDirectives Data{Env};      // data directives

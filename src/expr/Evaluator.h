@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "asm/StatementEnv.h"
 #include "driver/ErrorCodes.h"
 #include "expr/ExpRes.h"
 #include "expr/ExprServices.h"
@@ -16,12 +17,15 @@
 
 namespace tevo {
 
-class TAssembler;
+class MT19937;
+
 class TLexer;
 
 class TEvaluator {
  public:
-  explicit TEvaluator(TAssembler& ctx);
+  // random feeds RND; runIndex and workDir are what the built-ins report
+  // of the run and resolve file names against.
+  TEvaluator(const TStatementEnv& env, MT19937& random, const int32_t& runIndex, const std::string& workDir);
   ~TEvaluator();
   TEvaluator(const TEvaluator&) = delete;
   TEvaluator& operator=(const TEvaluator&) = delete;
@@ -144,7 +148,10 @@ class TEvaluator {
   int32_t Ranged(int32_t lo, int32_t hi);
   int32_t TryRanged(int32_t lo, int32_t hi, bool& outOfRange);
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
+  MT19937& random_;
+  const int32_t& runIndex_;
+  const std::string& workDir_;
   TLexer& L;
   int32_t depth_ = 0;         // nesting of parentheses and unary operators
   int32_t parenDepth_ = 0;    // open parentheses: end-of-line items are passed over
