@@ -87,6 +87,7 @@ class TMacros final : public IBlockStack, public IExprScopes, public ILexerMacro
   int32_t MacroDepth() const override { return depth_; }
 
   // --- ILexerMacros ---
+  bool Expanding() const override { return MacroDepth() != 0; }
   std::span<const TMacroParam> InvocationParams(int32_t index) override;
   void ResetInvocations() override { DropInvocations(); }
 

@@ -51,6 +51,13 @@ void VerOzu::Keyword(TToken t) {
   e.Handler(e.Family, t);
 }
 
+// A TEVODATAFOLLOWS list waiting for its data, a structure being laid out, a
+// procedure, or a label or colon left pending by the loop.
+bool VerOzu::CarriesLineState() const {
+  return ctx_.Misc.AnyDataFollows() || ctx_.Machine.Segments.bInStruct || ctx_.Macros.ProcDepth() != 0 ||
+         HasLineState();
+}
+
 void VerOzu::Equ() { Assignment(true); }
 void VerOzu::Defl() { Assignment(false); }
 

@@ -13,6 +13,7 @@
 
 #include "asm/BlockStack.h"
 #include "driver/Hooks.h"
+#include "lexer/Parser.h"
 #include "lexer/Tokens.h"
 #include "output/Common.h"
 #include "symbols/SymbolTable.h"
@@ -22,7 +23,7 @@ namespace tevo {
 class TAssembler;
 class TStatementTable;
 
-class VerOzu final : public IStatementProcessor {
+class VerOzu final : public IStatementProcessor, public ILexerLineState {
  public:
   explicit VerOzu(TAssembler& ctx);
   // Enters this family's keywords in the statement dispatch table.
@@ -57,6 +58,9 @@ class VerOzu final : public IStatementProcessor {
   void BindPendingLabel();
   // A label waits, a ":" or "@" was read, or the loop runs inside a statement:
   // the next line does not start afresh.
+  // --- ILexerLineState: state carried to the next line outside the lexer ---
+  bool CarriesLineState() const override;
+
   bool HasLineState() const { return pending_ || bColon_ || bLocal_ || bEndPassNow_ || loopDepth_ != 1; }
 
 

@@ -43,6 +43,7 @@ void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
   Eval.SetOutputs(&Nex);
   Lexer.SetMacros(&Macros);
+  Lexer.SetLineState(&Statements);
   Eval.SetFunctions(&Functions);
   Z80.SetDataFollows(&Misc);
   // The drive's failure lines once per run, in the pass that prints its errors.
@@ -83,6 +84,7 @@ void TAssembler::PointOptionReaders() {
 
 TAssembler::~TAssembler() {
   Eval.SetScopes(nullptr);
+  Lexer.SetLineState(nullptr);
   Eval.SetFunctions(nullptr);
   Z80.SetDataFollows(nullptr);
 }

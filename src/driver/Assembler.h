@@ -73,7 +73,7 @@ class TAssembler {
   TMachine Machine{*this};          // memory image, segments, address mapping
   // After Msg and Files (it installs Msg.SkipStatement) and after Machine
   // (it refers to the current segment).
-  TLexer Lexer{*this};
+  TLexer Lexer{Msg, Pass, Files, Machine, Watch};
   TSymbolTable Symbols;
   TPredefinedSymbols Predefined;  // predefined symbols and the option cells
   TLexerSymbols LexerSymbols{Machine, Symbols};

@@ -1,6 +1,7 @@
 // Character constants, strings and verbatim strings, the "Illegal String"
 // report for an unterminated one, and the escape sequences.
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
 #include "lexer/CharClass.h"
 #include "lexer/Parser.h"
 
@@ -9,10 +10,10 @@ namespace tevo {
 using namespace lexchar;
 
 void TLexer::IllegalString() {
-  const int32_t before = ctx_.Pass.ErrorCount;
-  ctx_.Msg.ErrorWithText(ecIllegalString, std::string(), false);
+  const int32_t before = pass_.ErrorCount;
+  msg_.ErrorWithText(ecIllegalString, std::string(), false);
   // The statement is skipped once this item is complete.
-  if (ctx_.Pass.ErrorCount != before) pendingSkip_ = true;
+  if (pass_.ErrorCount != before) pendingSkip_ = true;
 }
 
 // Text being skipped (block comments, false branches) is not code: an

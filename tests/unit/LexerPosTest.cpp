@@ -75,7 +75,7 @@ class LexerPosTest : public ::testing::Test {
   std::ostringstream out, err;
   test::TTempDir dir;
   TAssembler ctx{out, err, dir.Path()};
-  TLexer lex{ctx};
+  TLexer lex{ctx.Msg, ctx.Pass, ctx.Files, ctx.Machine, ctx.Watch};
   test::TLexerAliasTable aliases;
   test::TLexerInvocations invocations;
   LexerPosTest() {
