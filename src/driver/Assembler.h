@@ -70,7 +70,10 @@ class TAssembler {
   TMessages Msg;
   TSourceFiles Files;
   int32_t MachineModel = 0;         // kept from one run to the next
-  TMachine Machine{*this};          // memory image, segments, address mapping
+  TStatementReplay Replay{*this};   // lines done again from what an earlier pass recorded
+  TNullRecorder NullRecorder;       // what the replay's reports go to with replay off
+  // Memory image, segments, address mapping.
+  TMachine Machine{Msg, Pass, Files, MachineModel, TRecorderDoor(Replay.bEnabled, Replay, NullRecorder)};
   // After Msg and Files (it installs Msg.SkipStatement) and after Machine
   // (it refers to the current segment).
   TLexer Lexer{Msg, Pass, Files, Machine, Watch};
@@ -81,8 +84,6 @@ class TAssembler {
   const TOptionCells& Options() const { return Predefined.Options(); }
   TSnapRegs Snap;                   // the snapshot register set
   TRegisterSettings RegisterSettings;  // the register-setting symbols, read after the final pass
-  TStatementReplay Replay{*this};   // lines done again from what an earlier pass recorded
-  TNullRecorder NullRecorder;       // what the replay's reports go to with replay off
   // What the statement families see of the run (asm/StatementEnv.h).
   TStatementEnv Env{Lexer, Eval, Msg, Pass, Machine, Symbols, Files, Watch, Predefined.Options(),
                     Replay.bEnabled, Replay, NullRecorder};
