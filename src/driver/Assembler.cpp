@@ -16,7 +16,7 @@
 namespace tevo {
 
 TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir)
-    : Out(out), Err(err), WorkDir(std::move(workDir)), Msg(*this), Files(*this), Symbols(Msg, Pass, Files), Predefined(Msg, Pass, Files, WorkDir, Symbols) {
+    : Out(out), Err(err), WorkDir(std::move(workDir)), Msg(out, err, Files, Pass, Lexer), Files(Msg, WorkDir, Replay), Symbols(Msg, Pass, Files), Predefined(Msg, Pass, Files, WorkDir, Symbols) {
   TimeSource = [] { return platform::CurrentTimeString(); };
   SeedSource = [] { return platform::ClockSeed(); };
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,7 +12,9 @@
 
 namespace tevo {
 
-class TAssembler;
+class TLexer;
+struct TPassState;
+class TSourceFiles;
 
 // A name in double quotes for a message, with control characters shown as
 // \xNN so that a line never holds a raw NUL or line end.
@@ -19,7 +22,10 @@ std::string QuotedName(const std::string& name);
 
 class TMessages {
  public:
-  explicit TMessages(TAssembler& ctx) : ctx_(ctx) {}
+  // Lines go to out and err; a prefix names the current source of files and
+  // the pass's statement line; lexer's keyword table names reserved words.
+  TMessages(std::ostream& out, std::ostream& err, const TSourceFiles& files, TPassState& pass, const TLexer& lexer)
+      : out_(out), err_(err), files_(files), pass_(pass), lexer_(lexer) {}
 
   void WriteOut(const std::string& text);
   void WriteErr(const std::string& text);
@@ -64,7 +70,11 @@ class TMessages {
 
  private:
   bool CountError();  // one-per-line rule; true when the error counts
-  TAssembler& ctx_;
+  std::ostream& out_;
+  std::ostream& err_;
+  const TSourceFiles& files_;
+  TPassState& pass_;
+  const TLexer& lexer_;
   bool bHolding_ = false;
   std::vector<std::pair<bool, std::string>> held_;  // (to standard error, text)
   int32_t reports_ = 0;
