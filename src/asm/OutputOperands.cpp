@@ -3,14 +3,20 @@
 // They are read and checked in every pass, in source order; the output
 // directives module checks them further and records the request.
 #include "asm/VerOzu.h"
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "asm/StatementTable.h"
+#include "driver/Messages.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
+#include "output/OutputDirectives.h"
+#include "output/SnapRegs.h"
 
 namespace tevo {
 
 bool VerOzu::ReadText(std::string& s) {
-  TExpRes v = ctx_.Eval.EvalExpression();
+  TExpRes v = env_.Eval.EvalExpression();
   if (v.Sort != erString) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return false;
   }
   s = std::move(v.Str);
@@ -23,29 +29,29 @@ bool VerOzu::ReadText(std::string& s) {
 bool VerOzu::ReadFileName(std::string& s) {
   if (!ReadText(s)) return false;
   if (s.find('\0') == std::string::npos) return true;
-  ctx_.Msg.Error(ecSyntax);
+  env_.Msg.Error(ecSyntax);
   return false;
 }
 
 int32_t VerOzu::ReadNonNegative(const char* what) {
-  return ctx_.OutputDirectives.EvalNonNegative(ctx_.Eval.EvalInteger(), what);
+  return p_.Outputs.EvalNonNegative(env_.Eval.EvalInteger(), what);
 }
 
-bool VerOzu::Comma() { return ctx_.Lexer.ExpectComma(); }
+bool VerOzu::Comma() { return env_.Lexer.ExpectComma(); }
 
-bool VerOzu::More() { return ctx_.Lexer.OptComma(); }
+bool VerOzu::More() { return env_.Lexer.OptComma(); }
 
 // name, start, length
 bool VerOzu::ReadRange(std::string& name, int32_t& start, int32_t& length) {
   if (!ReadFileName(name) || !Comma()) return false;
-  start = ctx_.Eval.EvalInteger();
+  start = env_.Eval.EvalInteger();
   if (!Comma()) return false;
-  length = ctx_.Eval.EvalInteger();
+  length = env_.Eval.EvalInteger();
   return true;
 }
 
 void VerOzu::OutputDirective(TToken t) {
-  TOutputDirectives& od = ctx_.OutputDirectives;
+  TOutputDirectives& od = p_.Outputs;
   std::string name;
   int32_t start = 0, length = 0;
   switch (t) {
@@ -94,13 +100,13 @@ void VerOzu::OutputSnapshot(TFileKind kind) {
     if (!Comma()) return;
     pc = ReadNonNegative(nn::kPC);
   }
-  ctx_.OutputDirectives.OutputSnapshot(kind, name, sp, pc);
+  p_.Outputs.OutputSnapshot(kind, name, sp, pc);
 }
 
 // name, zxname, comment, start, length [, mode [, exec [, options]]]
 // then segments and delay for mode 4, and block pairs for modes 3 and 4.
 void VerOzu::OutputTape(TFileKind kind) {
-  TOutputDirectives& od = ctx_.OutputDirectives;
+  TOutputDirectives& od = p_.Outputs;
   TTapeOperands op;
   if (!ReadFileName(op.Name) || !Comma() || !ReadText(op.ZxName) || !Comma() || !ReadText(op.Comment) || !Comma())
     return;
@@ -112,7 +118,7 @@ void VerOzu::OutputTape(TFileKind kind) {
     op.Mode = ReadNonNegative(nn::kOptionValue);
     if (More()) {
       op.Exec = ReadNonNegative(nn::kExecAddr);
-      if (More()) op.Options = ctx_.Eval.EvalInteger();
+      if (More()) op.Options = env_.Eval.EvalInteger();
     }
   }
   const int32_t mode = op.Mode.value_or(0);
@@ -136,7 +142,7 @@ void VerOzu::OutputTape(TFileKind kind) {
 
 // name, zxname, comment [, mode [, exec [, options]]]
 void VerOzu::OutputTapeAuto(TFileKind kind) {
-  TOutputDirectives& od = ctx_.OutputDirectives;
+  TOutputDirectives& od = p_.Outputs;
   TTapeAutoOperands op;
   if (!ReadFileName(op.Name) || !Comma() || !ReadText(op.ZxName) || !Comma() || !ReadText(op.Comment)) return;
   if (More()) {
@@ -152,7 +158,7 @@ void VerOzu::OutputTapeAuto(TFileKind kind) {
 
 // name {, base, length}
 void VerOzu::OutputTapeBlock() {
-  TOutputDirectives& od = ctx_.OutputDirectives;
+  TOutputDirectives& od = p_.Outputs;
   std::string name;
   if (!ReadFileName(name)) return;
   std::vector<TBLOCK_DEFN> pairs;
@@ -173,7 +179,7 @@ void VerOzu::OutputBin() {
   if (!ReadRange(name, start, length)) return;
   std::optional<int32_t> offset;
   if (More()) offset = ReadNonNegative(nn::kOffset);
-  ctx_.OutputDirectives.OutputBin(name, start, length, offset);
+  p_.Outputs.OutputBin(name, start, length, offset);
 }
 
 // name, start, length [, width]
@@ -183,7 +189,7 @@ void VerOzu::OutputDH() {
   if (!ReadRange(name, start, length)) return;
   std::optional<int32_t> width;
   if (More()) width = ReadNonNegative(nn::kDataWidth);
-  ctx_.OutputDirectives.OutputDH(name, start, length, width);
+  p_.Outputs.OutputDH(name, start, length, width);
 }
 
 // name, start, length [, digits [, width]]
@@ -196,20 +202,20 @@ void VerOzu::OutputHex() {
     digits = ReadNonNegative(nn::kAddrWidth);
     if (More()) width = ReadNonNegative(nn::kDataWidth);
   }
-  ctx_.OutputDirectives.OutputHex(name, start, length, digits, width);
+  p_.Outputs.OutputHex(name, start, length, digits, width);
 }
 
 // name, unit name, constant name (or declarator), comment, start, length
 // and for OUTPUT_C [, width].
 void VerOzu::OutputUnitOrC(bool bC) {
-  TOutputDirectives& od = ctx_.OutputDirectives;
+  TOutputDirectives& od = p_.Outputs;
   std::string name, unitName, varName, comment;
   if (!ReadFileName(name) || !Comma() || !ReadText(unitName) || !Comma() || !ReadText(varName) || !Comma() ||
       !ReadText(comment) || !Comma())
     return;
-  const int32_t start = ctx_.Eval.EvalInteger();
+  const int32_t start = env_.Eval.EvalInteger();
   if (!Comma()) return;
-  const int32_t length = ctx_.Eval.EvalInteger();
+  const int32_t length = env_.Eval.EvalInteger();
   if (!bC) {
     od.OutputUnit(name, unitName, varName, comment, start, length);
     return;
@@ -225,12 +231,12 @@ void VerOzu::OutputListOrSym(bool bSym) {
   if (!ReadFileName(name)) return;
   if (bSym) {
     if (!Comma()) return;
-    ctx_.OutputDirectives.ExportSym(name, ctx_.Eval.EvalInteger());
+    p_.Outputs.ExportSym(name, env_.Eval.EvalInteger());
     return;
   }
   std::optional<int32_t> options;
-  if (More()) options = ctx_.Eval.EvalInteger();
-  ctx_.OutputDirectives.OutputList(name, options);
+  if (More()) options = env_.Eval.EvalInteger();
+  p_.Outputs.OutputList(name, options);
 }
 
 // name [, width]
@@ -238,8 +244,8 @@ void VerOzu::OutputMap() {
   std::string name;
   if (!ReadFileName(name)) return;
   std::optional<int32_t> width;
-  if (More()) width = ctx_.Eval.EvalInteger();
-  ctx_.OutputDirectives.OutputMap(name, width);
+  if (More()) width = env_.Eval.EvalInteger();
+  p_.Outputs.OutputMap(name, width);
 }
 
 // name, value {, value}
@@ -247,12 +253,12 @@ void VerOzu::OutputText() {
   std::string name, text;
   if (!ReadFileName(name) || !Comma()) return;
   do {
-    if (!TOutputDirectives::AppendTextValue(ctx_.Eval.EvalExpression(), text)) {
-      ctx_.Msg.Error(ecSyntax);
+    if (!TOutputDirectives::AppendTextValue(env_.Eval.EvalExpression(), text)) {
+      env_.Msg.Error(ecSyntax);
       return;
     }
   } while (More());
-  ctx_.OutputDirectives.OutputText(name, text);
+  p_.Outputs.OutputText(name, text);
 }
 
 // base, length [, exec]
@@ -262,12 +268,12 @@ void VerOzu::OutputQuellix() {
   const int32_t length = ReadNonNegative(nn::kLength);
   std::optional<int32_t> exec;
   if (More()) exec = ReadNonNegative(nn::kExecAddress);
-  ctx_.OutputDirectives.OutputQuellix(base, length, exec);
+  p_.Outputs.OutputQuellix(base, length, exec);
 }
 
 // name, sp, pc [, core [, bank [, bank delay [, loaded delay [, keep registers [, border]]]]]]
 void VerOzu::OutputNex() {
-  TEvaluator& E = ctx_.Eval;
+  TEvaluator& E = env_.Eval;
   TNexOperands op;
   if (!ReadFileName(op.Name) || !Comma()) return;
   op.SP = ReadNonNegative(nn::kSP);
@@ -291,7 +297,7 @@ void VerOzu::OutputNex() {
       }
     }
   }
-  ctx_.OutputDirectives.OutputNex(op);
+  p_.Outputs.OutputNex(op);
 }
 
 // command [, folder [, wait]]
@@ -304,9 +310,9 @@ void VerOzu::TevoInvoke() {
     std::string f;
     if (!ReadFileName(f)) return;
     folder = std::move(f);
-    if (More()) wait = ctx_.Eval.EvalInteger();
+    if (More()) wait = env_.Eval.EvalInteger();
   }
-  ctx_.OutputDirectives.TevoInvoke(command, folder, wait);
+  p_.Outputs.TevoInvoke(command, folder, wait);
 }
 
 // TEVOCOPYFILE / TEVOMOVEFILE source, destination; TEVODELETEFILE name.
@@ -314,12 +320,12 @@ void VerOzu::TevoFileOperation(TToken t) {
   std::string source;
   if (!ReadFileName(source)) return;
   if (t == tTEVODELETEFILE) {
-    ctx_.OutputDirectives.TevoDeleteFile(source);
+    p_.Outputs.TevoDeleteFile(source);
     return;
   }
   std::string destination;
   if (!Comma() || !ReadFileName(destination)) return;
-  ctx_.OutputDirectives.TevoCopyOrMove(t == tTEVOCOPYFILE ? ftFileCopy : ftFileMove, source, destination);
+  p_.Outputs.TevoCopyOrMove(t == tTEVOCOPYFILE ? ftFileCopy : ftFileMove, source, destination);
 }
 
 }  // namespace tevo

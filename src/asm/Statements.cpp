@@ -3,8 +3,11 @@
 // of the keywords this class keeps, with the pending label's own ones.
 #include "asm/VerOzu.h"
 
+#include "asm/Machine.h"
+#include "asm/Macros.h"
+#include "asm/MiscDirectives.h"
 #include "asm/StatementTable.h"
-#include "driver/Assembler.h"
+#include "lexer/Parser.h"
 
 namespace tevo {
 
@@ -36,16 +39,16 @@ void VerOzu::Register(TStatementTable& table) {
 }
 
 void VerOzu::Keyword(TToken t) {
-  const TStatementTable::TEntry& e = ctx_.StatementTable[t];
-  if (ctx_.Recorder().Recording()) {
+  const TStatementTable::TEntry& e = p_.Table[t];
+  if (env_.Recorder().Recording()) {
     if (!(e.Flags & kfReplayable))
-      ctx_.Recorder().Spoil();
+      env_.Recorder().Spoil();
     else if (pending_ && t != tEQU)
-      ctx_.Recorder().NoteMainLabel();
+      env_.Recorder().NoteMainLabel();
   }
   if (pending_ && !(e.Flags & kfUsesLabel)) {
     // Local labels after this statement belong to the label it carries.
-    ctx_.Lexer.sLastMainLabel = ctx_.Lexer.sLastRawLabel;
+    env_.Lexer.sLastMainLabel = env_.Lexer.sLastRawLabel;
     BindPendingLabel();
   }
   e.Handler(e.Family, t);
@@ -54,7 +57,7 @@ void VerOzu::Keyword(TToken t) {
 // A TEVODATAFOLLOWS list waiting for its data, a structure being laid out, a
 // procedure, or a label or colon left pending by the loop.
 bool VerOzu::CarriesLineState() const {
-  return ctx_.Misc.AnyDataFollows() || ctx_.Machine.Segments.bInStruct || ctx_.Macros.ProcDepth() != 0 ||
+  return p_.Misc.AnyDataFollows() || env_.Machine.Segments.bInStruct || p_.Macros.ProcDepth() != 0 ||
          HasLineState();
 }
 
@@ -64,13 +67,13 @@ void VerOzu::Defl() { Assignment(false); }
 void VerOzu::AliasKeyword() {
   const std::string name = pending_ ? pending_->Name : std::string();
   pending_ = nullptr;
-  ctx_.Lexer.AliasStatement(name);
+  env_.Lexer.AliasStatement(name);
 }
 
 void VerOzu::HashDefine() {
   const bool bHasLabel = pending_ != nullptr;
   pending_ = nullptr;
-  ctx_.Lexer.HashDefineStatement(bHasLabel);
+  env_.Lexer.HashDefineStatement(bHasLabel);
 }
 
 void VerOzu::NoEffect() {}

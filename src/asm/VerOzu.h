@@ -7,11 +7,13 @@
 // keeps the loop and the labels.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "asm/BlockStack.h"
+#include "asm/StatementEnv.h"
 #include "driver/Hooks.h"
 #include "lexer/Parser.h"
 #include "lexer/Tokens.h"
@@ -20,12 +22,36 @@
 
 namespace tevo {
 
-class TAssembler;
+class MT19937;
+class TImports;
+class TMacros;
+class TMiscDirectives;
+class TOutputDirectives;
+class TPredefinedSymbols;
+struct TSnapRegs;
+class TUserFunctions;
 class TStatementTable;
+
+// The peers the statement loop reaches beside the statement environment:
+// the families whose run and pass resets it does or whose state a line
+// carries, the option and register cells, and the context's own pass reset.
+struct TStatementLoopPeers {
+  const TStatementTable& Table;  // keyword -> handler
+  TMacros& Macros;               // invocations, procedure scopes
+  TMiscDirectives& Misc;         // TEVODATAFOLLOWS lists, breakpoints
+  TUserFunctions& Functions;
+  TImports& Imports;
+  TPredefinedSymbols& Predefined;  // predefined symbols and OPTION declarations
+  TSnapRegs& Snap;                 // ENT's start address
+  const int32_t& MachineModel;
+  MT19937& Random;                 // seeded at every pass
+  TOutputDirectives& Outputs;      // the output directives' checks and records
+  std::function<void()> BeginPass;  // counters, requests, include stack, output table
+};
 
 class VerOzu final : public IStatementProcessor, public ILexerLineState {
  public:
-  explicit VerOzu(TAssembler& ctx);
+  VerOzu(const TStatementEnv& env, TStatementLoopPeers peers);
   // Enters this family's keywords in the statement dispatch table.
   void Register(TStatementTable& table);
   ~VerOzu() override;
@@ -132,7 +158,8 @@ class VerOzu final : public IStatementProcessor, public ILexerLineState {
 
   class TAliasBlocks;
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
+  TStatementLoopPeers p_;
   pTRec pending_ = nullptr;
   bool bColon_ = false;
   bool bLocal_ = false;

@@ -100,7 +100,8 @@ class TAssembler {
   TImports Imports{Env, OutputDirectives, WorkDir};
   TCompression Compression{Env};  // TEVOCOMPRESS and the in-image compressor
   TUserFunctions Functions{Env};
-  VerOzu Statements{*this};         // the statement loop and the labels
+  VerOzu Statements{Env, {StatementTable, Macros, Misc, Functions, Imports, Predefined, Snap, MachineModel, Random,
+                          OutputDirectives, [this] { BeginPass(); }}};  // the statement loop and the labels
   // What the statement loop, the evaluator and the encoder report to: the
   // replay, or with replay off the null recorder.
   IStatementRecorder& Recorder() {
