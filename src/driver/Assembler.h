@@ -70,7 +70,7 @@ class TAssembler {
   TMessages Msg;
   TSourceFiles Files;
   int32_t MachineModel = 0;         // kept from one run to the next
-  TStatementReplay Replay{*this};   // lines done again from what an earlier pass recorded
+  TStatementReplay Replay{Env, Macros, MachineModel};   // lines done again from what an earlier pass recorded
   TNullRecorder NullRecorder;       // what the replay's reports go to with replay off
   // Memory image, segments, address mapping.
   TMachine Machine{Msg, Pass, Files, MachineModel, TRecorderDoor(Replay.bEnabled, Replay, NullRecorder)};
