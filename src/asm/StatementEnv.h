@@ -33,20 +33,18 @@ class TStatementEnv {
 
   TStatementEnv(TLexer& lexer, TEvaluator& eval, TMessages& msg, TPassState& pass, TMachine& machine,
                 TSymbolTable& symbols, TSourceFiles& files, TRunWatch& watch, const TOptionCells& options,
-                const bool& bReplayOn, IStatementRecorder& replay, IStatementRecorder& off)
+                TRecorderDoor recorder)
       : Lexer(lexer), Eval(eval), Msg(msg), Pass(pass), Machine(machine), Symbols(symbols), Files(files),
-        Watch(watch), options_(&options), bReplayOn_(&bReplayOn), replay_(&replay), off_(&off) {}
+        Watch(watch), options_(&options), recorder_(recorder) {}
 
   // The option cells (what they point at moves when an option is declared).
   const TOptionCells& Options() const { return *options_; }
   // The replay, or with replay off the recorder that records nothing.
-  IStatementRecorder& Recorder() const { return *bReplayOn_ ? *replay_ : *off_; }
+  IStatementRecorder& Recorder() const { return recorder_(); }
 
  private:
   const TOptionCells* options_;
-  const bool* bReplayOn_;
-  IStatementRecorder* replay_;
-  IStatementRecorder* off_;
+  TRecorderDoor recorder_;
 };
 
 }  // namespace tevo

@@ -70,10 +70,12 @@ class TAssembler {
   TMessages Msg;
   TSourceFiles Files;
   int32_t MachineModel = 0;         // kept from one run to the next
-  TStatementReplay Replay{Env, Macros, MachineModel};   // lines done again from what an earlier pass recorded
-  TNullRecorder NullRecorder;       // what the replay's reports go to with replay off
+  // Lines done again from what an earlier pass recorded; with replay off its
+  // reports go to the null recorder instead.
+  TStatementReplay Replay{Env, Macros, MachineModel};
+  TNullRecorder NullRecorder;
   // Memory image, segments, address mapping.
-  TMachine Machine{Msg, Pass, Files, MachineModel, TRecorderDoor(Replay.bEnabled, Replay, NullRecorder)};
+  TMachine Machine{Msg, Pass, Files, MachineModel, RecorderDoor()};
   // After Msg and Files (it installs Msg.SkipStatement) and after Machine
   // (it refers to the current segment).
   TLexer Lexer{Msg, Pass, Files, Machine, Watch};
@@ -85,28 +87,26 @@ class TAssembler {
   TSnapRegs Snap;                   // the snapshot register set
   TRegisterSettings RegisterSettings;  // the register-setting symbols, read after the final pass
   // What the statement families see of the run (asm/StatementEnv.h).
-  TStatementEnv Env{Lexer, Eval, Msg, Pass, Machine, Symbols, Files, Watch, Predefined.Options(),
-                    Replay.bEnabled, Replay, NullRecorder};
+  TStatementEnv Env{Lexer, Eval, Msg, Pass, Machine, Symbols, Files, Watch, Predefined.Options(), RecorderDoor()};
   TEvaluator Eval{Env, Random, MultipassIndex, WorkDir};  // expressions
   TStatementTable StatementTable{Msg};  // keyword -> handler, filled by the statement families
-  TZ80Encoder Z80{Env};           // instruction encoder
-  TDataDirectives Data{Env};      // data directives
+  TZ80Encoder Z80{Env};             // instruction encoder
+  TDataDirectives Data{Env};        // data directives
   // The statement families the dispatch forwards to, each owning its stacks.
   TConditionals Conditionals{Env};
   TLoops Loops{Env};
-  TMacros Macros{Env, Statements, Loops, Functions};            // macros, procedures and their scopes
-  TStructures Structures{Env};    // STRUCT, SEGMENT, ALIGN, MALIGN
+  TMacros Macros{Env, Statements, Loops, Functions};  // macros, procedures and their scopes
+  TStructures Structures{Env};      // STRUCT, SEGMENT, ALIGN, MALIGN
   TMiscDirectives Misc{Env, Random, MultipassCount};
   TImports Imports{Env, OutputDirectives, WorkDir};
-  TCompression Compression{Env};  // TEVOCOMPRESS and the in-image compressor
+  TCompression Compression{Env};    // TEVOCOMPRESS and the in-image compressor
   TUserFunctions Functions{Env};
   VerOzu Statements{Env, {StatementTable, Macros, Misc, Functions, Imports, Predefined, Snap, MachineModel, Random,
                           OutputDirectives, [this] { BeginPass(); }}};  // the statement loop and the labels
   // What the statement loop, the evaluator and the encoder report to: the
   // replay, or with replay off the null recorder.
-  IStatementRecorder& Recorder() {
-    return Env.Recorder();
-  }
+  IStatementRecorder& Recorder() { return Env.Recorder(); }
+  TRecorderDoor RecorderDoor() { return TRecorderDoor(Replay.bEnabled, Replay, NullRecorder); }
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
   TNexDirectives Nex{*this};        // OUTPUT_NEX_SCREEN/_PALETTE/_DATA
