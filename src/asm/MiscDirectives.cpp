@@ -4,6 +4,7 @@
 #include "asm/MiscDirectives.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "asm/Machine.h"
 #include "asm/StatementTable.h"
@@ -47,8 +48,6 @@ bool TMiscDirectives::DataFollows(int32_t address) {
   return std::find(consulted_.begin(), consulted_.end(), address) != consulted_.end();
 }
 
-bool TMiscDirectives::Failed(int32_t mark) const { return env_.Msg.ReportCount() != mark; }
-
 void TMiscDirectives::Statement(TToken t) {
   TEvaluator& E = env_.Eval;
   switch (t) {
@@ -63,11 +62,10 @@ void TMiscDirectives::Statement(TToken t) {
     case tTEVOPRINTHEX: Print(tfHex); return;
     case tTEVOPRINTROMAN: Print(tfRoman); return;
     case tTEVOSLEEP: {
-      const int32_t mark = env_.Msg.ReportCount();
-      const int32_t ms = E.EvalInteger();
-      if (!Failed(mark) && ms > 0) {
+      const std::optional<int32_t> ms = E.ReadInteger();
+      if (ms && *ms > 0) {
         env_.Watch.ActiveWaits.fetch_add(1);  // a wait the source asked for
-        Sleep(std::min(ms, kMaxSleepMs));
+        Sleep(std::min(*ms, kMaxSleepMs));
         env_.Watch.ActiveWaits.fetch_sub(1);
       }
       return;
@@ -93,15 +91,15 @@ void TMiscDirectives::Statement(TToken t) {
 
 bool TMiscDirectives::BuildText(TTextForm form, std::string& text, bool& bEmpty) {
   TLexer& L = env_.Lexer;
-  const int32_t mark = env_.Msg.ReportCount();
   text.clear();
   bEmpty = true;
   if (L.IsEndOfStatement()) return true;
   for (;;) {
     TSegment& s = env_.Machine.Segments.Current();
     s.SegItemPC = s.SegPC;
-    const TExpRes v = env_.Eval.EvalExpression();
-    if (Failed(mark)) return false;
+    const std::optional<TExpRes> read = env_.Eval.ReadExpression();
+    if (!read) return false;
+    const TExpRes& v = *read;
     switch (v.Sort) {
       case erInteger:
         text += form == tfHex ? HexDigits(v.Int, 8) : form == tfRoman ? RomanNumeral(v.Int) : std::to_string(v.Int);
@@ -142,60 +140,53 @@ void TMiscDirectives::UserError(TTextForm form) {
 // TEVOASSERT condition [, message]: the message is read even when the condition holds.
 void TMiscDirectives::Assert() {
   TLexer& L = env_.Lexer;
-  const int32_t mark = env_.Msg.ReportCount();
-  const int32_t cond = env_.Eval.EvalInteger();
-  if (Failed(mark)) return;
+  const std::optional<int32_t> cond = env_.Eval.ReadInteger();
+  if (!cond) return;
   std::string message = "Assertion failed!";
   if (L.IsComma()) {
     L.Take();
-    message = env_.Eval.EvalString();
-    if (Failed(mark)) return;
+    std::optional<std::string> text = env_.Eval.ReadString();
+    if (!text) return;
+    message = std::move(*text);
   }
-  if (cond == 0) env_.Msg.ErrorWithText(ecAssertFailed, message, true);
+  if (*cond == 0) env_.Msg.ErrorWithText(ecAssertFailed, message, true);
 }
 
 // SETPREFIX text: the label prefix, with a "." after a text that is not empty.
 void TMiscDirectives::SetPrefix() {
-  const int32_t mark = env_.Msg.ReportCount();
-  std::string prefix = env_.Eval.EvalString();
-  if (Failed(mark)) return;
-  if (!prefix.empty()) prefix += '.';
-  env_.Lexer.ProcPrefix = std::move(prefix);
+  std::optional<std::string> prefix = env_.Eval.ReadString();
+  if (!prefix) return;
+  if (!prefix->empty()) *prefix += '.';
+  env_.Lexer.ProcPrefix = std::move(*prefix);
 }
 
 // TEVOOVERRIDE errors [, undefined [, redefinitions]]
 void TMiscDirectives::Override() {
   TLexer& L = env_.Lexer;
   TPassState& p = env_.Pass;
-  const int32_t mark = env_.Msg.ReportCount();
-  const int32_t errors = env_.Eval.EvalInteger();
-  if (Failed(mark)) return;
-  int32_t undef = p.UndefCount, redef = p.RedefCount;
+  const std::optional<int32_t> errors = env_.Eval.ReadInteger();
+  if (!errors) return;
+  std::optional<int32_t> undef = p.UndefCount, redef = p.RedefCount;
   if (L.IsComma()) {
     L.Take();
-    undef = env_.Eval.EvalInteger();
-    if (Failed(mark)) return;
+    if (!(undef = env_.Eval.ReadInteger())) return;
     if (L.IsComma()) {
       L.Take();
-      redef = env_.Eval.EvalInteger();
-      if (Failed(mark)) return;
+      if (!(redef = env_.Eval.ReadInteger())) return;
     }
   }
-  p.ErrorCount = errors;
-  p.UndefCount = undef;
-  p.RedefCount = redef;
+  p.ErrorCount = *errors;
+  p.UndefCount = *undef;
+  p.RedefCount = *redef;
 }
 
 // ZPUSH [= or :=] value {, value}
 void TMiscDirectives::PushValues() {
   TLexer& L = env_.Lexer;
-  const int32_t mark = env_.Msg.ReportCount();
   if (L.IsAssignment()) L.Take();
   for (;;) {
-    const TExpRes v = env_.Eval.EvalExpression();
-    if (Failed(mark)) return;
-    env_.Eval.PushValue(v);
-    if (Failed(mark) || !L.IsComma()) return;
+    const std::optional<TExpRes> v = env_.Eval.ReadExpression();
+    if (!v || !env_.Eval.PushValue(*v) || !L.IsComma()) return;
     L.Take();
   }
 }
@@ -204,10 +195,10 @@ void TMiscDirectives::PushValues() {
 // over and the rest of the list is still taken.
 void TMiscDirectives::DataFollowsList() {
   TLexer& L = env_.Lexer;
-  const int32_t mark = env_.Msg.ReportCount();
   for (;;) {
-    const int32_t a = env_.Eval.EvalInteger();
-    if (Failed(mark)) return;
+    const std::optional<int32_t> read = env_.Eval.ReadInteger();
+    if (!read) return;
+    const int32_t a = *read;
     if (std::find(collecting_.begin(), collecting_.end(), a) == collecting_.end()) {
       if (collecting_.size() >= kDataFollowsSize) {
         env_.Msg.Error(ecOutOfResources);
@@ -226,28 +217,26 @@ void TMiscDirectives::DataFollowsList() {
 void TMiscDirectives::Profile() {
   TLexer& L = env_.Lexer;
   TMachine& m = env_.Machine;
-  const int32_t mark = env_.Msg.ReportCount();
   if (L.IsAssignment()) {
     L.Take();
-    const int32_t v = env_.Eval.EvalInteger();
-    if (!Failed(mark) && env_.Pass.bFinalPass) m.ProfileFlag = v != 0 ? 1 : 0;
+    const std::optional<int32_t> v = env_.Eval.ReadInteger();
+    if (v && env_.Pass.bFinalPass) m.ProfileFlag = *v != 0 ? 1 : 0;
     return;
   }
-  const int32_t address = env_.Eval.EvalInteger();
-  if (Failed(mark) || !L.ExpectComma()) return;
-  const int32_t length = env_.Eval.EvalInteger();
-  if (Failed(mark) || !env_.Pass.bFinalPass) return;
-  m.ForEachCell(address, length, [&m](uint32_t i) { m.Image.SetCellProfile(i, 1); });
+  const std::optional<int32_t> address = env_.Eval.ReadInteger();
+  if (!address || !L.ExpectComma()) return;
+  const std::optional<int32_t> length = env_.Eval.ReadInteger();
+  if (!length || !env_.Pass.bFinalPass) return;
+  m.ForEachCell(*address, *length, [&m](uint32_t i) { m.Image.SetCellProfile(i, 1); });
 }
 
 // TEVOTIMERSTART n, TEVOTIMERSTOP n: a timer mark on the cell at SegPC.
 void TMiscDirectives::Timer(bool bStart) {
-  const int32_t mark = env_.Msg.ReportCount();
-  const int32_t n = env_.Eval.EvalInteger();
-  if (Failed(mark) || !env_.Pass.bFinalPass) return;
+  const std::optional<int32_t> n = env_.Eval.ReadInteger();
+  if (!n || !env_.Pass.bFinalPass) return;
   uint8_t bits = 0;
-  if (n == 1) bits = bStart ? kTimer1Start : kTimer1Stop;
-  if (n == 2) bits = bStart ? kTimer2Start : kTimer2Stop;
+  if (*n == 1) bits = bStart ? kTimer1Start : kTimer1Stop;
+  if (*n == 2) bits = bStart ? kTimer2Start : kTimer2Stop;
   if (bits == 0) return;
   TMachine& m = env_.Machine;
   m.Image.AddCellTimer(m.MapAddress(m.Segments.Current().SegPC), bits);
@@ -259,16 +248,17 @@ void TMiscDirectives::Timer(bool bStart) {
 void TMiscDirectives::DataBreakpoint() {
   TLexer& L = env_.Lexer;
   TEvaluator& E = env_.Eval;
-  const int32_t mark = env_.Msg.ReportCount();
-  const int32_t id = E.EvalInteger();
-  if (Failed(mark)) return;
+  const std::optional<int32_t> readId = E.ReadInteger();
+  if (!readId) return;
+  const int32_t id = *readId;
   if (id < 0 || id > 14) {
     env_.Msg.Error(ecRange);
     return;
   }
   if (!L.ExpectComma()) return;
-  const TExpRes v = E.EvalExpression();
-  if (Failed(mark)) return;
+  const std::optional<TExpRes> read = E.ReadExpression();
+  if (!read) return;
+  const TExpRes& v = *read;
   TBreakpointDefn bp;
   bp.ID = static_cast<uint8_t>(id);
   int32_t* more[2] = {nullptr, nullptr};
@@ -292,8 +282,9 @@ void TMiscDirectives::DataBreakpoint() {
   }
   for (int i = 0; i < 2 && more[i] && L.IsComma(); ++i) {
     L.Take();
-    *more[i] = E.EvalInteger();
-    if (Failed(mark)) return;
+    const std::optional<int32_t> value = E.ReadInteger();
+    if (!value) return;
+    *more[i] = *value;
     *has[i] = true;
   }
   if (breakpoints_.size() >= kBreakpointCount) {
@@ -305,10 +296,9 @@ void TMiscDirectives::DataBreakpoint() {
 
 // TEVOEMUOPT n, value
 void TMiscDirectives::EmulatorOption() {
-  const int32_t mark = env_.Msg.ReportCount();
-  const int32_t n = env_.Eval.EvalInteger();
-  if (Failed(mark)) return;
-  if (n < 0 || n > 15) {
+  const std::optional<int32_t> n = env_.Eval.ReadInteger();
+  if (!n) return;
+  if (*n < 0 || *n > 15) {
     env_.Msg.Error(ecRange);
     return;
   }
@@ -318,17 +308,13 @@ void TMiscDirectives::EmulatorOption() {
 
 void TMiscDirectives::ReadOperands(const char* kinds, int required) {
   TLexer& L = env_.Lexer;
-  const int32_t mark = env_.Msg.ReportCount();
   for (int i = 0; kinds[i]; ++i) {
     if (i > 0) {
       if (i >= required && !L.IsComma()) return;
       if (!L.ExpectComma()) return;
     }
-    if (kinds[i] == 's')
-      env_.Eval.EvalString();
-    else
-      env_.Eval.EvalInteger();
-    if (Failed(mark)) return;
+    const bool bRead = kinds[i] == 's' ? env_.Eval.ReadString().has_value() : env_.Eval.ReadInteger().has_value();
+    if (!bRead) return;
   }
 }
 

@@ -84,7 +84,6 @@ class TMiscDirectives final : public IDataFollows {
   // The operands of a directive that only reads them: 'i' an integer, 's' a
   // string; the first `required` are needed, the rest optional after ",".
   void ReadOperands(const char* kinds, int required);
-  bool Failed(int32_t mark) const;
 
   TStatementEnv env_;
   MT19937& random_;

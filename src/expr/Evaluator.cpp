@@ -668,14 +668,38 @@ bool TEvaluator::PasteExpression(std::string& text) {
   return true;
 }
 
+// ---- Readers that return their failure.
+
+std::optional<TExpRes> TEvaluator::ReadExpression() {
+  const int32_t mark = env_.Msg.ReportCount();
+  TExpRes v = EvalExpression();
+  if (env_.Msg.ReportCount() != mark) return std::nullopt;
+  return v;
+}
+
+std::optional<int32_t> TEvaluator::ReadInteger() {
+  const int32_t mark = env_.Msg.ReportCount();
+  const int32_t v = EvalInteger();
+  if (env_.Msg.ReportCount() != mark) return std::nullopt;
+  return v;
+}
+
+std::optional<std::string> TEvaluator::ReadString() {
+  const int32_t mark = env_.Msg.ReportCount();
+  std::string v = EvalString();
+  if (env_.Msg.ReportCount() != mark) return std::nullopt;
+  return v;
+}
+
 // ---- Value stack.
 
-void TEvaluator::PushValue(const TExpRes& v) {
+bool TEvaluator::PushValue(const TExpRes& v) {
   if (stackCount_ >= kValueStackSize) {
     Fail(ecOutOfStack);
-    return;
+    return false;
   }
   stack_[stackCount_++] = v;
+  return true;
 }
 
 void TEvaluator::BeginPass() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,12 @@ class TEvaluator {
   std::string EvalString();
   long double EvalFloat();
 
+  // The same readers with the failure in the return value (the rule in
+  // driver/ErrorCodes.h): empty when reading the operand reported an error.
+  std::optional<TExpRes> ReadExpression();
+  std::optional<int32_t> ReadInteger();
+  std::optional<std::string> ReadString();
+
   // SMC label name set by the prefix of the last operand; empty when none.
   std::string SMCLabel;
 
@@ -61,7 +68,7 @@ class TEvaluator {
   // ---- Value stack of ZPUSH and ZPOP (256 entries).
   static constexpr int kValueStackSize = 256;
   // Pushes a value; a full stack reports "Out of stack resource".
-  void PushValue(const TExpRes& v);
+  bool PushValue(const TExpRes& v);  // false (and the error reported) when the stack is full
   int32_t ValueStackCount() const { return stackCount_; }
 
   // Pass start: the value stack is emptied.
