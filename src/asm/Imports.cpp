@@ -3,6 +3,7 @@
 #include "asm/Imports.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "asm/HexRecords.h"
 #include "asm/Machine.h"
@@ -49,9 +50,9 @@ void TImports::Statement(TToken t) {
 bool TImports::ReadOperands(TOperands& op, bool bWithUser) {
   TLexer& L = env_.Lexer;
   TOutputDirectives& od = outputs_;
-  const int32_t mark = env_.Msg.ReportCount();
-  op.Name = env_.Eval.EvalExpression();
-  if (env_.Msg.ReportCount() != mark) return false;
+  std::optional<TExpRes> name = env_.Eval.ReadExpression();
+  if (!name) return false;
+  op.Name = std::move(*name);
   // Each operand, when present; a negative one is reported and reading goes on.
   int32_t* fields[] = {&op.Start, &op.Length, bWithUser ? &op.User : nullptr, &op.Offset};
   const char* texts[] = {kStartText, kLengthText, kUserText, kOffsetText};
@@ -59,13 +60,10 @@ bool TImports::ReadOperands(TOperands& op, bool bWithUser) {
     if (!fields[i]) continue;
     if (!L.IsComma()) break;
     L.Take();
-    const int32_t before = env_.Msg.ReportCount();
-    const int32_t v = env_.Eval.EvalInteger();
-    if (env_.Msg.ReportCount() != before) {
-      // The negative check reports without skipping; anything else has failed.
-      return false;
-    }
-    *fields[i] = od.EvalNonNegative(v, texts[i]);
+    const std::optional<int32_t> v = env_.Eval.ReadInteger();
+    if (!v) return false;
+    // A negative value is reported without skipping, and reading goes on.
+    *fields[i] = od.EvalNonNegative(*v, texts[i]);
     if (i == 0) op.bHasStart = true;
   }
   return true;
