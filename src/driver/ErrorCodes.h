@@ -8,14 +8,17 @@ namespace tevo {
 // the reader that finds the fault reports it, once, with Error(TErrorCode)
 // (which counts it against the statement line and skips the rest of the
 // statement), and says so to its caller by its return value: false, an empty
-// std::optional, or a value of sort erError from EvalExpression. The caller
-// reports nothing more and emits nothing more; it only passes the failure up.
+// std::optional (the evaluator's ReadInteger, ReadString, ReadExpression), or
+// a value of sort erError from EvalExpression. The caller reports nothing
+// more and emits nothing more; it only passes the failure up.
 // The one exception is a range error (ecRange and the like): it is reported
 // without skipping, and the instruction is still emitted with 0 in the bad
 // field so that addresses stay right. Inside the evaluator (bFailed_) and the
 // encoder (Ok(), which compares ReportCount() with its value at the
 // instruction's start) the same return is kept as a flag, read on every
-// operand, so that the hot paths do not thread it through each call.
+// operand, so that the hot paths do not thread it through each call. Only
+// what runs whole statements of its own (the statement loop explaining a
+// failed line, a user function's body) compares ReportCount() around them.
 
 // The error codes by name; CodeText gives each its fixed text.
 enum TErrorCode : int {
