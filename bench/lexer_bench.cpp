@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   }
   std::ostringstream out, err;
   tevo::TAssembler ctx(out, err, dir);
-  tevo::TLexer lex(ctx);
+  tevo::TLexer lex(ctx.Msg, ctx.Pass, ctx.Files, ctx.Machine, ctx.Watch);
   lex.Keywords.Build();
   ctx.Files.Clear();
   ctx.Files.LoadSource("corpus.asm");

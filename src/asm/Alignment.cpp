@@ -5,7 +5,11 @@
 // pass to pass) becomes "aligned" and the pass driver is asked for another
 // pass. Crossing once the passes have settled, or while aligned, is an error.
 #include "asm/Structures.h"
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
 
 namespace tevo {
 
@@ -21,9 +25,9 @@ int32_t RoundUp(int32_t pc, int32_t n) {
 }  // namespace
 
 void TStructures::Align() {
-  TMachine& m = ctx_.Machine;
+  TMachine& m = env_.Machine;
   m.CheckDataFlow();
-  const int32_t n = ctx_.Eval.EvalInteger();
+  const int32_t n = env_.Eval.EvalInteger();
   TSegment& s = m.Segments.Current();
   if (n >= 1) s.SegPC = RoundUp(s.SegPC, n);
   m.CheckSegPC();
@@ -31,17 +35,17 @@ void TStructures::Align() {
 
 // MALIGN n [, align]
 void TStructures::Malign() {
-  TLexer& L = ctx_.Lexer;
-  TMachine& m = ctx_.Machine;
-  const int32_t n = ctx_.Eval.EvalInteger();
+  TLexer& L = env_.Lexer;
+  TMachine& m = env_.Machine;
+  const int32_t n = env_.Eval.EvalInteger();
   bool bAlign = true;
   if (L.IsComma()) {
     L.Take();
-    bAlign = ctx_.Eval.EvalInteger() != 0;
+    bAlign = env_.Eval.EvalInteger() != 0;
   }
   m.CheckDataFlow();
   if (malignCount_ >= kMalignStackSize || malignNumber_ >= kMalignBlockCount - 1) {
-    ctx_.Msg.Error(ecOutOfResources);
+    env_.Msg.Error(ecOutOfResources);
     return;
   }
   TSegment& s = m.Segments.Current();
@@ -49,7 +53,7 @@ void TStructures::Malign() {
   e.Start = s.SegPC;
   e.Boundary = n;
   e.Number = malignNumber_++;
-  if (ctx_.Pass.PassNumber == 1)
+  if (env_.Pass.PassNumber == 1)
     decisions_[e.Number] = bAlign;
   else
     bAlign = decisions_[e.Number];
@@ -64,28 +68,28 @@ void TStructures::Malign() {
 }
 
 void TStructures::Maligned() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Peek();
   if (L.Item == I_EOL) L.Take();  // the end of the line goes with the keyword
   if (malignCount_ == 0) {
-    ctx_.Msg.Error(ecMissingMalign);
+    env_.Msg.Error(ecMissingMalign);
     return;
   }
   const TMalignEntry& e = maligns_[--malignCount_];
-  const int32_t pc = ctx_.Machine.Segments.Current().SegPC;
+  const int32_t pc = env_.Machine.Segments.Current().SegPC;
   if (pc == e.Start) return;  // an empty block crosses nothing
   const int32_t last = static_cast<int32_t>(static_cast<uint32_t>(pc) - 1);
   if (e.Start / e.Boundary == last / e.Boundary) return;
-  if (!e.bAlign && ctx_.Pass.bSettling) {
+  if (!e.bAlign && env_.Pass.bSettling) {
     decisions_[e.Number] = true;
-    ctx_.Pass.bRealignRequest = true;
+    env_.Pass.bRealignRequest = true;
   } else {
-    ctx_.Msg.Error(ecAlignment);
+    env_.Msg.Error(ecAlignment);
   }
 }
 
 void TStructures::ReportOpen() {
-  for (; malignCount_ > 0; --malignCount_) ctx_.Msg.ErrorWithText(ecMissingClose, " in a malign statement", false);
+  for (; malignCount_ > 0; --malignCount_) env_.Msg.ErrorWithText(ecMissingClose, " in a malign statement", false);
 }
 
 }  // namespace tevo

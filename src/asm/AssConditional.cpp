@@ -8,9 +8,19 @@
 #include "asm/AssConditional.h"
 
 #include "asm/Skipper.h"
-#include "driver/Assembler.h"
+#include "asm/StatementTable.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
 
 namespace tevo {
+
+void TConditionals::Register(TStatementTable& table) {
+  table.Register<&TConditionals::Statement>(this, {
+    tIF, tELSE, tELSEIF, tELIF, tENDIF, tSWITCH, tCASE, tDEFAULT, tENDCASE, tENDSWITCH});
+}
 
 void TConditionals::Statement(TToken t) {
   switch (t) {
@@ -24,7 +34,7 @@ void TConditionals::Statement(TToken t) {
     case tDEFAULT: Default(); return;
     case tENDCASE: EndCase(); return;
     case tENDSWITCH: EndSwitch(); return;
-    default: ctx_.Msg.Error(ecSyntax); return;
+    default: env_.Msg.Error(ecSyntax); return;
   }
 }
 
@@ -39,42 +49,42 @@ void TConditionals::ReportOpen() {
   for (; ifDepth_ > 0; --ifDepth_) {
     if (ifDepth_ > kIfStackSize) continue;  // beyond the stack's room: reported as 212 when opened
     const TIfLevel& level = ifs_[ifDepth_];
-    ctx_.Files.cSourceListPos = level.Source;
-    ctx_.Pass.StatementLine = level.Line;
-    ctx_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
+    env_.Files.cSourceListPos = level.Source;
+    env_.Pass.StatementLine = level.Line;
+    env_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
   }
   for (; switchDepth_ > 0; --switchDepth_) {
     const TSwitchLevel& level = switches_[switchDepth_];
-    ctx_.Files.cSourceListPos = level.Source;
-    ctx_.Pass.StatementLine = level.Line;
-    ctx_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
+    env_.Files.cSourceListPos = level.Source;
+    env_.Pass.StatementLine = level.Line;
+    env_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
   }
 }
 
 void TConditionals::PushIf() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   if (ifDepth_ < INT32_MAX) ++ifDepth_;  // a loop may open IFs without end
   if (ifDepth_ > kIfStackSize) {
-    ctx_.Msg.ErrorWithText(ecOutOfResources, std::string(), false);
+    env_.Msg.ErrorWithText(ecOutOfResources, std::string(), false);
     return;
   }
   TIfLevel& level = ifs_[ifDepth_];
   level.bElseSeen = false;
   level.Line = L.ILine;
-  level.Source = ctx_.Files.cSourceListPos;
+  level.Source = env_.Files.cSourceListPos;
 }
 
 void TConditionals::MissingEndIf(int32_t line, int32_t source) {
-  if (ctx_.Pass.bAbort) return;  // a fatal error on the way has ended the pass already
-  ctx_.Files.cSourceListPos = source;
-  ctx_.Pass.StatementLine = line;
-  ctx_.Msg.Fatal(ecMissingClose);
+  if (env_.Pass.bAbort) return;  // a fatal error on the way has ended the pass already
+  env_.Files.cSourceListPos = source;
+  env_.Pass.StatementLine = line;
+  env_.Msg.Fatal(ecMissingClose);
 }
 
 void TConditionals::If() {
-  const int32_t line = ctx_.Lexer.ILine, source = ctx_.Files.cSourceListPos;
+  const int32_t line = env_.Lexer.ILine, source = env_.Files.cSourceListPos;
   PushIf();
-  if (ctx_.Eval.EvalInteger() != 0) return;
+  if (env_.Eval.EvalInteger() != 0) return;
   SkipFalseBranch(line, source);
 }
 
@@ -84,18 +94,18 @@ void TConditionals::If() {
 // first is the fatal 255 at (line, source).
 template <class F>
 void TConditionals::SkipIfBlock(int32_t line, int32_t source, F&& elseKeyword) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   const int32_t depth = ifDepth_;
   const bool bFound = SkipForward(L, bcAsText, [&](TToken t) {
     switch (t) {
       case tIF:
-        ctx_.Pass.StatementLine = L.ILine;
+        env_.Pass.StatementLine = L.ILine;
         PushIf();
         return false;
       case tENDIF: return ifDepth_-- == depth;
       case tELSE:
       case tELSEIF:
-      case tELIF: ctx_.Pass.StatementLine = L.ILine; return elseKeyword(t, ifDepth_ == depth);
+      case tELIF: env_.Pass.StatementLine = L.ILine; return elseKeyword(t, ifDepth_ == depth);
       default: return false;
     }
   });
@@ -107,36 +117,36 @@ void TConditionals::SkipFalseBranch(int32_t line, int32_t source) {
   SkipIfBlock(line, source, [&](TToken t, bool bThisLevel) {
     const bool bAfterElse = ElseSeen(ifDepth_);
     if (t == tELSE) {
-      if (bAfterElse) ctx_.Msg.Error(ecSyntax);
+      if (bAfterElse) env_.Msg.Error(ecSyntax);
       SetElseSeen(ifDepth_);
       return bThisLevel;
     }
     if (bAfterElse) {
-      ctx_.Msg.Error(ecSyntax);
+      env_.Msg.Error(ecSyntax);
       return false;
     }
     if (!bThisLevel) return false;
-    TSkippingScope earnest(ctx_.Lexer, false);
-    return ctx_.Eval.EvalInteger() != 0 || ctx_.Pass.bAbort;
+    TSkippingScope earnest(env_.Lexer, false);
+    return env_.Eval.EvalInteger() != 0 || env_.Pass.bAbort;
   });
 }
 
 void TConditionals::ElseWhileAssembling() {
   if (ifDepth_ == 0) {
-    ctx_.Msg.Error(ecMissingIf);
+    env_.Msg.Error(ecMissingIf);
     return;
   }
-  const int32_t line = ctx_.Lexer.ILine, source = ctx_.Files.cSourceListPos;
-  if (ElseSeen(ifDepth_)) ctx_.Msg.Error(ecSyntax);
+  const int32_t line = env_.Lexer.ILine, source = env_.Files.cSourceListPos;
+  if (ElseSeen(ifDepth_)) env_.Msg.Error(ecSyntax);
   SetElseSeen(ifDepth_);
   // To the ENDIF; a further ELSE, ELSEIF or ELIF of this level is an error
   // and ends the skip there.
   SkipIfBlock(line, source, [&](TToken t, bool bThisLevel) {
     if (bThisLevel) {
-      ctx_.Msg.Error(ecSyntax);
+      env_.Msg.Error(ecSyntax);
       return true;
     }
-    if (ElseSeen(ifDepth_)) ctx_.Msg.Error(ecSyntax);
+    if (ElseSeen(ifDepth_)) env_.Msg.Error(ecSyntax);
     if (t == tELSE) SetElseSeen(ifDepth_);
     return false;
   });
@@ -144,15 +154,15 @@ void TConditionals::ElseWhileAssembling() {
 
 void TConditionals::ElseIfWhileAssembling() {
   if (ifDepth_ == 0) {
-    ctx_.Msg.Error(ecMissingIf);
+    env_.Msg.Error(ecMissingIf);
     return;
   }
-  const int32_t line = ctx_.Lexer.ILine, source = ctx_.Files.cSourceListPos;
-  if (ElseSeen(ifDepth_)) ctx_.Msg.Error(ecSyntax);
+  const int32_t line = env_.Lexer.ILine, source = env_.Files.cSourceListPos;
+  if (ElseSeen(ifDepth_)) env_.Msg.Error(ecSyntax);
   // To the ENDIF, without reading the condition; ELSE keywords only set
   // their level's flag.
   SkipIfBlock(line, source, [&](TToken t, bool) {
-    if (ElseSeen(ifDepth_)) ctx_.Msg.Error(ecSyntax);
+    if (ElseSeen(ifDepth_)) env_.Msg.Error(ecSyntax);
     if (t == tELSE) SetElseSeen(ifDepth_);
     return false;
   });
@@ -160,7 +170,7 @@ void TConditionals::ElseIfWhileAssembling() {
 
 void TConditionals::EndIf() {
   if (ifDepth_ == 0) {
-    ctx_.Msg.Error(ecMissingIf);
+    env_.Msg.Error(ecMissingIf);
     return;
   }
   --ifDepth_;

@@ -10,19 +10,22 @@
 #include <cstdint>
 
 #include "asm/BlockStack.h"
+#include "asm/StatementEnv.h"
 #include "expr/ExpRes.h"
 #include "lexer/Tokens.h"
 
 namespace tevo {
 
-class TAssembler;
+class TStatementTable;
 
 constexpr int32_t kIfStackSize = 256;
 constexpr int32_t kSwitchStackSize = 255;
 
 class TConditionals final : public IBlockStack {
  public:
-  explicit TConditionals(TAssembler& ctx) : ctx_(ctx) {}
+  explicit TConditionals(const TStatementEnv& env) : env_(env) {}
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TConditionals(const TConditionals&) = delete;
   TConditionals& operator=(const TConditionals&) = delete;
 
@@ -75,7 +78,7 @@ class TConditionals final : public IBlockStack {
   // Skips to the ENDSWITCH of the current level and closes it.
   bool SkipToEndSwitch();
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
   TIfLevel ifs_[kIfStackSize + 1];
   int32_t ifDepth_ = 0;
   // One open SWITCH: the type of its value, and where it stands for the

@@ -4,17 +4,21 @@
 // comments whole.
 #include "asm/AssConditional.h"
 #include "asm/Skipper.h"
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
 
 namespace tevo {
 
 void TConditionals::Switch() {
-  TLexer& L = ctx_.Lexer;
-  TPassState& p = ctx_.Pass;
-  const int32_t line = L.ILine, source = ctx_.Files.cSourceListPos;
-  const TExpRes value = ctx_.Eval.EvalExpression();
+  TLexer& L = env_.Lexer;
+  TPassState& p = env_.Pass;
+  const int32_t line = L.ILine, source = env_.Files.cSourceListPos;
+  const TExpRes value = env_.Eval.EvalExpression();
   if (switchDepth_ >= kSwitchStackSize) {
-    ctx_.Msg.Error(ecOutOfResources);
+    env_.Msg.Error(ecOutOfResources);
     return;
   }
   switches_[++switchDepth_] = {value.Sort, line, source};
@@ -41,14 +45,14 @@ void TConditionals::Switch() {
   });
   // Without its ENDSWITCH the rest of the text would vanish unnoticed.
   if (!bFound && !p.bAbort) {
-    ctx_.Files.cSourceListPos = source;
+    env_.Files.cSourceListPos = source;
     p.StatementLine = line;
-    ctx_.Msg.Fatal(ecMissingClose);
+    env_.Msg.Fatal(ecMissingClose);
   }
 }
 
 bool TConditionals::CaseList(TExpSort sort, const TExpRes* match) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   bool bMatched = false;
   for (;;) {
     if (CaseItem(sort, match)) bMatched = true;
@@ -60,13 +64,13 @@ bool TConditionals::CaseList(TExpSort sort, const TExpRes* match) {
 // One item: an expression, or a range low ".." high. Items of another type
 // than the SWITCH value are error 236; a string range never matches.
 bool TConditionals::CaseItem(TExpSort sort, const TExpRes* match) {
-  TLexer& L = ctx_.Lexer;
-  const TExpRes low = ctx_.Eval.EvalExpression();
+  TLexer& L = env_.Lexer;
+  const TExpRes low = env_.Eval.EvalExpression();
   if (L.IsRange()) {
     L.Take();
-    const TExpRes high = ctx_.Eval.EvalExpression();
+    const TExpRes high = env_.Eval.EvalExpression();
     if ((sort != erInteger && sort != erFloat) || low.Sort != sort || high.Sort != sort) {
-      ctx_.Msg.Error(ecSwitchTypeMismatch);
+      env_.Msg.Error(ecSwitchTypeMismatch);
       return false;
     }
     if (!match) return false;
@@ -74,11 +78,11 @@ bool TConditionals::CaseItem(TExpSort sort, const TExpRes* match) {
     return low.Float <= match->Float && match->Float <= high.Float;
   }
   if (sort == erError) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return false;
   }
   if (low.Sort != sort) {
-    ctx_.Msg.Error(ecSwitchTypeMismatch);
+    env_.Msg.Error(ecSwitchTypeMismatch);
     return false;
   }
   if (!match) return false;
@@ -94,25 +98,25 @@ bool TConditionals::CaseItem(TExpSort sort, const TExpRes* match) {
 // assembly falls through into this case.
 void TConditionals::Case() {
   if (switchDepth_ == 0) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   CaseList(switches_[switchDepth_].Sort, nullptr);
 }
 
 void TConditionals::Default() {
-  if (switchDepth_ == 0) ctx_.Msg.Error(ecSyntax);
+  if (switchDepth_ == 0) env_.Msg.Error(ecSyntax);
 }
 
 void TConditionals::EndCase() {
   if (switchDepth_ == 0) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   // Without its ENDSWITCH the level ends here, reported at this line only.
   if (!SkipToEndSwitch()) {
     --switchDepth_;
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
   }
 }
 
@@ -121,14 +125,14 @@ void TConditionals::EndCase() {
 // ENDCASE, where the end of the text is reported.
 bool TConditionals::SkipToEndSwitch() {
   const bool bFound = SkipToMatching(
-      ctx_.Lexer, bcSkipped, [](TToken t) { return t == tSWITCH; }, [](TToken t) { return t == tENDSWITCH; });
+      env_.Lexer, bcSkipped, [](TToken t) { return t == tSWITCH; }, [](TToken t) { return t == tENDSWITCH; });
   if (bFound) --switchDepth_;
   return bFound;
 }
 
 void TConditionals::EndSwitch() {
   if (switchDepth_ == 0) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   --switchDepth_;

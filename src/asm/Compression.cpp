@@ -13,9 +13,19 @@
 
 #include "asm/ExpandBorderUnit.h"
 #include "asm/ExpandUnit.h"
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "asm/StatementTable.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
 
 namespace tevo {
+
+void TCompression::Register(TStatementTable& table) {
+  table.Register<&TCompression::Directive>(this, {tTEVOCOMPRESS});
+}
 
 namespace {
 
@@ -229,9 +239,9 @@ TCompressedBlock BuildBlock(const std::vector<uint8_t>& stream, const TCompressR
 }
 
 void TCompression::Directive() {
-  TLexer& L = ctx_.Lexer;
-  TEvaluator& E = ctx_.Eval;
-  const int32_t errors = ctx_.Pass.ErrorCount;
+  TLexer& L = env_.Lexer;
+  TEvaluator& E = env_.Eval;
+  const int32_t errors = env_.Pass.ErrorCount;
   TCompressRequest r;
   r.Param[cpStart] = E.EvalInteger();
   if (!L.ExpectComma()) return;
@@ -246,41 +256,41 @@ void TCompression::Directive() {
       r.Param[cpOptions] = E.EvalInteger();
     }
   }
-  if (ctx_.Pass.ErrorCount != errors) return;
+  if (env_.Pass.ErrorCount != errors) return;
   auto within = [](int32_t v, int32_t hi) { return v >= 0 && v <= hi; };
   if (!within(r.Param[cpStart], 0x10000) || !within(r.Param[cpEnd], 0x10000) ||
       !within(r.Param[cpExec], 0xFFFF) || !within(r.Param[cpWork], 0xFFFF)) {
-    ctx_.Msg.Error(ecRange);
+    env_.Msg.Error(ecRange);
     return;
   }
   // The pass after a compression that could not plant a block says so here.
-  if (bNotRunnable_ && ctx_.Pass.bFinalPass && ctx_.Pass.bOutputPass) {
-    ctx_.Msg.Error(ecAddress);
+  if (bNotRunnable_ && env_.Pass.bFinalPass && env_.Pass.bOutputPass) {
+    env_.Msg.Error(ecAddress);
     return;
   }
   // One compression a program: a second request would silently replace the first.
-  const TCompressRequest& first = ctx_.Pass.Compress;
+  const TCompressRequest& first = env_.Pass.Compress;
   if (first.bRequested) {
     const std::string name =
-        first.Source >= 0 && first.Source < kFileTableSize ? ctx_.Files.Entry(first.Source).ShortName : "";
-    ctx_.Msg.ErrorWithText(ecNotSupported,
+        first.Source >= 0 && first.Source < kFileTableSize ? env_.Files.Entry(first.Source).ShortName : "";
+    env_.Msg.ErrorWithText(ecNotSupported,
                            ": a second TEVOCOMPRESS, the first is at " + name + " line " + std::to_string(first.Line),
                            true);
     return;
   }
   r.bRequested = true;
-  r.Source = ctx_.Files.cSourceListPos;
-  r.Line = ctx_.Pass.StatementLine;
-  ctx_.Pass.Compress = r;
-  ctx_.Machine.Segments.Current().SegPC = resultCell_;
+  r.Source = env_.Files.cSourceListPos;
+  r.Line = env_.Pass.StatementLine;
+  env_.Pass.Compress = r;
+  env_.Machine.Segments.Current().SegPC = resultCell_;
   // Behind a block of this run that lies in the range, the code that follows
   // would be packed as range data (and overwritten when it unpacks).
   if (bPlacedThisRun_ && resultCell_ >= r.Param[cpStart] && resultCell_ < r.Param[cpEnd])
-    ctx_.Machine.GuardContinuation(static_cast<uint32_t>(resultCell_), static_cast<uint32_t>(r.Param[cpEnd]));
+    env_.Machine.GuardContinuation(static_cast<uint32_t>(resultCell_), static_cast<uint32_t>(r.Param[cpEnd]));
 }
 
 void TCompression::Compress(const TCompressRequest& request) {
-  TMemoryImage& image = ctx_.Machine.Image;
+  TMemoryImage& image = env_.Machine.Image;
   TCompressRequest r = request;
   const int32_t start = std::clamp(r.Param[cpStart], 0, int32_t{kTop});
   const int32_t end = std::clamp(r.Param[cpEnd], start, int32_t{kTop});  // an empty range packs to the end item

@@ -14,11 +14,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "asm/StatementEnv.h"
 #include "driver/Hooks.h"
 
 namespace tevo {
 
-class TAssembler;
+class TStatementTable;
 
 // Stream items: a literal is any other byte; $AA b n is n copies of b; $AB lo
 // hi n copies n bytes from the unpacked data at hi*256+lo; $AB 0 0 ends it.
@@ -62,7 +63,9 @@ TCompressedBlock BuildBlock(const std::vector<uint8_t>& stream, const TCompressR
 
 class TCompression {
  public:
-  explicit TCompression(TAssembler& ctx) : ctx_(ctx) {}
+  explicit TCompression(const TStatementEnv& env) : env_(env) {}
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TCompression(const TCompression&) = delete;
   TCompression& operator=(const TCompression&) = delete;
 
@@ -82,7 +85,7 @@ class TCompression {
   void SetResultCell(int32_t address) { resultCell_ = address; }
 
  private:
-  TAssembler& ctx_;
+  TStatementEnv env_;
   int32_t resultCell_ = 0;  // kept from run to run, as the statement reads it
   bool bNotRunnable_ = false;  // the last compression could not plant a working block
   bool bPlacedThisRun_ = false;  // the result cell holds this run's block end

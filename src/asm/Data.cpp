@@ -5,9 +5,24 @@
 #include "asm/Data.h"
 
 #include "asm/DataFloat.h"
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "asm/StatementTable.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
+#include "symbols/Predefined.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
+
+void TDataDirectives::Register(TStatementTable& table) {
+  // The plain data lists, which the replay may record, and the rest.
+  table.Register<&TDataDirectives::DataDirective>(this, {tDB, tDEFB, tDEFM, tDW, tDEFW}, kfReplayable);
+  table.Register<&TDataDirectives::DataDirective>(this, {
+    tDEFWBE, tDL, tDEFLBE, tDF, tDG, tDH, tDS, tDEFS, tDEFV, tDBL, tDBLL, tDBLW, tDBTB, tDBX, tDBXO, tDBXTB,
+    tTEVOEMUCMD});
+}
 
 void TDataDirectives::DataDirective(TToken directive) {
   switch (directive) {
@@ -33,45 +48,45 @@ void TDataDirectives::DataDirective(TToken directive) {
     case tDH: HexString(); return;
     case tDG: Bitmap(); return;  // also DEFG
     case tTEVOEMUCMD: EmuCommand(); return;
-    default: ctx_.Msg.Error(ecSyntax); return;
+    default: env_.Msg.Error(ecSyntax); return;
   }
 }
 
 // ---- Operands.
 
 bool TDataDirectives::Operand(TExpRes& r) {
-  const int32_t errors = ctx_.Pass.ErrorCount, undefined = ctx_.Pass.UndefCount;
-  r = ctx_.Eval.EvalOperand();
+  const int32_t errors = env_.Pass.ErrorCount, undefined = env_.Pass.UndefCount;
+  r = env_.Eval.EvalOperand();
   if (r.Sort == erError) {  // e.g. a function without a result
-    ctx_.Msg.Error(ecIntegerExpected);
+    env_.Msg.Error(ecIntegerExpected);
     return false;
   }
   // A counted error skipped the rest of the statement, except "Label Not
   // Found" (which also counts an undefined symbol): there the value 0 goes on.
-  return ctx_.Pass.ErrorCount == errors || ctx_.Pass.UndefCount != undefined;
+  return env_.Pass.ErrorCount == errors || env_.Pass.UndefCount != undefined;
 }
 
 bool TDataDirectives::Integer(int32_t& v) {
-  const int32_t errors = ctx_.Pass.ErrorCount, undefined = ctx_.Pass.UndefCount;
-  v = ctx_.Eval.EvalInteger();
-  return ctx_.Pass.ErrorCount == errors || ctx_.Pass.UndefCount != undefined;
+  const int32_t errors = env_.Pass.ErrorCount, undefined = env_.Pass.UndefCount;
+  v = env_.Eval.EvalInteger();
+  return env_.Pass.ErrorCount == errors || env_.Pass.UndefCount != undefined;
 }
 
 bool TDataDirectives::DefineSMCLabel(int32_t addr) {
-  const std::string& name = ctx_.Eval.SMCLabel;
+  const std::string& name = env_.Eval.SMCLabel;
   if (name.empty()) return false;
-  ctx_.Symbols.DefineAddress(ctx_.Symbols.Declare(name), addr);
+  env_.Symbols.DefineAddress(env_.Symbols.Declare(name), addr);
   return true;
 }
 
-bool TDataDirectives::DataWritable() const { return !ctx_.Options().On(zoConstData); }
+bool TDataDirectives::DataWritable() const { return !env_.Options().On(zoConstData); }
 
 // ---- Emission.
 
 // The bytes of an integer item are its value, whatever the value: a replay
 // of the line may put in another value of the item's expression.
 void TDataDirectives::MarkValue(TDataKind kind) {
-  IStatementRecorder& replay = ctx_.Recorder();
+  IStatementRecorder& replay = env_.Recorder();
   const int8_t slot = replay.LastSlot();
   if (slot < 0 || bScramble_) return;
   int n = 0;
@@ -96,7 +111,7 @@ void TDataDirectives::PutBytes(uint8_t* v, int n, bool writable) {
       ScrambleKey = static_cast<uint8_t>(ScrambleKey + ScrambleStep);
     }
   }
-  ctx_.Machine.EmitData(v, n, writable);
+  env_.Machine.EmitData(v, n, writable);
 }
 
 void TDataDirectives::EmitInteger(TDataKind kind, int32_t v, bool writable) {
@@ -120,9 +135,9 @@ void TDataDirectives::EmitInteger(TDataKind kind, int32_t v, bool writable) {
 
 // Float-kind bytes are never scrambled.
 void TDataDirectives::EmitFloat(const TExpRes& value, bool writable) {
-  TMachine& m = ctx_.Machine;
+  TMachine& m = env_.Machine;
   const bool isFloat = value.Sort == erFloat;
-  if (!ctx_.Options().On(zoSpectrumFloats)) {
+  if (!env_.Options().On(zoSpectrumFloats)) {
     const uint32_t bits = IeeeSingleBits(isFloat ? value.Float : static_cast<long double>(value.Int));
     uint8_t b[4];
     for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
@@ -136,14 +151,14 @@ void TDataDirectives::EmitFloat(const TExpRes& value, bool writable) {
   else
     bytes = SpectrumInteger(value.Int);
   m.EmitData(bytes.data(), static_cast<int>(bytes.size()), writable);
-  if (!ok) ctx_.Msg.Error(ecRange);
+  if (!ok) env_.Msg.Error(ecRange);
 }
 
 // ---- The data-list reader.
 
 bool TDataDirectives::DataList(TDataKind kind, bool bTopBit) {
-  TLexer& L = ctx_.Lexer;
-  ctx_.Machine.CheckDataFlow();
+  TLexer& L = env_.Lexer;
+  env_.Machine.CheckDataFlow();
   L.OptComma();
   bool planted = false;
   for (;;) {
@@ -168,12 +183,12 @@ bool TDataDirectives::DataList(TDataKind kind, bool bTopBit) {
     if (!planted || !L.IsComma()) break;
     L.Take();
   }
-  if (!planted) ctx_.Msg.Error(ecSyntax);
+  if (!planted) env_.Msg.Error(ecSyntax);
   return planted;
 }
 
 bool TDataDirectives::ListItem(TDataKind kind, bool bTopBit) {
-  TSegment& s = ctx_.Machine.Segments.Current();
+  TSegment& s = env_.Machine.Segments.Current();
   s.SegItemPC = s.SegPC;
   if (kind == dkSpace || kind == dkVoid) return SpaceItem(kind == dkVoid);
   TExpRes r;
@@ -210,32 +225,32 @@ bool TDataDirectives::ListItem(TDataKind kind, bool bTopBit) {
 bool TDataDirectives::SpaceItem(bool bVoid) {
   int32_t count = 0;
   if (!Integer(count)) return false;
-  DefineSMCLabel(ctx_.Machine.Segments.Current().SegPC);
+  DefineSMCLabel(env_.Machine.Segments.Current().SegPC);
   int32_t fill = 0;
-  if (ctx_.Lexer.IsColon()) {
-    ctx_.Lexer.Take();
-    fill = ctx_.Eval.EvalByte();
+  if (env_.Lexer.IsColon()) {
+    env_.Lexer.Take();
+    fill = env_.Eval.EvalByte();
   }
   Space(count, static_cast<uint8_t>(fill), bVoid, false);
   return true;
 }
 
 void TDataDirectives::SpaceStatement(bool bVoid) {
-  ctx_.Machine.CheckDataFlow();
+  env_.Machine.CheckDataFlow();
   int32_t count = 0;
   if (!Integer(count)) return;
-  DefineSMCLabel(ctx_.Machine.Segments.Current().SegPC);
+  DefineSMCLabel(env_.Machine.Segments.Current().SegPC);
   int32_t fill = 0;
-  if (ctx_.Lexer.IsComma()) {
-    ctx_.Lexer.Take();
-    fill = ctx_.Eval.EvalByte();
+  if (env_.Lexer.IsComma()) {
+    env_.Lexer.Take();
+    fill = env_.Eval.EvalByte();
   }
   Space(count, static_cast<uint8_t>(fill), bVoid, true);
 }
 
 void TDataDirectives::Space(int32_t count, uint8_t fill, bool bVoid, bool bStatement) {
   if (count <= 0) return;
-  TMachine& m = ctx_.Machine;
+  TMachine& m = env_.Machine;
   TSegment& s = m.Segments.Current();
   if (m.Segments.bInStruct) {  // a structure member: only the offset moves
     s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(count));
@@ -247,7 +262,7 @@ void TDataDirectives::Space(int32_t count, uint8_t fill, bool bVoid, bool bState
   const int64_t end = start + count;
   const int64_t base = s.SegBase, limit = base + s.SegSize;
   if (start < 0 || start < base || end < 0 || end < base || end > limit) {
-    ctx_.Msg.Error(ecAddress);
+    env_.Msg.Error(ecAddress);
     return;
   }
   // DS and DEFS space is writable, DEFV space is not; inside a list the
@@ -261,18 +276,18 @@ void TDataDirectives::Space(int32_t count, uint8_t fill, bool bVoid, bool bState
 }
 
 void TDataDirectives::MarkCell(int32_t a, bool readable, bool used) {
-  TMachine& m = ctx_.Machine;
-  if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
-  if (!ctx_.Pass.bFinalPass || !m.Segments.Current().Contains(a) || a >= static_cast<int32_t>(kLogicalLimit)) return;
+  TMachine& m = env_.Machine;
+  if (env_.Recorder().Recording()) env_.Recorder().Spoil();
+  if (!env_.Pass.bFinalPass || !m.Segments.Current().Contains(a) || a >= static_cast<int32_t>(kLogicalLimit)) return;
   const uint32_t i = m.MapAddress(a);
   m.Image.SetCellReadable(i, readable);
   m.Image.SetCellUsed(i, used);
 }
 
 void TDataDirectives::Patch(int32_t a, uint32_t value, int n, bool writable) {
-  TMachine& m = ctx_.Machine;
-  if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
-  if (!ctx_.Pass.bFinalPass) return;
+  TMachine& m = env_.Machine;
+  if (env_.Recorder().Recording()) env_.Recorder().Spoil();
+  if (!env_.Pass.bFinalPass) return;
   for (int i = 0; i < n; ++i) {
     const int32_t at = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(i));
     if (m.Segments.Current().Contains(at))
@@ -283,7 +298,7 @@ void TDataDirectives::Patch(int32_t a, uint32_t value, int n, bool writable) {
 // ---- Directives built on the list reader.
 
 void TDataDirectives::LengthPrefixed(int width) {
-  TMachine& m = ctx_.Machine;
+  TMachine& m = env_.Machine;
   m.CheckDataFlow();
   TSegment& s = m.Segments.Current();
   const int32_t storeAt = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp));
@@ -293,19 +308,19 @@ void TDataDirectives::LengthPrefixed(int width) {
   DataList(dkByte, false);
   const uint32_t length = static_cast<uint32_t>(s.SegPC) - static_cast<uint32_t>(start);
   if ((width == 1 && length > 255) || (width == 2 && length > 65535)) {
-    ctx_.Msg.Error(ecRange);  // the placeholder stays 0
+    env_.Msg.Error(ecRange);  // the placeholder stays 0
     return;
   }
   Patch(storeAt, length, width, writable);
 }
 
 void TDataDirectives::Scrambled(bool bTopBit) {
-  ctx_.Machine.CheckDataFlow();
+  env_.Machine.CheckDataFlow();
   int32_t key = 0;
   if (!Integer(key)) return;
   ScrambleKey = static_cast<uint8_t>(key);
-  if (!ctx_.Lexer.IsComma()) {  // the list reader takes this ","
-    ctx_.Msg.Error(ecSyntax);
+  if (!env_.Lexer.IsComma()) {  // the list reader takes this ","
+    env_.Msg.Error(ecSyntax);
     return;
   }
   bScramble_ = true;
@@ -316,7 +331,7 @@ void TDataDirectives::Scrambled(bool bTopBit) {
 // DD C3 nn nn jumps over the command that follows; without zoDebug the
 // command takes no space and the following code overwrites it.
 void TDataDirectives::EmuCommand() {
-  TMachine& m = ctx_.Machine;
+  TMachine& m = env_.Machine;
   TSegment& s = m.Segments.Current();
   const int32_t startPC = s.SegPC;
   const int32_t jumpAt = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp) + 2);
@@ -324,7 +339,7 @@ void TDataDirectives::EmuCommand() {
   for (uint8_t b : {uint8_t{0xDD}, uint8_t{0xC3}, uint8_t{0x00}, uint8_t{0x00}}) m.EmitByte(b, false, false, writable);
   DataList(dkByte, false);
   Patch(jumpAt, static_cast<uint32_t>(s.SegPC), 2, writable);
-  if (!ctx_.Options().On(zoDebug)) s.SegPC = startPC;
+  if (!env_.Options().On(zoDebug)) s.SegPC = startPC;
 }
 
 }  // namespace tevo

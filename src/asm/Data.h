@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "asm/StatementEnv.h"
 #include "expr/ExpRes.h"
 #include "lexer/Tokens.h"
 
 namespace tevo {
 
-class TAssembler;
+class TStatementTable;
 
 // Item kinds of the data-list reader.
 enum TDataKind : uint8_t {
@@ -27,7 +28,9 @@ enum TDataKind : uint8_t {
 
 class TDataDirectives {
  public:
-  explicit TDataDirectives(TAssembler& ctx) : ctx_(ctx) {}
+  explicit TDataDirectives(const TStatementEnv& env) : env_(env) {}
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TDataDirectives(const TDataDirectives&) = delete;
   TDataDirectives& operator=(const TDataDirectives&) = delete;
 
@@ -85,7 +88,7 @@ class TDataDirectives {
   // Marks an integer item's bytes for the line replay.
   void MarkValue(TDataKind kind);
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
   bool bScramble_ = false;  // a DBX or DBXTB list is being read
   std::string text_;        // DG's joined item texts (kept to avoid allocation)
 };

@@ -2,7 +2,10 @@
 // ".." standing for the TevoSetDHTrans value) and DG (bit patterns, one
 // character per bit).
 #include "asm/Data.h"
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "driver/Messages.h"
+#include "lexer/Parser.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
 
@@ -36,14 +39,14 @@ bool NumericValue(pTRec p, int32_t& v) {
 uint8_t TDataDirectives::DHTransValue() {
   static constexpr char kName[] = "TevoSetDHTrans";
   int32_t v = 0;
-  if (NumericValue(ctx_.Symbols.FindJoined(ctx_.Lexer.ProcPrefix, kName, false), v) ||
-      NumericValue(ctx_.Symbols.Find(kName, false), v))
+  if (NumericValue(env_.Symbols.FindJoined(env_.Lexer.ProcPrefix, kName, false), v) ||
+      NumericValue(env_.Symbols.Find(kName, false), v))
     return static_cast<uint8_t>(v);
   return kDefaultDHTrans;
 }
 
 void TDataDirectives::HexString() {
-  TMachine& m = ctx_.Machine;
+  TMachine& m = env_.Machine;
   m.CheckDataFlow();
   const uint8_t trans = DHTransValue();
   TSegment& s = m.Segments.Current();
@@ -53,7 +56,7 @@ void TDataDirectives::HexString() {
     TExpRes r;
     if (!Operand(r)) return;  // reported; the statement is skipped
     if (r.Sort != erString) {
-      ctx_.Msg.Error(ecSyntax);
+      env_.Msg.Error(ecSyntax);
       return;
     }
     const bool writable = DefineSMCLabel(s.SegPC) || DataWritable();
@@ -82,21 +85,21 @@ void TDataDirectives::HexString() {
         value = -1;
       }
       if (value < 0) {
-        ctx_.Msg.Error(ecSyntax);
+        env_.Msg.Error(ecSyntax);
         return;
       }
       m.EmitByte(static_cast<uint8_t>(value), false, false, writable);
       planted = true;
     }
-    if (!ctx_.Lexer.IsComma()) break;
-    ctx_.Lexer.Take();
+    if (!env_.Lexer.IsComma()) break;
+    env_.Lexer.Take();
   }
-  if (!planted) ctx_.Msg.Error(ecSyntax);
+  if (!planted) env_.Msg.Error(ecSyntax);
 }
 
 void TDataDirectives::Bitmap() {
-  TMachine& m = ctx_.Machine;
-  TLexer& L = ctx_.Lexer;
+  TMachine& m = env_.Machine;
+  TLexer& L = env_.Lexer;
   m.CheckDataFlow();
   text_.clear();
   for (L.Peek(); L.Item != I_EOL && L.Item != I_Null; L.Peek()) {
@@ -113,7 +116,7 @@ void TDataDirectives::Bitmap() {
     }
     m.EmitByte(v, false, false, writable);
   }
-  if (groups == 0 || text_.size() % 8 != 0) ctx_.Msg.Error(ecSyntax);
+  if (groups == 0 || text_.size() % 8 != 0) env_.Msg.Error(ecSyntax);
 }
 
 }  // namespace tevo

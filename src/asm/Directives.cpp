@@ -5,35 +5,43 @@
 #include <array>
 #include <vector>
 
+#include "asm/Machine.h"
 #include "asm/VerOzu.h"
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
+#include "output/snapshot/SnapRegs.h"
+#include "symbols/Predefined.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
 
 // INCLUDE name [, n]: continues in the named source; its end returns here.
 void VerOzu::IncludeDirective() {
-  TLexer& L = ctx_.Lexer;
-  const TExpRes name = ctx_.Eval.EvalExpression();
+  TLexer& L = env_.Lexer;
+  const TExpRes name = env_.Eval.EvalExpression();
   if (name.Sort != erString) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   if (L.IsComma()) {
     L.Take();
-    ctx_.Eval.EvalInteger();  // accepted, not used
+    env_.Eval.EvalInteger();  // accepted, not used
   }
   L.Peek();
   TLexPos returnPos;
   L.SavePos(returnPos);
-  if (ctx_.Files.PushInclude(name.Str, returnPos) < 0) return;
+  if (env_.Files.PushInclude(name.Str, returnPos) < 0) return;
   L.Restart();
 }
 
 // OPTIONBOOL, OPTIONINT, OPTIONFLOAT: n, n, text, value.
 // OPTIONLIST: n, n, text, text {, text}.
 void VerOzu::OptionDeclaration(TToken t) {
-  TLexer& L = ctx_.Lexer;
-  TEvaluator& E = ctx_.Eval;
+  TLexer& L = env_.Lexer;
+  TEvaluator& E = env_.Eval;
   pTRec label = pending_;
   pending_ = nullptr;
   bool bComplete = true;
@@ -62,20 +70,20 @@ void VerOzu::OptionDeclaration(TToken t) {
       last = E.EvalInteger();
   }
   switch (t) {
-    case tOPTIONFLOAT: ctx_.Predefined.OptionFloat(label, bComplete, lastFloat); break;
-    case tOPTIONLIST: ctx_.Predefined.OptionList(label, bComplete, second); break;
-    default: ctx_.Predefined.OptionInt(label, bComplete, last); break;
+    case tOPTIONFLOAT: p_.Predefined.OptionFloat(label, bComplete, lastFloat); break;
+    case tOPTIONLIST: p_.Predefined.OptionList(label, bComplete, second); break;
+    default: p_.Predefined.OptionInt(label, bComplete, last); break;
   }
 }
 
-void VerOzu::OptionSize() { ctx_.Predefined.OptionSize(ctx_.Eval.EvalInteger()); }
+void VerOzu::OptionSize() { p_.Predefined.OptionSize(env_.Eval.EvalInteger()); }
 
 // END [pc]: the rest of this source text is not read.
 void VerOzu::EndDirective() {
-  if (!ctx_.Lexer.IsEndOfStatement())
-    ctx_.Snap.PC = static_cast<uint16_t>(static_cast<uint32_t>(ctx_.Eval.EvalInteger()) & 0xFFFF);
-  ctx_.Pass.bStop = true;
-  if (ctx_.Pass.bFinalPass) WarnTextAfterEnd();
+  if (!env_.Lexer.IsEndOfStatement())
+    p_.Snap.PC = static_cast<uint16_t>(static_cast<uint32_t>(env_.Eval.EvalInteger()) & 0xFFFF);
+  env_.Pass.bStop = true;
+  if (env_.Pass.bFinalPass) WarnTextAfterEnd();
 }
 
 // What END leaves unassembled: the lines after it in its file that hold
@@ -83,13 +91,13 @@ void VerOzu::EndDirective() {
 // when an output directive is among them (a common slip: outputs at the
 // bottom of a file whose END stands above them).
 void VerOzu::WarnTextAfterEnd() {
-  const TLexer& L = ctx_.Lexer;
+  const TLexer& L = env_.Lexer;
   if (L.pActiveMacro != 0 || L.AliasDepth != 0) return;
-  const TSourceLines* lines = ctx_.Files.ListEntry(ctx_.Files.cSourceListPos).SourceLines;
+  const TSourceLines* lines = env_.Files.ListEntry(env_.Files.cSourceListPos).SourceLines;
   if (!lines) return;
   int32_t count = 0;
   bool bOutput = false;
-  for (size_t i = static_cast<size_t>(std::max<int32_t>(ctx_.Pass.StatementLine, 0)); i < lines->size(); ++i) {
+  for (size_t i = static_cast<size_t>(std::max<int32_t>(env_.Pass.StatementLine, 0)); i < lines->size(); ++i) {
     const std::string_view line = (*lines)[i];
     size_t k = 0;
     while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
@@ -102,32 +110,32 @@ void VerOzu::WarnTextAfterEnd() {
     if (at != std::string::npos && upper.find(';') > at) bOutput = true;
   }
   if (count == 0) return;
-  ctx_.Msg.Warning(ctx_.Pass.StatementLine, "END: the " + std::to_string(count) +
+  env_.Msg.Warning(env_.Pass.StatementLine, "END: the " + std::to_string(count) +
                                                 (count == 1 ? " line" : " lines") +
                                                 " after it in this file " + (count == 1 ? "is" : "are") +
                                                 " not assembled");
   if (bOutput)
-    ctx_.Msg.Warning(ctx_.Pass.StatementLine, "END: an output directive after it is not assembled, so its file is not written");
+    env_.Msg.Warning(env_.Pass.StatementLine, "END: an output directive after it is not assembled, so its file is not written");
 }
 
 // ORG address [, displacement]; a label on the line takes the new address
 // and becomes the scope of local labels.
 void VerOzu::OrgDirective() {
-  TLexer& L = ctx_.Lexer;
-  const int32_t address = ctx_.Eval.EvalInteger();
+  TLexer& L = env_.Lexer;
+  const int32_t address = env_.Eval.EvalInteger();
   std::optional<int32_t> displacement;
   if (L.IsComma()) {
     L.Take();
-    displacement = ctx_.Eval.EvalInteger();
+    displacement = env_.Eval.EvalInteger();
   }
-  ctx_.Machine.Org(address, displacement);
+  env_.Machine.Org(address, displacement);
   L.sLastMainLabel = L.sLastRawLabel;
   BindPendingLabel();
 }
 
 void VerOzu::MachineDirective(TToken t) {
-  TMachine& M = ctx_.Machine;
-  TEvaluator& E = ctx_.Eval;
+  TMachine& M = env_.Machine;
+  TEvaluator& E = env_.Eval;
   TMemAttr attr;
   switch (t) {
     case tDISP: M.Disp(E.EvalInteger()); return;
@@ -144,43 +152,43 @@ void VerOzu::MachineDirective(TToken t) {
     default: attr = maMarkUnused; break;
   }
   const int32_t address = E.EvalInteger();
-  if (!ctx_.Lexer.ExpectComma()) return;
+  if (!env_.Lexer.ExpectComma()) return;
   const int32_t length = E.EvalInteger();
   M.MemAttribute(attr, address, length);
 }
 
 // EMULATE_SPECTRUM [name {, name}]
 void VerOzu::EmulateSpectrum() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   std::vector<std::string> names;
   if (!L.IsEndOfStatement()) {
-    names.push_back(ctx_.Eval.EvalString());
+    names.push_back(env_.Eval.EvalString());
     while (L.IsComma()) {
       L.Take();
-      names.push_back(ctx_.Eval.EvalString());
+      names.push_back(env_.Eval.EvalString());
     }
   }
-  ctx_.Machine.EmulateSpectrum(names);
+  env_.Machine.EmulateSpectrum(names);
 }
 
 // ZXNEXTMAP p0, ..., p7 (the Next only).
 void VerOzu::ZxNextMap() {
-  if (ctx_.MachineModel != mmNext) {
-    ctx_.Msg.Error(ecSyntax);
+  if (p_.MachineModel != mmNext) {
+    env_.Msg.Error(ecSyntax);
     return;
   }
   std::array<int32_t, 8> pages{};
   for (int k = 0; k < 8; ++k) {
-    if (k > 0 && !ctx_.Lexer.ExpectComma()) return;
-    pages[k] = ctx_.Eval.EvalInteger();
+    if (k > 0 && !env_.Lexer.ExpectComma()) return;
+    pages[k] = env_.Eval.EvalInteger();
   }
-  ctx_.Machine.ZxNextMap(pages);
+  env_.Machine.ZxNextMap(pages);
 }
 
 void VerOzu::StrictOrExtended(bool bStrict) {
   const int32_t v = bStrict ? 1 : 0;
-  *ctx_.Options().Cell(zoStrict) = v;
-  *ctx_.Options().Cell(zoStrictSyntax) = v;
+  *env_.Options().Cell(zoStrict) = v;
+  *env_.Options().Cell(zoStrictSyntax) = v;
 }
 
 }  // namespace tevo

@@ -3,14 +3,27 @@
 #include "asm/Imports.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "asm/HexRecords.h"
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "asm/StatementTable.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
+#include "output/OutputDirectives.h"
 #include "platform/BinaryFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
+#include "symbols/Predefined.h"
 
 namespace tevo {
+
+void TImports::Register(TStatementTable& table) {
+  table.Register<&TImports::Statement>(this, {tIMPORT_BIN, tIMPORT_COMPARISON, tIMPORT_CPM, tIMPORT_HEX});
+}
 
 namespace {
 
@@ -30,16 +43,16 @@ void TImports::Statement(TToken t) {
     case tIMPORT_COMPARISON: ImportComparison(); return;
     case tIMPORT_HEX: ImportHex(); return;
     case tIMPORT_CPM: ImportCpm(); return;
-    default: ctx_.Msg.Error(ecNotImplemented); return;
+    default: env_.Msg.Error(ecNotImplemented); return;
   }
 }
 
 bool TImports::ReadOperands(TOperands& op, bool bWithUser) {
-  TLexer& L = ctx_.Lexer;
-  TOutputDirectives& od = ctx_.OutputDirectives;
-  const int32_t mark = ctx_.Msg.ReportCount();
-  op.Name = ctx_.Eval.EvalExpression();
-  if (ctx_.Msg.ReportCount() != mark) return false;
+  TLexer& L = env_.Lexer;
+  TOutputDirectives& od = outputs_;
+  std::optional<TExpRes> name = env_.Eval.ReadExpression();
+  if (!name) return false;
+  op.Name = std::move(*name);
   // Each operand, when present; a negative one is reported and reading goes on.
   int32_t* fields[] = {&op.Start, &op.Length, bWithUser ? &op.User : nullptr, &op.Offset};
   const char* texts[] = {kStartText, kLengthText, kUserText, kOffsetText};
@@ -47,13 +60,10 @@ bool TImports::ReadOperands(TOperands& op, bool bWithUser) {
     if (!fields[i]) continue;
     if (!L.IsComma()) break;
     L.Take();
-    const int32_t before = ctx_.Msg.ReportCount();
-    const int32_t v = ctx_.Eval.EvalInteger();
-    if (ctx_.Msg.ReportCount() != before) {
-      // The negative check reports without skipping; anything else has failed.
-      return false;
-    }
-    *fields[i] = od.EvalNonNegative(v, texts[i]);
+    const std::optional<int32_t> v = env_.Eval.ReadInteger();
+    if (!v) return false;
+    // A negative value is reported without skipping, and reading goes on.
+    *fields[i] = od.EvalNonNegative(*v, texts[i]);
     if (i == 0) op.bHasStart = true;
   }
   return true;
@@ -61,17 +71,17 @@ bool TImports::ReadOperands(TOperands& op, bool bWithUser) {
 
 bool TImports::NameIsText(const TOperands& op) {
   if (op.Name.Sort == erString) return true;
-  ctx_.Msg.Error(ecSyntax);
+  env_.Msg.Error(ecSyntax);
   return false;
 }
 
 // The name as given, then placed next to the first source; empty when neither exists.
 std::string TImports::FindDataFile(const std::string& name) const {
-  std::string path = platform::ResolveAgainst(ctx_.WorkDir, name);
+  std::string path = platform::ResolveAgainst(workDir_, name);
   if (platform::FileExists(path)) return path;
-  const std::string resolved = ctx_.Files.ResolveDataFileName(name);
+  const std::string resolved = env_.Files.ResolveDataFileName(name);
   if (resolved.empty()) return std::string();
-  path = platform::ResolveAgainst(ctx_.WorkDir, resolved);
+  path = platform::ResolveAgainst(workDir_, resolved);
   return platform::FileExists(path) ? path : std::string();
 }
 
@@ -82,22 +92,22 @@ void TImports::FileNotFound(const std::string& name) {
   const bool bEscaped = std::any_of(name.begin(), name.end(), [](char c) {
     return c == '\\' || static_cast<unsigned char>(c) < 0x20;
   });
-  const bool bHint = ctx_.Options().On(zoSupportStringEscapes) && bEscaped;
-  std::string tried = QuotedName(platform::ResolveAgainst(ctx_.WorkDir, name));
-  const std::string resolved = ctx_.Files.ResolveDataFileName(name);
+  const bool bHint = env_.Options().On(zoSupportStringEscapes) && bEscaped;
+  std::string tried = QuotedName(platform::ResolveAgainst(workDir_, name));
+  const std::string resolved = env_.Files.ResolveDataFileName(name);
   if (!resolved.empty() && resolved != name)
-    tried += " and " + QuotedName(platform::ResolveAgainst(ctx_.WorkDir, resolved));
-  ctx_.Msg.ErrorWithText(ecFileNotFound, bHint ? kEscapeHint : "", true);
-  ctx_.Msg.Note("no file " + QuotedName(name) + ": looked for " + tried);
+    tried += " and " + QuotedName(platform::ResolveAgainst(workDir_, resolved));
+  env_.Msg.ErrorWithText(ecFileNotFound, bHint ? kEscapeHint : "", true);
+  env_.Msg.Note("no file " + QuotedName(name) + ": looked for " + tried);
 }
 
 bool TImports::CheckCount(int64_t count) {
   if (count <= 0) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return false;
   }
   if (count > kMaxImportBytes) {
-    ctx_.Msg.Error(ecRange);
+    env_.Msg.Error(ecRange);
     return false;
   }
   return true;
@@ -109,7 +119,7 @@ bool TImports::TakeBytes(const std::string& path, const TOperands& op, std::stri
   std::string reason;
   if (!platform::ReadFileAt(path, static_cast<uint64_t>(op.Offset), static_cast<size_t>(count), bytes, reason) ||
       static_cast<int64_t>(bytes.size()) != count) {
-    ctx_.Msg.Error(ecFileNotFound);
+    env_.Msg.Error(ecFileNotFound);
     return false;
   }
   return true;
@@ -125,13 +135,13 @@ bool TImports::TakeFromMemory(const std::string& file, const TOperands& op, std:
 // Without a start address: data bytes at SegPC. With one: stored at start
 // upward, writable, SegPC unmoved (in the final pass, or in every pass).
 void TImports::Place(const std::string& bytes, const TOperands& op, bool bStoreEveryPass) {
-  TMachine& m = ctx_.Machine;
+  TMachine& m = env_.Machine;
   if (!op.bHasStart) {
     m.CheckDataFlow();
     m.EmitData(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), false);
     return;
   }
-  if (!bStoreEveryPass && !ctx_.Pass.bFinalPass) return;
+  if (!bStoreEveryPass && !env_.Pass.bFinalPass) return;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const int32_t a = static_cast<int32_t>(static_cast<uint32_t>(op.Start) + static_cast<uint32_t>(i));
     m.StoreCell(a, static_cast<uint8_t>(bytes[i]), false, m.ProfileFlag, true);
@@ -158,7 +168,7 @@ void TImports::ImportComparison() {
   TOperands op;
   if (!ReadOperands(op, false) || !NameIsText(op)) return;
   if (!op.bHasStart) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   const std::string path = FindDataFile(op.Name.Str);
@@ -168,7 +178,7 @@ void TImports::ImportComparison() {
   }
   std::string bytes;
   if (!TakeBytes(path, op, bytes)) return;
-  TMachine& m = ctx_.Machine;
+  TMachine& m = env_.Machine;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const uint32_t a = static_cast<uint32_t>(op.Start) + static_cast<uint32_t>(i);
     if (a > kComparisonEnd) break;
@@ -191,7 +201,7 @@ void TImports::ImportHex() {
     FileNotFound(op.Name.Str);
     return;
   }
-  TMachine& m = ctx_.Machine;
+  TMachine& m = env_.Machine;
   const int32_t start = op.bHasStart ? op.Start : m.Segments.Current().SegPC;
   const uint32_t base = static_cast<uint32_t>(start) + static_cast<uint32_t>(op.Offset);
   uint32_t offset = 0, origin = 0;
@@ -204,7 +214,7 @@ void TImports::ImportHex() {
     if (left <= 0) break;
     const THexLineKind kind = DecodeHexLine(line, offset, rec);
     if (kind == hlMalformed) {
-      ctx_.Msg.ErrorWithText(ecSyntax, " : \"" + op.Name.Str + "\" line " + std::to_string(lineNumber), true);
+      env_.Msg.ErrorWithText(ecSyntax, " : \"" + op.Name.Str + "\" line " + std::to_string(lineNumber), true);
       return;
     }
     if (kind != hlData) continue;
@@ -228,7 +238,7 @@ void TImports::ImportCpm() {
   if (!ReadOperands(op, true) || !NameIsText(op)) return;
   std::string file;
   if (!ReadCpmFile || !ReadCpmFile(op.Name.Str, file)) {
-    ctx_.Msg.Error(ecFileNotFound);
+    env_.Msg.Error(ecFileNotFound);
     return;
   }
   std::string bytes;

@@ -6,12 +6,14 @@
 #include <functional>
 #include <string>
 
+#include "asm/StatementEnv.h"
 #include "expr/ExpRes.h"
 #include "lexer/Tokens.h"
 
 namespace tevo {
 
-class TAssembler;
+class TOutputDirectives;
+class TStatementTable;
 
 class TImports final {
  public:
@@ -19,7 +21,12 @@ class TImports final {
   // range is a "Range Error" rather than millions of bytes emitted in vain.
   static constexpr int64_t kMaxImportBytes = 0x23D000;
 
-  explicit TImports(TAssembler& ctx) : ctx_(ctx) {}
+  // outputs resolves output names (an IMPORT_BIN of a file this run writes);
+  // workDir is what relative names are read against.
+  TImports(const TStatementEnv& env, TOutputDirectives& outputs, const std::string& workDir)
+      : env_(env), outputs_(outputs), workDir_(workDir) {}
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TImports(const TImports&) = delete;
   TImports& operator=(const TImports&) = delete;
 
@@ -61,7 +68,9 @@ class TImports final {
   void ImportHex();
   void ImportCpm();
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
+  TOutputDirectives& outputs_;
+  const std::string& workDir_;
   bool bComparison_ = false;
 };
 

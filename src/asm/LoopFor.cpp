@@ -2,7 +2,12 @@
 // integers, floats, or the slices of a string.
 #include "asm/Loops.h"
 
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/RunWatch.h"
+#include "driver/Sources.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
 
@@ -14,13 +19,13 @@ long double AsFloat(const TExpRes& r) { return r.Sort == erFloat ? r.Float : sta
 }  // namespace
 
 void TLoops::For() {
-  TLexer& L = ctx_.Lexer;
-  TEvaluator& E = ctx_.Eval;
-  const int32_t line = L.ILine, source = ctx_.Files.cSourceListPos;
+  TLexer& L = env_.Lexer;
+  TEvaluator& E = env_.Eval;
+  const int32_t line = L.ILine, source = env_.Files.cSourceListPos;
   // A FOR that cannot be read is reported and passed over with its body, so
   // that its NEXT is not taken for another loop's.
   const auto malformed = [&] {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     ForNotRun(line, source);
   };
   const pTRec var = LoopVariable(true);
@@ -47,7 +52,7 @@ void TLoops::For() {
     bRuns = (step.Int >= 1 && final.Int >= start.Int) || (step.Int <= -1 && final.Int <= start.Int);
   } else if (start.Sort == erString && final.Sort == erString && step.Sort == erInteger && step.Int >= 1) {
     type = ftString;
-    if (!start.Str.empty()) ctx_.Msg.Error(ecSyntax);  // the loop still runs, from the first slice
+    if (!start.Str.empty()) env_.Msg.Error(ecSyntax);  // the loop still runs, from the first slice
     bRuns = !final.Str.empty();
     start.Str.assign(final.Str, 0, static_cast<size_t>(step.Int));
     nextStrIndex = step.Int == INT32_MAX ? INT32_MAX : step.Int + 1;
@@ -59,14 +64,14 @@ void TLoops::For() {
     bRuns = (step.Float > 0 && final.Float >= start.Float) || (step.Float < 0 && final.Float <= start.Float);
   } else {
     // Strings with numbers, or a string loop with a step below 1.
-    ctx_.Msg.Error(ecTypeMismatch);
+    env_.Msg.Error(ecTypeMismatch);
     return ForNotRun(line, source);
   }
   if (!bRuns) return ForNotRun(line, source);
 
   TForEntry* e = fors_.Push();
   if (!e) {
-    ctx_.Msg.Error(ecOutOfResources);
+    env_.Msg.Error(ecOutOfResources);
     return;
   }
   e->pForVar = var;
@@ -75,7 +80,7 @@ void TLoops::For() {
   e->FinalV = std::move(final);
   e->NextStrIndex = nextStrIndex;
   e->EndCount = 0;
-  ctx_.Symbols.AssignValue(var, start, false);
+  env_.Symbols.AssignValue(var, start, false);
   L.Peek();
   L.SavePos(e->StartPos);
 }
@@ -83,13 +88,13 @@ void TLoops::For() {
 void TLoops::Next() {
   if (fors_.Empty()) {
     // The code has no text of its own; the line says what is wrong.
-    ctx_.Msg.ErrorWithText(ecEmpty, "NEXT or FEND without FOR", true);
+    env_.Msg.ErrorWithText(ecEmpty, "NEXT or FEND without FOR", true);
     return;
   }
   TForEntry& e = fors_.Top();
   if (NextValue(e)) {
-    ctx_.Watch.Count(ctx_.Watch.LoopIterations);
-    ctx_.Lexer.RestoreFull(e.StartPos, true);
+    env_.Watch.Count(env_.Watch.LoopIterations);
+    env_.Lexer.RestoreFull(e.StartPos, true);
   } else {
     fors_.Pop();
   }
@@ -111,7 +116,7 @@ bool TLoops::NextValue(TForEntry& e) {
     case ftFloat: {
       if (!IsNumber(v)) break;
       const long double next = AsFloat(v) + e.StepV.Float;
-      ctx_.Symbols.AssignValue(e.pForVar, TExpRes::FloatValue(next), false);
+      env_.Symbols.AssignValue(e.pForVar, TExpRes::FloatValue(next), false);
       return e.StepV.Float > 0 ? next <= e.FinalV.Float : next >= e.FinalV.Float;
     }
     case ftString: {
@@ -120,12 +125,12 @@ bool TLoops::NextValue(TForEntry& e) {
       const bool bGoesOn = static_cast<int64_t>(final.size()) >= i;
       TExpRes slice = TExpRes::String(std::string());
       if (bGoesOn) slice.Str.assign(final, static_cast<size_t>(i - 1), static_cast<size_t>(e.StepV.Int));
-      ctx_.Symbols.AssignValue(e.pForVar, slice, false);
+      env_.Symbols.AssignValue(e.pForVar, slice, false);
       e.NextStrIndex = i + e.StepV.Int > INT32_MAX ? INT32_MAX : static_cast<int32_t>(i + e.StepV.Int);
       return bGoesOn;
     }
   }
-  ctx_.Msg.Error(ecTypeMismatch);
+  env_.Msg.Error(ecTypeMismatch);
   return false;
 }
 

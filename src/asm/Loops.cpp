@@ -4,17 +4,29 @@
 #include "asm/Loops.h"
 
 #include "asm/Skipper.h"
-#include "driver/Assembler.h"
+#include "asm/StatementTable.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/RunWatch.h"
+#include "driver/Sources.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
 
-void ReportOpenLoop(TAssembler& ctx, const TLexPos& start) {
-  ctx.Files.cSourceListPos = start.cSourceListPos;
-  ctx.Pass.StatementLine = start.ILine;
-  ctx.Msg.ErrorWithText(ecMissingClose, std::string(), false);
+void TLoops::Register(TStatementTable& table) {
+  table.Register<&TLoops::Statement>(this, {
+    tLOOP, tLEND, tREPT, tREPEAT, tUNTIL, tWHILE, tWEND, tFOR, tNEXT, tFEND});
 }
 
-TLoops::TLoops(TAssembler& ctx) : ctx_(ctx), loops_(ctx), repeats_(ctx), whiles_(ctx), fors_(ctx) {}
+void ReportOpenLoop(const TStatementEnv& env, const TLexPos& start) {
+  env.Files.cSourceListPos = start.cSourceListPos;
+  env.Pass.StatementLine = start.ILine;
+  env.Msg.ErrorWithText(ecMissingClose, std::string(), false);
+}
+
+TLoops::TLoops(const TStatementEnv& env) : env_(env), loops_(env), repeats_(env), whiles_(env), fors_(env) {}
 
 IBlockStack* TLoops::Stack(TBlockKind kind) {
   switch (kind) {
@@ -38,29 +50,29 @@ void TLoops::Statement(TToken t) {
     case tFOR: For(); return;
     case tNEXT:
     case tFEND: Next(); return;
-    default: ctx_.Msg.Error(ecSyntax); return;
+    default: env_.Msg.Error(ecSyntax); return;
   }
 }
 
 template <class Open, class Close>
 void TLoops::SkipBody(int32_t line, int32_t source, Open&& isOpen, Close&& isClose) {
-  if (SkipToMatching(ctx_.Lexer, bcAsText, isOpen, isClose) || ctx_.Pass.bAbort) return;
-  ctx_.Files.cSourceListPos = source;
-  ctx_.Pass.StatementLine = line;
-  ctx_.Msg.Fatal(ecMissingClose);
+  if (SkipToMatching(env_.Lexer, bcAsText, isOpen, isClose) || env_.Pass.bAbort) return;
+  env_.Files.cSourceListPos = source;
+  env_.Pass.StatementLine = line;
+  env_.Msg.Fatal(ecMissingClose);
 }
 
 // ---- Loop variables.
 
 pTRec TLoops::LoopVariable(bool bFor) {
-  TLexer& L = ctx_.Lexer;
-  TSymbolTable& S = ctx_.Symbols;
+  TLexer& L = env_.Lexer;
+  TSymbolTable& S = env_.Symbols;
   L.Peek();
   if (L.Item != I_Ident) {
     const bool bReserved = L.Item == I_TokenN;
     const std::string word = L.ITxt;
-    ctx_.Msg.Error(ecSyntax);
-    if (bReserved) ctx_.Msg.ReservedWordNote(word, "give the loop variable another name");
+    env_.Msg.Error(ecSyntax);
+    if (bReserved) env_.Msg.ReservedWordNote(word, "give the loop variable another name");
     return nullptr;
   }
   name_ = L.ITxt;
@@ -70,7 +82,7 @@ pTRec TLoops::LoopVariable(bool bFor) {
     L.Take();
     L.Peek();
     if (L.Item != I_Ident) {
-      ctx_.Msg.Error(ecSyntax);
+      env_.Msg.Error(ecSyntax);
       return nullptr;
     }
     name_ += '.';
@@ -96,25 +108,25 @@ pTRec TLoops::LoopVariable(bool bFor) {
     return p;
   }
   if ((p->Mode == T_VarVal && !(bFor && p->Val.Sort == erError)) || (p->Mode == T_Undef && bQualified)) return p;
-  ctx_.Msg.Error(ecSyntax);
+  env_.Msg.Error(ecSyntax);
   return nullptr;
 }
 
 void TLoops::SetInteger(pTRec p, int32_t value) {
   if (p->Mode == T_VarVal && p->Val.Sort == erInteger) {
     p->Val.Int = value;
-    ctx_.Symbols.MarkAssigned(p);
+    env_.Symbols.MarkAssigned(p);
   } else
-    ctx_.Symbols.AssignValue(p, TExpRes::Integer(value), false);
+    env_.Symbols.AssignValue(p, TExpRes::Integer(value), false);
 }
 
 // ---- LOOP and REPT.
 
 void TLoops::Loop(bool bRept) {
-  TLexer& L = ctx_.Lexer;
-  const int32_t line = L.ILine, source = ctx_.Files.cSourceListPos;
-  if (bRept) ctx_.Pass.bPasmoSource = true;
-  const int32_t count = ctx_.Eval.EvalInteger();
+  TLexer& L = env_.Lexer;
+  const int32_t line = L.ILine, source = env_.Files.cSourceListPos;
+  if (bRept) env_.Pass.bPasmoSource = true;
+  const int32_t count = env_.Eval.EvalInteger();
   pTRec var = nullptr;
   if (L.IsComma()) {
     L.Take();
@@ -131,7 +143,7 @@ void TLoops::Loop(bool bRept) {
   if (bRept && loops_.ReptCounter < INT32_MAX) ++loops_.ReptCounter;
   TLoopEntry* e = loops_.Push();
   if (!e) {
-    ctx_.Msg.Error(ecOutOfResources);
+    env_.Msg.Error(ecOutOfResources);
     return;
   }
   e->Count = count;
@@ -149,7 +161,7 @@ void TLoops::Loop(bool bRept) {
 // taken for the end of a block that is no longer open.
 void TLoops::Lend(bool bFromMend) {
   if (loops_.Empty()) {
-    ctx_.Msg.Error(ecMissingLoop);
+    env_.Msg.Error(ecMissingLoop);
     return;
   }
   TLoopEntry& e = loops_.Top();
@@ -157,8 +169,8 @@ void TLoops::Lend(bool bFromMend) {
   if (e.Index < e.Count) {
     if (e.pLoopVar) SetInteger(e.pLoopVar, e.Index);
     if (bFromMend) ++loops_.ReptCounter;
-    ctx_.Watch.Count(ctx_.Watch.LoopIterations);
-    ctx_.Lexer.RestoreFull(e.StartPos, true);
+    env_.Watch.Count(env_.Watch.LoopIterations);
+    env_.Lexer.RestoreFull(e.StartPos, true);
     return;
   }
   if (!bFromMend && e.bRept && loops_.ReptCounter > 0) --loops_.ReptCounter;
@@ -169,7 +181,7 @@ bool TLoops::ReptOpen() const {
   if (loops_.ReptCounter <= 0) return false;
   for (int32_t i = loops_.Count() - 1; i >= 0; --i) {
     const TLoopEntry& e = loops_.At(i);
-    if (e.bRept) return e.ReptMacro == ctx_.Lexer.pActiveMacro;
+    if (e.bRept) return e.ReptMacro == env_.Lexer.pActiveMacro;
   }
   return true;  // counted but never pushed (the stack was full): MEND reports the missing loop
 }
@@ -189,10 +201,10 @@ void TLoops::ForNotRun(int32_t line, int32_t source) {
 void TLoops::Repeat() {
   TRepeatEntry* e = repeats_.Push();
   if (!e) {
-    ctx_.Msg.Error(ecOutOfResources);
+    env_.Msg.Error(ecOutOfResources);
     return;
   }
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Peek();
   L.SavePos(e->StartPos);
 }
@@ -201,8 +213,8 @@ void TLoops::Repeat() {
 // defined) ends its loop: repeating would read the same condition forever,
 // and a pass that met an undefined symbol is run again anyway.
 bool TLoops::Condition(bool bEndValue) {
-  const int32_t undefined = ctx_.Pass.UndefCount;
-  const TExpRes r = ctx_.Eval.EvalOperand();
+  const int32_t undefined = env_.Pass.UndefCount;
+  const TExpRes r = env_.Eval.EvalOperand();
   bool bTrue;
   switch (r.Sort) {
     case erInteger: bTrue = r.Int != 0; break;
@@ -212,34 +224,34 @@ bool TLoops::Condition(bool bEndValue) {
         bTrue = r.CharCode() != 0;
         break;
       }
-      ctx_.Msg.Error(ecSyntax);
+      env_.Msg.Error(ecSyntax);
       return bEndValue;
     default: return bEndValue;
   }
-  return ctx_.Pass.UndefCount != undefined ? bEndValue : bTrue;
+  return env_.Pass.UndefCount != undefined ? bEndValue : bTrue;
 }
 
 void TLoops::Until() {
   if (repeats_.Empty()) {
-    ctx_.Msg.Error(ecMissingRepeat);
+    env_.Msg.Error(ecMissingRepeat);
     return;
   }
   if (Condition(true)) {
     repeats_.Pop();
     return;
   }
-  ctx_.Watch.Count(ctx_.Watch.LoopIterations);
-  ctx_.Lexer.RestoreFull(repeats_.Top().StartPos, true);
+  env_.Watch.Count(env_.Watch.LoopIterations);
+  env_.Lexer.RestoreFull(repeats_.Top().StartPos, true);
 }
 
 // ---- WHILE and WEND.
 
 void TLoops::While() {
-  TLexer& L = ctx_.Lexer;
-  const int32_t line = L.ILine, source = ctx_.Files.cSourceListPos;
+  TLexer& L = env_.Lexer;
+  const int32_t line = L.ILine, source = env_.Files.cSourceListPos;
   TWhileEntry* e = whiles_.Push();
   if (!e) {
-    ctx_.Msg.Error(ecOutOfResources);
+    env_.Msg.Error(ecOutOfResources);
     return;
   }
   L.SavePos(e->StartPos);
@@ -258,14 +270,14 @@ void TLoops::WhileCondition(int32_t line, int32_t source) {
 // the position just restored would store the same one again.
 void TLoops::Wend() {
   if (whiles_.Empty()) {
-    ctx_.Msg.Error(ecMissingWhile);
+    env_.Msg.Error(ecMissingWhile);
     return;
   }
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   const TLexPos& start = whiles_.Top().StartPos;
-  ctx_.Watch.Count(ctx_.Watch.LoopIterations);
+  env_.Watch.Count(env_.Watch.LoopIterations);
   L.RestoreFull(start, true);
-  ctx_.Pass.StatementLine = start.ILine;
+  env_.Pass.StatementLine = start.ILine;
   WhileCondition(start.ILine, start.cSourceListPos);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "asm/BlockStack.h"
+#include "asm/StatementEnv.h"
 #include "expr/ExpRes.h"
 #include "lexer/LexPos.h"
 #include "lexer/Tokens.h"
@@ -18,7 +19,7 @@
 
 namespace tevo {
 
-class TAssembler;
+class TStatementTable;
 
 constexpr int32_t kLoopStackSize = 255;
 
@@ -53,7 +54,7 @@ struct TForEntry {
 
 // Reports error 255 for an entry left open, at the line its saved position
 // names.
-void ReportOpenLoop(TAssembler& ctx, const TLexPos& start);
+void ReportOpenLoop(const TStatementEnv& env, const TLexPos& start);
 
 // One loop stack of up to 255 entries, each made the first time the stack
 // is that deep and kept (a deque: an entry never moves while deeper ones
@@ -61,7 +62,7 @@ void ReportOpenLoop(TAssembler& ctx, const TLexPos& start);
 template <class TEntry>
 class TLoopStack : public IBlockStack {
  public:
-  explicit TLoopStack(TAssembler& ctx) : ctx_(ctx) {}
+  explicit TLoopStack(const TStatementEnv& env) : env_(env) {}
 
   int32_t Count() const { return count_; }
   bool Empty() const { return count_ == 0; }
@@ -78,7 +79,7 @@ class TLoopStack : public IBlockStack {
   }
 
   void ReportOpen() override {
-    for (; count_ > 0; --count_) ReportOpenLoop(ctx_, entries_[static_cast<size_t>(count_ - 1)].StartPos);
+    for (; count_ > 0; --count_) ReportOpenLoop(env_, entries_[static_cast<size_t>(count_ - 1)].StartPos);
   }
   void Clear() override {
     for (TEntry& e : entries_) e.StartPos.Release();
@@ -86,7 +87,7 @@ class TLoopStack : public IBlockStack {
   }
 
  private:
-  TAssembler& ctx_;
+  TStatementEnv env_;
   std::deque<TEntry> entries_;
   int32_t count_ = 0;
 };
@@ -104,7 +105,9 @@ class TLoopReptStack final : public TLoopStack<TLoopEntry> {
 
 class TLoops {
  public:
-  explicit TLoops(TAssembler& ctx);
+  explicit TLoops(const TStatementEnv& env);
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TLoops(const TLoops&) = delete;
   TLoops& operator=(const TLoops&) = delete;
 
@@ -150,7 +153,7 @@ class TLoops {
   template <class Open, class Close>
   void SkipBody(int32_t line, int32_t source, Open&& isOpen, Close&& isClose);
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
   TLoopReptStack loops_;
   TLoopStack<TRepeatEntry> repeats_;
   TLoopStack<TWhileEntry> whiles_;

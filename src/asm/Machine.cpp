@@ -2,7 +2,9 @@
 // pass, and the byte emitter that every instruction and data directive uses.
 #include "asm/Machine.h"
 
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
 
 namespace tevo {
 
@@ -45,7 +47,9 @@ inline uint32_t InPage(uint32_t base, uint32_t x) {
 
 }  // namespace
 
-TMachine::TMachine(TAssembler& ctx) : ctx_(ctx) {
+TMachine::TMachine(TMessages& msg, TPassState& pass, TSourceFiles& files, int32_t& machineModel,
+                   TRecorderDoor recorder)
+    : msg_(msg), pass_(pass), files_(files), machineModel_(machineModel), recorder_(recorder) {
   ResetOptionCells();
   for (uint32_t& e : pageTable_) e = kDiscardCell;
   ResetNextMap();
@@ -67,7 +71,7 @@ void TMachine::SetStoreOrigin(int32_t source, int32_t line) {
 void TMachine::BeginPass() {
   ResetNextMap();
   ProfileFlag = 0;
-  if (ctx_.Pass.bFinalPass) {
+  if (pass_.bFinalPass) {
     Image.Clear();
     SetUpMemoryMap();
   }
@@ -93,11 +97,11 @@ uint32_t TMachine::DefaultPageBase(int32_t model, int32_t p) {
 
 int32_t TMachine::TevoPage(int32_t n) const {
   if (n < 0 || n >= 8) return 0;
-  return (ctx_.MachineModel == mmNext ? 0x40000 : 0x10000) + n * 0x4000;
+  return (machineModel_ == mmNext ? 0x40000 : 0x10000) + n * 0x4000;
 }
 
 void TMachine::SetUpMemoryMap() {
-  const int32_t model = ctx_.MachineModel;
+  const int32_t model = machineModel_;
   const int32_t bankOrigin = model == mmNext ? 0x40000 : 0x10000;
   for (int n = 0; n < 8; ++n) bankBase_[n] = bankOrigin + n * 0x4000;
   for (int p = 0; p < kPageTableSize; ++p) pageTable_[p] = DefaultPageBase(model, p);
@@ -110,13 +114,13 @@ void TMachine::ResetNextMap() {
   bNextMapOn_ = false;
   for (int k = 0; k < 8; ++k) {
     const uint32_t page = kSlotPage128[k];
-    nextSlot_[k] = page == kNoPage ? kDiscardCell : DefaultPageBase(ctx_.MachineModel, page);
+    nextSlot_[k] = page == kNoPage ? kDiscardCell : DefaultPageBase(machineModel_, page);
   }
 }
 
 uint32_t TMachine::MapAddress(int32_t a) const {
   const uint32_t u = static_cast<uint32_t>(a);
-  switch (MapKind(ctx_.MachineModel)) {
+  switch (MapKind(machineModel_)) {
     case mkSpectrum48: {
       if (InTapeParamArea(u)) return u;
       const uint32_t x = u & 0xFFFF;
@@ -140,7 +144,7 @@ uint32_t TMachine::MapAddress(int32_t a) const {
 }
 
 uint32_t TMachine::AddressPeriod() const {
-  switch (MapKind(ctx_.MachineModel)) {
+  switch (MapKind(machineModel_)) {
     case mkSpectrum48: return 0x10000;
     case mkSpectrum128: return 0x40000;
     default: return 0;
@@ -149,8 +153,8 @@ uint32_t TMachine::AddressPeriod() const {
 
 void TMachine::StoreCell(int32_t a, uint8_t value, bool isCode, uint8_t profile, bool writable) {
   if (a >= static_cast<int32_t>(kLogicalLimit)) return;
-  const int32_t source = bOriginOverride_ ? originSource_ : ctx_.Files.cSourceListPos;
-  const int32_t line = bOriginOverride_ ? originLine_ : ctx_.Pass.StatementLine;
+  const int32_t source = bOriginOverride_ ? originSource_ : files_.cSourceListPos;
+  const int32_t line = bOriginOverride_ ? originLine_ : pass_.StatementLine;
   Image.Store(MapAddress(a), value, isCode, profile, writable, source, line);
 }
 
@@ -160,23 +164,23 @@ bool TMachine::Guarded(uint32_t i, uint32_t n) {
   if (&Segments.Current() != guard_.Segment || i >= guard_.To || i + n <= guard_.From) return false;
   // The statement goes on (its bytes still move the counter): a replayed
   // line meets the refusal at the same point as a scanned one.
-  ctx_.Msg.ErrorWithText(ecAddress, std::string(), false);
+  msg_.ErrorWithText(ecAddress, std::string(), false);
   return true;
 }
 
 void TMachine::EmitByte(uint8_t value, bool isCode, bool flows, bool writable) {
   if (Segments.bInStruct) {
-    ctx_.Msg.Error(ecBytesInStruct);
+    msg_.Error(ecBytesInStruct);
     return;
   }
-  if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteEmitByte(value, isCode, writable);
+  if (recorder_().Recording()) recorder_().NoteEmitByte(value, isCode, writable);
   TSegment& s = Segments.Current();
   const int32_t addr = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + static_cast<uint32_t>(s.SegDisp));
   if (s.Contains(addr)) {
-    if (ctx_.Pass.bFinalPass && !(guard_.Segment && Guarded(MapAddress(addr), 1)))
+    if (pass_.bFinalPass && !(guard_.Segment && Guarded(MapAddress(addr), 1)))
       StoreCell(addr, value, isCode, ProfileFlag, writable);
   } else {
-    ctx_.Msg.Error(ecAddress);
+    msg_.Error(ecAddress);
   }
   // The counter moves even after an error, so later labels keep their distances.
   s.SegPC = static_cast<int32_t>(static_cast<uint32_t>(s.SegPC) + 1);
@@ -195,12 +199,12 @@ void TMachine::EmitRun(const uint8_t* v, int n, bool isCode, bool flows, bool la
     for (int i = 0; i < n; ++i) EmitByte(v[i], isCode, i + 1 < n ? flows : lastFlows, writableAt(i));
     return;
   }
-  if (ctx_.Recorder().Recording()) {
+  if (recorder_().Recording()) {
     // One note for bytes alike in being writable (nearly always all of them).
     int from = 0;
     for (int i = 1; i <= n; ++i) {
       if (i < n && writableAt(i) == writableAt(from)) continue;
-      ctx_.Recorder().NoteEmit(v + from, i - from, isCode, writableAt(from));
+      recorder_().NoteEmit(v + from, i - from, isCode, writableAt(from));
       from = i;
     }
   }
@@ -210,9 +214,9 @@ void TMachine::EmitRun(const uint8_t* v, int n, bool isCode, bool flows, bool la
 
 template <class W>
 void TMachine::StoreRun(uint32_t first, const uint8_t* v, int n, bool isCode, W writableAt) {
-  if (ctx_.Pass.bFinalPass) {
-    const int32_t source = bOriginOverride_ ? originSource_ : ctx_.Files.cSourceListPos;
-    const int32_t line = bOriginOverride_ ? originLine_ : ctx_.Pass.StatementLine;
+  if (pass_.bFinalPass) {
+    const int32_t source = bOriginOverride_ ? originSource_ : files_.cSourceListPos;
+    const int32_t line = bOriginOverride_ ? originLine_ : pass_.StatementLine;
     // Addresses map to cells in 8K pieces, each onto cells in a row (or all
     // onto the discard cell); a statement's bytes span two pieces at most, so
     // when its last byte's cell lies as far from its first byte's as the

@@ -14,11 +14,14 @@
 
 #include "asm/MemoryFunctions.h"
 #include "asm/MemoryImage.h"
+#include "asm/Recorder.h"
 #include "asm/Segment.h"
 
 namespace tevo {
 
-class TAssembler;
+class TMessages;
+struct TPassState;
+class TSourceFiles;
 
 // Values of the machine model (TAssembler::MachineModel). The odd values 1, 3,
 // 5, 7 and 10 are never chosen but behave like 0, 2, 4, 6 and 9. The models
@@ -68,7 +71,10 @@ struct TMachineOptions {
 
 class TMachine final : public IMemoryFunctions {
  public:
-  explicit TMachine(TAssembler& ctx);
+  // Errors go to msg, counted against the pass and the current source;
+  // machineModel is kept from one run to the next; recorder is told of
+  // every byte emitted.
+  TMachine(TMessages& msg, TPassState& pass, TSourceFiles& files, int32_t& machineModel, TRecorderDoor recorder);
   TMachine(const TMachine&) = delete;
   TMachine& operator=(const TMachine&) = delete;
 
@@ -196,7 +202,11 @@ class TMachine final : public IMemoryFunctions {
   template <class F>
   void VisitRange(int32_t a, int32_t n, F&& f) const;
 
-  TAssembler& ctx_;
+  TMessages& msg_;
+  TPassState& pass_;
+  TSourceFiles& files_;
+  int32_t& machineModel_;
+  TRecorderDoor recorder_;
   int32_t bankBase_[8] = {};
   // Page table; the extra last entry is the discard cell, for the 8K slots
   // that the 128K view leaves unmapped.

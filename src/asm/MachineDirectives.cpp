@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "asm/Machine.h"
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
 
 namespace tevo {
 
@@ -33,7 +34,7 @@ std::string Hex4(int32_t v) {
 
 void TMachine::DataFlowWarning() {
   if (*Options.zoWarnFlow)
-    ctx_.Msg.Warning(ctx_.Pass.StatementLine,
+    msg_.Warning(pass_.StatementLine,
                      " - this creates data or space that could be executed. (Use noflow or tevodatafollows?)");
 }
 
@@ -45,16 +46,16 @@ void TMachine::CheckDataFlow() {
 
 void TMachine::CheckSegPC() {
   const TSegment& s = Segments.Current();
-  if (!s.Contains(s.SegPC)) ctx_.Msg.Error(ecAddress);
+  if (!s.Contains(s.SegPC)) msg_.Error(ecAddress);
 }
 
 void TMachine::Org(int32_t address, std::optional<int32_t> displacement) {
   TSegment& s = Segments.Current();
-  if (ctx_.Pass.bFinalPass && address != s.SegPC) {
+  if (pass_.bFinalPass && address != s.SegPC) {
     if (s.SegFlows) DataFlowWarning();
     s.SegFlows = false;
     if (*Options.zoCheckORG)
-      ctx_.Msg.Warning(ctx_.Pass.StatementLine, "PC moved from " + Hex4(s.SegPC) + " to " + Hex4(address));
+      msg_.Warning(pass_.StatementLine, "PC moved from " + Hex4(s.SegPC) + " to " + Hex4(address));
   }
   s.SegPC = address;
   if (guard_.Segment == &s) guard_ = {};  // the code no longer continues there
@@ -86,7 +87,7 @@ int32_t TMachine::ModelForName(const std::string& name, int32_t current) {
 }
 
 void TMachine::EmulateSpectrum(const std::vector<std::string>& names) {
-  int32_t& model = ctx_.MachineModel;
+  int32_t& model = machineModel_;
   if (names.empty()) model = mmSpectrum48;
   for (const std::string& n : names) {
     if (!KnownModelName(n)) {
@@ -96,7 +97,7 @@ void TMachine::EmulateSpectrum(const std::vector<std::string>& names) {
         if (!known.empty()) known += ", ";
         known += e.Name;
       }
-      ctx_.Msg.Warning(ctx_.Pass.StatementLine,
+      msg_.Warning(pass_.StatementLine,
                        "unknown machine \"" + n + "\" is taken as the 48K; the known names are " + known);
     }
     model = ModelForName(n, model);
@@ -106,8 +107,8 @@ void TMachine::EmulateSpectrum(const std::vector<std::string>& names) {
 }
 
 void TMachine::ZxNextMap(const std::array<int32_t, 8>& pages) {
-  if (ctx_.MachineModel != mmNext) {
-    ctx_.Msg.Error(ecSyntax);
+  if (machineModel_ != mmNext) {
+    msg_.Error(ecSyntax);
     return;
   }
   bNextMapOn_ = true;
@@ -119,7 +120,7 @@ void TMachine::ZxNextMap(const std::array<int32_t, 8>& pages) {
 }
 
 void TMachine::MemAttribute(TMemAttr attr, int32_t address, int32_t length) {
-  if (!ctx_.Pass.bFinalPass) return;
+  if (!pass_.bFinalPass) return;
   TMemoryImage& m = Image;
   ForEachCell(address, length, [&](uint32_t i) {
     switch (attr) {
@@ -183,7 +184,7 @@ int32_t TMachine::XorMem(int32_t a, int32_t n) const {
 }
 
 int32_t TMachine::TevoMmu(int32_t n) {
-  if (ctx_.MachineModel != mmNext) ctx_.Msg.ErrorWithText(ecNotForThisMachine, std::string(), false);
+  if (machineModel_ != mmNext) msg_.ErrorWithText(ecNotForThisMachine, std::string(), false);
   if (n >= kNextPageCount) return static_cast<int32_t>(kDiscardCell);
   return static_cast<int32_t>(kNextPageBase + static_cast<uint32_t>(n) * 0x2000);
 }

@@ -8,10 +8,28 @@
 
 #include <vector>
 
+#include "asm/Loops.h"
+#include "asm/Machine.h"
 #include "asm/Skipper.h"
-#include "driver/Assembler.h"
+#include "asm/StatementTable.h"
+#include "asm/VerOzu.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/RunWatch.h"
+#include "driver/Sources.h"
+#include "expr/UserFunctions.h"
+#include "lexer/Parser.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
+
+void TMacros::Register(TStatementTable& table) {
+  // A definition takes the pending label as its name.
+  table.Register<&TMacros::Definition>(this, {tMACRO}, kfUsesLabel);
+  table.Register<&TMacros::Proc>(this, {tPROC}, kfUsesLabel);
+  table.Register<&TMacros::Pend>(this, {tPEND}, kfUsesLabel);
+  table.Register<&TMacros::Statement>(this, {tMEND, tLOCAL, tRETP});
+}
 
 namespace {
 
@@ -37,7 +55,8 @@ void AppendScope(std::string& prefix, int32_t counter) {
 
 }  // namespace
 
-TMacros::TMacros(TAssembler& ctx) : ctx_(ctx), stack_(std::make_unique<TMacroStackEntry[]>(kMacroStackSize + 1)) {}
+TMacros::TMacros(const TStatementEnv& env, VerOzu& statements, TLoops& loops, TUserFunctions& functions)
+    : env_(env), statements_(statements), loops_(loops), functions_(functions), stack_(std::make_unique<TMacroStackEntry[]>(kMacroStackSize + 1)) {}
 
 TMacros::~TMacros() = default;
 
@@ -56,21 +75,21 @@ void TMacros::DropInvocations() {
 // Bytes planted inside expansions belong to the outermost invocation's line,
 // unless an alias expansion around it has set its own line already.
 void TMacros::TakeStoreOrigin(int32_t source, int32_t line) {
-  bOwnOrigin_ = !ctx_.Machine.HasStoreOrigin();
-  if (bOwnOrigin_) ctx_.Machine.SetStoreOrigin(source, line);
+  bOwnOrigin_ = !env_.Machine.HasStoreOrigin();
+  if (bOwnOrigin_) env_.Machine.SetStoreOrigin(source, line);
 }
 
 void TMacros::ReleaseStoreOrigin() {
-  if (bOwnOrigin_) ctx_.Machine.ClearStoreOrigin();
+  if (bOwnOrigin_) env_.Machine.ClearStoreOrigin();
   bOwnOrigin_ = false;
 }
 
 void TMacros::ReportOpen() {
   for (; depth_ > 0; --depth_) {
     TMacroStackEntry& e = stack_[depth_];
-    ctx_.Files.cSourceListPos = e.InvocationSrc;
-    ctx_.Pass.StatementLine = e.InvocationLine;
-    ctx_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
+    env_.Files.cSourceListPos = e.InvocationSrc;
+    env_.Pass.StatementLine = e.InvocationLine;
+    env_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
     e.ParamCount = 0;
   }
   ReleaseStoreOrigin();
@@ -82,29 +101,29 @@ void TMacros::Statement(TToken t) {
     case tMEND: Mend(); return;
     case tLOCAL: Local(); return;
     case tRETP: Retp(); return;
-    default: ctx_.Msg.Error(ecSyntax); return;
+    default: env_.Msg.Error(ecSyntax); return;
   }
 }
 
 // ---- Definition: name MACRO (param, param, ...) body MEND.
 
 void TMacros::Definition() {
-  TLexer& L = ctx_.Lexer;
-  VerOzu& st = ctx_.Statements;
+  TLexer& L = env_.Lexer;
+  VerOzu& st = statements_;
   if (!L.ProcPrefix.empty()) {
     st.ClearPendingLabel();
-    ctx_.Msg.Error(ecNesting);
+    env_.Msg.Error(ecNesting);
     return;
   }
   pTRec macro = st.PendingLabel();
   if (!L.IsChar('(') || !macro) {
     st.ClearPendingLabel();
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   st.BindPendingLabel();
   macro->Mode = T_Macro;
-  ctx_.Symbols.ReleaseParams(macro);
+  env_.Symbols.ReleaseParams(macro);
   L.Take();  // "("
   ReadParameters(*macro);
   L.SavePos(*macro->StartLex.operator->());
@@ -115,7 +134,7 @@ void TMacros::Definition() {
 // its error, which also skips the rest of the line); the body is still read
 // over, so it is never assembled as top-level code.
 void TMacros::ReadParameters(TRec& macro) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   if (L.IsChar(')')) {
     L.Take();
     return;
@@ -126,8 +145,8 @@ void TMacros::ReadParameters(TRec& macro) {
     if (L.Item != I_Ident) {
       const bool bReserved = L.Item == I_TokenN;
       const std::string word = L.ITxt;
-      ctx_.Msg.Error(ecNotImplemented);
-      if (bReserved) ctx_.Msg.ReservedWordNote(word, "give the macro parameter another name");
+      env_.Msg.Error(ecNotImplemented);
+      if (bReserved) env_.Msg.ReservedWordNote(word, "give the macro parameter another name");
       return;
     }
     bool bDuplicate = false;
@@ -138,14 +157,14 @@ void TMacros::ReadParameters(TRec& macro) {
     last = param;
     L.Take();
     if (bDuplicate) {
-      ctx_.Msg.Error(ecParameterDuplicated);
+      env_.Msg.Error(ecParameterDuplicated);
       return;
     }
     // Whatever follows the name up to the next "," or ")" is passed over.
     for (;;) {
       L.Peek();
       if (L.Item == I_EOL || L.Item == I_Null) {
-        ctx_.Msg.Error(ecSyntax);
+        env_.Msg.Error(ecSyntax);
         return;
       }
       if (IsCharItem(L, ',') || IsCharItem(L, ')')) break;
@@ -163,9 +182,9 @@ void TMacros::ReadParameters(TRec& macro) {
 // is a REPT (as the expansion will), else a macro. Block comments are read as
 // text here. A body that never ends is fatal, reported at the definition.
 void TMacros::SkipBody() {
-  const int32_t line = ctx_.Pass.StatementLine;
-  const int32_t source = ctx_.Files.cSourceListPos;
-  TLexer& L = ctx_.Lexer;
+  const int32_t line = env_.Pass.StatementLine;
+  const int32_t source = env_.Files.cSourceListPos;
+  TLexer& L = env_.Lexer;
   int32_t macros = 1;
   std::vector<bool> loops;  // open blocks of the body, innermost last: REPT true, LOOP false
   const bool bClosed = SkipForward(L, bcAsText, [&](TToken t) {
@@ -186,29 +205,29 @@ void TMacros::SkipBody() {
     }
   });
   if (!bClosed) {
-    ctx_.Files.cSourceListPos = source;
-    ctx_.Pass.StatementLine = line;
-    ctx_.Msg.Fatal(ecMissingClose);
+    env_.Files.cSourceListPos = source;
+    env_.Pass.StatementLine = line;
+    env_.Msg.Fatal(ecMissingClose);
   }
 }
 
 // ---- Invocation: name(arg, arg, ...).
 
 void TMacros::Invocation(const std::string& name) {
-  pTRec sym = ctx_.Symbols.Find(name, true);
+  pTRec sym = env_.Symbols.Find(name, true);
   if (!sym || sym->Mode == T_Undef) return MissingDefinition();
-  if (sym->Mode == T_Function) return ctx_.Functions.StatementCall(sym);
+  if (sym->Mode == T_Function) return functions_.StatementCall(sym);
   if (sym->Mode == T_Macro) return Expand(*sym);
-  ctx_.Msg.Error(ecSyntax);
+  env_.Msg.Error(ecSyntax);
 }
 
 // A name not defined (yet): silent before the final pass, so that macros
 // defined further down work from the second pass on. The parenthesised text
 // is passed over, balanced over "(" ")" and "{" "}", within its line.
 void TMacros::MissingDefinition() {
-  TLexer& L = ctx_.Lexer;
-  if (ctx_.Pass.bFinalPass) {
-    ctx_.Msg.Error(ecMissingMacro);
+  TLexer& L = env_.Lexer;
+  if (env_.Pass.bFinalPass) {
+    env_.Msg.Error(ecMissingMacro);
     return;
   }
   int32_t parens = 0, braces = 0;
@@ -224,18 +243,18 @@ void TMacros::MissingDefinition() {
 }
 
 void TMacros::Expand(TRec& macro) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   if (depth_ >= kMacroStackSize) {
-    ctx_.Msg.Fatal(ecOutOfResources);
+    env_.Msg.Fatal(ecOutOfResources);
     return;
   }
-  ctx_.Watch.Count(ctx_.Watch.MacroExpansions);
+  env_.Watch.Count(env_.Watch.MacroExpansions);
   TMacroStackEntry& e = stack_[depth_ + 1];
-  e.InvocationSrc = ctx_.Files.cSourceListPos;
-  e.InvocationLine = ctx_.Pass.StatementLine;
+  e.InvocationSrc = env_.Files.cSourceListPos;
+  e.InvocationLine = env_.Pass.StatementLine;
   if (!ReadArguments(macro, e)) {
     e.ParamCount = 0;
-    ctx_.Msg.Error(ecSyntax);  // counted only when the arguments reported nothing yet
+    env_.Msg.Error(ecSyntax);  // counted only when the arguments reported nothing yet
     return;
   }
   ++depth_;
@@ -250,7 +269,7 @@ void TMacros::Expand(TRec& macro) {
 // One argument per formal parameter: where its text starts and where its ","
 // or ")" ends it. False when the arguments are bad (an error may be reported).
 bool TMacros::ReadArguments(const TRec& macro, TMacroStackEntry& e) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Take();  // "("
   e.ParamCount = 0;
   const TMacroParam* formal = macro.pMacroParams;
@@ -259,7 +278,7 @@ bool TMacros::ReadArguments(const TRec& macro, TMacroStackEntry& e) {
       L.Take();
       return true;
     }
-    ctx_.Msg.Error(ecTooManyParameters);
+    env_.Msg.Error(ecTooManyParameters);
     return false;
   }
   for (;;) {
@@ -272,11 +291,11 @@ bool TMacros::ReadArguments(const TRec& macro, TMacroStackEntry& e) {
     L.Take();
     formal = formal->pNext;
     if (bComma && !formal) {
-      ctx_.Msg.Error(ecTooManyParameters);
+      env_.Msg.Error(ecTooManyParameters);
       return false;
     }
     if (!bComma && formal) {
-      ctx_.Msg.Error(ecNotEnoughParameters);
+      env_.Msg.Error(ecNotEnoughParameters);
       return false;
     }
     if (!bComma) return true;
@@ -287,14 +306,14 @@ bool TMacros::ReadArguments(const TRec& macro, TMacroStackEntry& e) {
 // nesting levels at 0 or ")" with the parenthesis level at 0; that separator
 // is left pending. An argument holds at least one item and ends on its line.
 bool TMacros::ReadOneArgument(TMacroParam& arg) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.SavePos(arg.Pos);
   int32_t parens = 0, braces = 0;
   bool bEmpty = true;
   for (;;) {
     L.Peek();
     if (L.Item == I_EOL || L.Item == I_Null) {
-      ctx_.Msg.Error(ecSyntax);
+      env_.Msg.Error(ecSyntax);
       return false;
     }
     if (L.Item == I_Char && L.ITxt.size() == 1) {
@@ -319,8 +338,8 @@ bool TMacros::ReadOneArgument(TMacroParam& arg) {
 
 // REPT blocks closed by MEND belong to the loops.
 bool TMacros::ReptClosedByMend() {
-  if (!ctx_.Loops.ReptOpen()) return false;
-  ctx_.Loops.MendClosesRept();
+  if (!loops_.ReptOpen()) return false;
+  loops_.MendClosesRept();
   return true;
 }
 
@@ -328,11 +347,11 @@ void TMacros::Mend() {
   if (ReptClosedByMend()) return;
   DefineExitLabel("mexit", true);
   if (depth_ == 0) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   TMacroStackEntry& e = stack_[depth_];
-  ctx_.Lexer.RestoreFull(e.ReturnPos, true);
+  env_.Lexer.RestoreFull(e.ReturnPos, true);
   e.ParamCount = 0;
   if (--depth_ == 0) ReleaseStoreOrigin();
 }
@@ -340,10 +359,10 @@ void TMacros::Mend() {
 // ProcPrefix + name defined at SegPC: mexit and pexit name the end of the
 // current expansion or procedure.
 void TMacros::DefineExitLabel(const char* name, bool bInternal) {
-  name_.assign(ctx_.Lexer.ProcPrefix);
+  name_.assign(env_.Lexer.ProcPrefix);
   name_ += name;
-  pTRec p = ctx_.Symbols.Declare(name_);
-  ctx_.Symbols.DefineAddress(p, ctx_.Machine.Segments.Current().SegPC);
+  pTRec p = env_.Symbols.Declare(name_);
+  env_.Symbols.DefineAddress(p, env_.Machine.Segments.Current().SegPC);
   if (bInternal) p->bInternal = true;
 }
 

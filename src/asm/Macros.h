@@ -21,10 +21,14 @@
 #include "expr/ExprServices.h"
 #include "lexer/Parser.h"
 #include "lexer/Tokens.h"
+#include "asm/StatementEnv.h"
 
 namespace tevo {
 
-class TAssembler;
+class TLoops;
+class TStatementTable;
+class TUserFunctions;
+class VerOzu;
 struct TRec;
 
 // One level of the procedure scope stack. The line and source of the PROC
@@ -50,7 +54,11 @@ constexpr int kMacroStackSize = 250;
 
 class TMacros final : public IBlockStack, public IExprScopes, public ILexerMacros {
  public:
-  explicit TMacros(TAssembler& ctx);
+  // statements holds the pending label a definition takes; loops the REPT
+  // blocks a MEND may close; functions the user functions a statement calls.
+  TMacros(const TStatementEnv& env, VerOzu& statements, TLoops& loops, TUserFunctions& functions);
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   ~TMacros() override;
   TMacros(const TMacros&) = delete;
   TMacros& operator=(const TMacros&) = delete;
@@ -79,6 +87,7 @@ class TMacros final : public IBlockStack, public IExprScopes, public ILexerMacro
   int32_t MacroDepth() const override { return depth_; }
 
   // --- ILexerMacros ---
+  bool Expanding() const override { return MacroDepth() != 0; }
   std::span<const TMacroParam> InvocationParams(int32_t index) override;
   void ResetInvocations() override { DropInvocations(); }
 
@@ -108,7 +117,10 @@ class TMacros final : public IBlockStack, public IExprScopes, public ILexerMacro
   void Local();
   void ClearProcStack();
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
+  VerOzu& statements_;
+  TLoops& loops_;
+  TUserFunctions& functions_;
   std::unique_ptr<TMacroStackEntry[]> stack_;  // entries 1..depth_ are open
   int32_t depth_ = 0;
   bool bOwnOrigin_ = false;  // the outermost expansion set the cells' origin

@@ -4,14 +4,31 @@
 #include "asm/MiscDirectives.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "asm/StatementTable.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/RunWatch.h"
+#include "expr/Evaluator.h"
+#include "expr/MT19937.h"
 #include "expr/TextFunctions.h"
+#include "lexer/Parser.h"
 #include "platform/Clock.h"
 
 namespace tevo {
 
-TMiscDirectives::TMiscDirectives(TAssembler& ctx) : ctx_(ctx) {
+void TMiscDirectives::Register(TStatementTable& table) {
+  table.Register<&TMiscDirectives::Statement>(this, {
+    tSETRADIX, tMULTIPASS, tSETPREFIX, tPROFILE, tZPUSH, tTEVOASSERT, tTEVODATABREAKPOINT, tTEVODATAFOLLOWS,
+    tTEVOEMUOPT, tTEVOERROR, tTEVOERRORHEX, tTEVOFONT, tTEVOOVERRIDE, tTEVOPALETTE, tTEVOPRINT,
+    tTEVOPRINTHEX, tTEVOPRINTROMAN, tTEVORAND, tTEVOSLEEP, tTEVOSPRITES, tTEVOSYNTAXHIGHLIGHT,
+    tTEVOTIMERSTART, tTEVOTIMERSTOP, tTEVO_MEM});
+}
+
+TMiscDirectives::TMiscDirectives(const TStatementEnv& env, MT19937& random, int32_t& multipassCount)
+    : env_(env), random_(random), multipassCount_(multipassCount) {
   Sleep = [](int32_t ms) { platform::SleepMs(ms); };
 }
 
@@ -31,13 +48,11 @@ bool TMiscDirectives::DataFollows(int32_t address) {
   return std::find(consulted_.begin(), consulted_.end(), address) != consulted_.end();
 }
 
-bool TMiscDirectives::Failed(int32_t mark) const { return ctx_.Msg.ReportCount() != mark; }
-
 void TMiscDirectives::Statement(TToken t) {
-  TEvaluator& E = ctx_.Eval;
+  TEvaluator& E = env_.Eval;
   switch (t) {
-    case tSETRADIX: ctx_.Lexer.SetRadix(E.EvalInteger()); return;
-    case tMULTIPASS: ctx_.SetMultipassCount(E.EvalInteger()); return;
+    case tSETRADIX: env_.Lexer.SetRadix(E.EvalInteger()); return;
+    case tMULTIPASS: multipassCount_ = E.EvalInteger(); return;
     case tSETPREFIX: SetPrefix(); return;
     case tTEVOOVERRIDE: Override(); return;
     case tTEVOASSERT: Assert(); return;
@@ -47,16 +62,15 @@ void TMiscDirectives::Statement(TToken t) {
     case tTEVOPRINTHEX: Print(tfHex); return;
     case tTEVOPRINTROMAN: Print(tfRoman); return;
     case tTEVOSLEEP: {
-      const int32_t mark = ctx_.Msg.ReportCount();
-      const int32_t ms = E.EvalInteger();
-      if (!Failed(mark) && ms > 0) {
-        ctx_.Watch.ActiveWaits.fetch_add(1);  // a wait the source asked for
-        Sleep(std::min(ms, kMaxSleepMs));
-        ctx_.Watch.ActiveWaits.fetch_sub(1);
+      const std::optional<int32_t> ms = E.ReadInteger();
+      if (ms && *ms > 0) {
+        env_.Watch.ActiveWaits.fetch_add(1);  // a wait the source asked for
+        Sleep(std::min(*ms, kMaxSleepMs));
+        env_.Watch.ActiveWaits.fetch_sub(1);
       }
       return;
     }
-    case tTEVORAND: ctx_.Random.Seed(static_cast<uint32_t>(E.EvalInteger())); return;
+    case tTEVORAND: random_.Seed(static_cast<uint32_t>(E.EvalInteger())); return;
     case tZPUSH: PushValues(); return;
     case tTEVODATAFOLLOWS: DataFollowsList(); return;
     case tPROFILE: Profile(); return;
@@ -68,24 +82,24 @@ void TMiscDirectives::Statement(TToken t) {
     case tTEVOSYNTAXHIGHLIGHT: ReadOperands("iiiii", 1); return;
     case tTEVOSPRITES: ReadOperands("ssiiii", 1); return;
     case tTEVOPALETTE: ReadOperands("ssis", 1); return;  // omitted texts stand for "Default", "RRRGGGBB"
-    case tTEVOFONT: ctx_.Msg.Error(ecNotYetImplemented); return;
-    default: ctx_.Msg.Error(ecNotImplemented); return;
+    case tTEVOFONT: env_.Msg.Error(ecNotYetImplemented); return;
+    default: env_.Msg.Error(ecNotImplemented); return;
   }
 }
 
 // ---- Texts.
 
 bool TMiscDirectives::BuildText(TTextForm form, std::string& text, bool& bEmpty) {
-  TLexer& L = ctx_.Lexer;
-  const int32_t mark = ctx_.Msg.ReportCount();
+  TLexer& L = env_.Lexer;
   text.clear();
   bEmpty = true;
   if (L.IsEndOfStatement()) return true;
   for (;;) {
-    TSegment& s = ctx_.Machine.Segments.Current();
+    TSegment& s = env_.Machine.Segments.Current();
     s.SegItemPC = s.SegPC;
-    const TExpRes v = ctx_.Eval.EvalExpression();
-    if (Failed(mark)) return false;
+    const std::optional<TExpRes> read = env_.Eval.ReadExpression();
+    if (!read) return false;
+    const TExpRes& v = *read;
     switch (v.Sort) {
       case erInteger:
         text += form == tfHex ? HexDigits(v.Int, 8) : form == tfRoman ? RomanNumeral(v.Int) : std::to_string(v.Int);
@@ -112,7 +126,7 @@ void TMiscDirectives::Print(TTextForm form) {
   std::string text;
   bool bEmpty = false;
   if (!BuildText(form, text, bEmpty)) return;
-  if (ctx_.Pass.bOutputPass) ctx_.Msg.WriteErr(bEmpty ? std::string() : text);
+  if (env_.Pass.bOutputPass) env_.Msg.WriteErr(bEmpty ? std::string() : text);
 }
 
 // TEVOERROR, TEVOERRORHEX: the built text is the message of error 228.
@@ -120,66 +134,59 @@ void TMiscDirectives::UserError(TTextForm form) {
   std::string text;
   bool bEmpty = false;
   if (!BuildText(form, text, bEmpty)) return;
-  ctx_.Msg.ErrorWithText(ecUserError, text, true);
+  env_.Msg.ErrorWithText(ecUserError, text, true);
 }
 
 // TEVOASSERT condition [, message]: the message is read even when the condition holds.
 void TMiscDirectives::Assert() {
-  TLexer& L = ctx_.Lexer;
-  const int32_t mark = ctx_.Msg.ReportCount();
-  const int32_t cond = ctx_.Eval.EvalInteger();
-  if (Failed(mark)) return;
+  TLexer& L = env_.Lexer;
+  const std::optional<int32_t> cond = env_.Eval.ReadInteger();
+  if (!cond) return;
   std::string message = "Assertion failed!";
   if (L.IsComma()) {
     L.Take();
-    message = ctx_.Eval.EvalString();
-    if (Failed(mark)) return;
+    std::optional<std::string> text = env_.Eval.ReadString();
+    if (!text) return;
+    message = std::move(*text);
   }
-  if (cond == 0) ctx_.Msg.ErrorWithText(ecAssertFailed, message, true);
+  if (*cond == 0) env_.Msg.ErrorWithText(ecAssertFailed, message, true);
 }
 
 // SETPREFIX text: the label prefix, with a "." after a text that is not empty.
 void TMiscDirectives::SetPrefix() {
-  const int32_t mark = ctx_.Msg.ReportCount();
-  std::string prefix = ctx_.Eval.EvalString();
-  if (Failed(mark)) return;
-  if (!prefix.empty()) prefix += '.';
-  ctx_.Lexer.ProcPrefix = std::move(prefix);
+  std::optional<std::string> prefix = env_.Eval.ReadString();
+  if (!prefix) return;
+  if (!prefix->empty()) *prefix += '.';
+  env_.Lexer.ProcPrefix = std::move(*prefix);
 }
 
 // TEVOOVERRIDE errors [, undefined [, redefinitions]]
 void TMiscDirectives::Override() {
-  TLexer& L = ctx_.Lexer;
-  TPassState& p = ctx_.Pass;
-  const int32_t mark = ctx_.Msg.ReportCount();
-  const int32_t errors = ctx_.Eval.EvalInteger();
-  if (Failed(mark)) return;
-  int32_t undef = p.UndefCount, redef = p.RedefCount;
+  TLexer& L = env_.Lexer;
+  TPassState& p = env_.Pass;
+  const std::optional<int32_t> errors = env_.Eval.ReadInteger();
+  if (!errors) return;
+  std::optional<int32_t> undef = p.UndefCount, redef = p.RedefCount;
   if (L.IsComma()) {
     L.Take();
-    undef = ctx_.Eval.EvalInteger();
-    if (Failed(mark)) return;
+    if (!(undef = env_.Eval.ReadInteger())) return;
     if (L.IsComma()) {
       L.Take();
-      redef = ctx_.Eval.EvalInteger();
-      if (Failed(mark)) return;
+      if (!(redef = env_.Eval.ReadInteger())) return;
     }
   }
-  p.ErrorCount = errors;
-  p.UndefCount = undef;
-  p.RedefCount = redef;
+  p.ErrorCount = *errors;
+  p.UndefCount = *undef;
+  p.RedefCount = *redef;
 }
 
 // ZPUSH [= or :=] value {, value}
 void TMiscDirectives::PushValues() {
-  TLexer& L = ctx_.Lexer;
-  const int32_t mark = ctx_.Msg.ReportCount();
+  TLexer& L = env_.Lexer;
   if (L.IsAssignment()) L.Take();
   for (;;) {
-    const TExpRes v = ctx_.Eval.EvalExpression();
-    if (Failed(mark)) return;
-    ctx_.Eval.PushValue(v);
-    if (Failed(mark) || !L.IsComma()) return;
+    const std::optional<TExpRes> v = env_.Eval.ReadExpression();
+    if (!v || !env_.Eval.PushValue(*v) || !L.IsComma()) return;
     L.Take();
   }
 }
@@ -187,14 +194,14 @@ void TMiscDirectives::PushValues() {
 // TEVODATAFOLLOWS address {, address}: addresses already listed are passed
 // over and the rest of the list is still taken.
 void TMiscDirectives::DataFollowsList() {
-  TLexer& L = ctx_.Lexer;
-  const int32_t mark = ctx_.Msg.ReportCount();
+  TLexer& L = env_.Lexer;
   for (;;) {
-    const int32_t a = ctx_.Eval.EvalInteger();
-    if (Failed(mark)) return;
+    const std::optional<int32_t> read = env_.Eval.ReadInteger();
+    if (!read) return;
+    const int32_t a = *read;
     if (std::find(collecting_.begin(), collecting_.end(), a) == collecting_.end()) {
       if (collecting_.size() >= kDataFollowsSize) {
-        ctx_.Msg.Error(ecOutOfResources);
+        env_.Msg.Error(ecOutOfResources);
         return;
       }
       collecting_.push_back(a);
@@ -208,32 +215,30 @@ void TMiscDirectives::DataFollowsList() {
 
 // PROFILE = value, or PROFILE address, length
 void TMiscDirectives::Profile() {
-  TLexer& L = ctx_.Lexer;
-  TMachine& m = ctx_.Machine;
-  const int32_t mark = ctx_.Msg.ReportCount();
+  TLexer& L = env_.Lexer;
+  TMachine& m = env_.Machine;
   if (L.IsAssignment()) {
     L.Take();
-    const int32_t v = ctx_.Eval.EvalInteger();
-    if (!Failed(mark) && ctx_.Pass.bFinalPass) m.ProfileFlag = v != 0 ? 1 : 0;
+    const std::optional<int32_t> v = env_.Eval.ReadInteger();
+    if (v && env_.Pass.bFinalPass) m.ProfileFlag = *v != 0 ? 1 : 0;
     return;
   }
-  const int32_t address = ctx_.Eval.EvalInteger();
-  if (Failed(mark) || !L.ExpectComma()) return;
-  const int32_t length = ctx_.Eval.EvalInteger();
-  if (Failed(mark) || !ctx_.Pass.bFinalPass) return;
-  m.ForEachCell(address, length, [&m](uint32_t i) { m.Image.SetCellProfile(i, 1); });
+  const std::optional<int32_t> address = env_.Eval.ReadInteger();
+  if (!address || !L.ExpectComma()) return;
+  const std::optional<int32_t> length = env_.Eval.ReadInteger();
+  if (!length || !env_.Pass.bFinalPass) return;
+  m.ForEachCell(*address, *length, [&m](uint32_t i) { m.Image.SetCellProfile(i, 1); });
 }
 
 // TEVOTIMERSTART n, TEVOTIMERSTOP n: a timer mark on the cell at SegPC.
 void TMiscDirectives::Timer(bool bStart) {
-  const int32_t mark = ctx_.Msg.ReportCount();
-  const int32_t n = ctx_.Eval.EvalInteger();
-  if (Failed(mark) || !ctx_.Pass.bFinalPass) return;
+  const std::optional<int32_t> n = env_.Eval.ReadInteger();
+  if (!n || !env_.Pass.bFinalPass) return;
   uint8_t bits = 0;
-  if (n == 1) bits = bStart ? kTimer1Start : kTimer1Stop;
-  if (n == 2) bits = bStart ? kTimer2Start : kTimer2Stop;
+  if (*n == 1) bits = bStart ? kTimer1Start : kTimer1Stop;
+  if (*n == 2) bits = bStart ? kTimer2Start : kTimer2Stop;
   if (bits == 0) return;
-  TMachine& m = ctx_.Machine;
+  TMachine& m = env_.Machine;
   m.Image.AddCellTimer(m.MapAddress(m.Segments.Current().SegPC), bits);
 }
 
@@ -241,25 +246,26 @@ void TMiscDirectives::Timer(bool bStart) {
 
 // TEVODATABREAKPOINT id, value [, a [, b]]
 void TMiscDirectives::DataBreakpoint() {
-  TLexer& L = ctx_.Lexer;
-  TEvaluator& E = ctx_.Eval;
-  const int32_t mark = ctx_.Msg.ReportCount();
-  const int32_t id = E.EvalInteger();
-  if (Failed(mark)) return;
+  TLexer& L = env_.Lexer;
+  TEvaluator& E = env_.Eval;
+  const std::optional<int32_t> readId = E.ReadInteger();
+  if (!readId) return;
+  const int32_t id = *readId;
   if (id < 0 || id > 14) {
-    ctx_.Msg.Error(ecRange);
+    env_.Msg.Error(ecRange);
     return;
   }
   if (!L.ExpectComma()) return;
-  const TExpRes v = E.EvalExpression();
-  if (Failed(mark)) return;
+  const std::optional<TExpRes> read = E.ReadExpression();
+  if (!read) return;
+  const TExpRes& v = *read;
   TBreakpointDefn bp;
   bp.ID = static_cast<uint8_t>(id);
   int32_t* more[2] = {nullptr, nullptr};
   bool* has[2] = {nullptr, nullptr};
   if (v.Sort == erString) {
     if (id == 0) {
-      ctx_.Msg.Error(ecRange);
+      env_.Msg.Error(ecRange);
       return;
     }
     bp.Text = v.Str;
@@ -271,17 +277,18 @@ void TMiscDirectives::DataBreakpoint() {
     bp.bHasAddr = true;
     more[0] = &bp.Length, has[0] = &bp.bHasLength;
   } else {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   for (int i = 0; i < 2 && more[i] && L.IsComma(); ++i) {
     L.Take();
-    *more[i] = E.EvalInteger();
-    if (Failed(mark)) return;
+    const std::optional<int32_t> value = E.ReadInteger();
+    if (!value) return;
+    *more[i] = *value;
     *has[i] = true;
   }
   if (breakpoints_.size() >= kBreakpointCount) {
-    ctx_.Msg.Error(ecOutOfResources);
+    env_.Msg.Error(ecOutOfResources);
     return;
   }
   breakpoints_.push_back(std::move(bp));
@@ -289,30 +296,25 @@ void TMiscDirectives::DataBreakpoint() {
 
 // TEVOEMUOPT n, value
 void TMiscDirectives::EmulatorOption() {
-  const int32_t mark = ctx_.Msg.ReportCount();
-  const int32_t n = ctx_.Eval.EvalInteger();
-  if (Failed(mark)) return;
-  if (n < 0 || n > 15) {
-    ctx_.Msg.Error(ecRange);
+  const std::optional<int32_t> n = env_.Eval.ReadInteger();
+  if (!n) return;
+  if (*n < 0 || *n > 15) {
+    env_.Msg.Error(ecRange);
     return;
   }
-  if (!ctx_.Lexer.ExpectComma()) return;
-  ctx_.Eval.EvalExpression();
+  if (!env_.Lexer.ExpectComma()) return;
+  env_.Eval.EvalExpression();
 }
 
 void TMiscDirectives::ReadOperands(const char* kinds, int required) {
-  TLexer& L = ctx_.Lexer;
-  const int32_t mark = ctx_.Msg.ReportCount();
+  TLexer& L = env_.Lexer;
   for (int i = 0; kinds[i]; ++i) {
     if (i > 0) {
       if (i >= required && !L.IsComma()) return;
       if (!L.ExpectComma()) return;
     }
-    if (kinds[i] == 's')
-      ctx_.Eval.EvalString();
-    else
-      ctx_.Eval.EvalInteger();
-    if (Failed(mark)) return;
+    const bool bRead = kinds[i] == 's' ? env_.Eval.ReadString().has_value() : env_.Eval.ReadInteger().has_value();
+    if (!bRead) return;
   }
 }
 

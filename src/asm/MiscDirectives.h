@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "asm/StatementEnv.h"
 #include "asm/Z80_Common.h"
 #include "lexer/Tokens.h"
 
 namespace tevo {
 
-class TAssembler;
+class MT19937;
+class TStatementTable;
 
 // A data breakpoint as TEVODATABREAKPOINT records it.
 struct TBreakpointDefn {
@@ -35,7 +37,11 @@ class TMiscDirectives final : public IDataFollows {
   static constexpr size_t kBreakpointCount = 256;
   static constexpr int32_t kMaxSleepMs = 10000;
 
-  explicit TMiscDirectives(TAssembler& ctx);
+  // random is the generator TEVORAND seeds; multipassCount the run count
+  // MULTIPASS sets.
+  TMiscDirectives(const TStatementEnv& env, MT19937& random, int32_t& multipassCount);
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TMiscDirectives(const TMiscDirectives&) = delete;
   TMiscDirectives& operator=(const TMiscDirectives&) = delete;
 
@@ -78,9 +84,10 @@ class TMiscDirectives final : public IDataFollows {
   // The operands of a directive that only reads them: 'i' an integer, 's' a
   // string; the first `required` are needed, the rest optional after ",".
   void ReadOperands(const char* kinds, int required);
-  bool Failed(int32_t mark) const;
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
+  MT19937& random_;
+  int32_t& multipassCount_;
   std::vector<int32_t> collecting_;
   std::vector<int32_t> consulted_;
   std::vector<TBreakpointDefn> breakpoints_;

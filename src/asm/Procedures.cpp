@@ -6,8 +6,13 @@
 // still open when the pass ends is reported at its PROC.
 #include <string>
 
+#include "asm/Machine.h"
 #include "asm/Macros.h"
-#include "driver/Assembler.h"
+#include "asm/VerOzu.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
+#include "lexer/Parser.h"
 
 namespace tevo {
 
@@ -33,20 +38,20 @@ std::string_view TMacros::PreviousPrefix(int32_t entry) const {
 }
 
 void TMacros::Proc() {
-  TLexer& L = ctx_.Lexer;
-  VerOzu& st = ctx_.Statements;
+  TLexer& L = env_.Lexer;
+  VerOzu& st = statements_;
   const int32_t outer = procDepth_;
   if (outer >= kProcScopeStackSize) {
     st.BindPendingLabel();
-    ctx_.Msg.Error(ecOutOfResources);
+    env_.Msg.Error(ecOutOfResources);
     return;
   }
   const pTRec label = st.PendingLabel();
   const int32_t level = outer + 1;
   TAnonProcEntry& e = procStack_[level];
   e.PreviousPrefix = L.ProcPrefix;
-  e.Line = ctx_.Pass.StatementLine;
-  e.Source = ctx_.Files.cSourceListPos;
+  e.Line = env_.Pass.StatementLine;
+  e.Source = env_.Files.cSourceListPos;
   procDepth_ = level;
   if (label) {
     if (outer == 0) ++ScopeCounter;
@@ -81,18 +86,18 @@ void TMacros::Pend() { CloseProc(true); }
 void TMacros::ReportOpenProcs() {
   for (; procDepth_ > 0; --procDepth_) {
     const TAnonProcEntry& e = procStack_[procDepth_];
-    ctx_.Files.cSourceListPos = e.Source;
-    ctx_.Pass.StatementLine = e.Line;
-    ctx_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
+    env_.Files.cSourceListPos = e.Source;
+    env_.Pass.StatementLine = e.Line;
+    env_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
   }
 }
 
 // PEND and RETP: a pending label and pexit take SegPC, then the scope closes.
 void TMacros::CloseProc(bool bWarnFlow) {
-  TLexer& L = ctx_.Lexer;
-  ctx_.Statements.BindPendingLabel();
-  if (bWarnFlow && procDepth_ >= 1 && ctx_.Machine.Segments.Current().SegFlows)
-    ctx_.Msg.Warning(ctx_.Pass.StatementLine, "- pend doesn't include a RET instruction");
+  TLexer& L = env_.Lexer;
+  statements_.BindPendingLabel();
+  if (bWarnFlow && procDepth_ >= 1 && env_.Machine.Segments.Current().SegFlows)
+    env_.Msg.Warning(env_.Pass.StatementLine, "- pend doesn't include a RET instruction");
   DefineExitLabel("pexit", false);
   if (procDepth_ >= 1) {
     L.ProcPrefix = procStack_[procDepth_].PreviousPrefix;
@@ -104,18 +109,18 @@ void TMacros::CloseProc(bool bWarnFlow) {
 
 void TMacros::Retp() {
   CloseProc(false);
-  ctx_.Machine.EmitFinalOpcode(0xC9);
+  env_.Machine.EmitFinalOpcode(0xC9);
 }
 
 // LOCAL name, name, ...: marks the source as written for another assembler.
 void TMacros::Local() {
-  TLexer& L = ctx_.Lexer;
-  ctx_.Pass.bPasmoSource = true;
+  TLexer& L = env_.Lexer;
+  env_.Pass.bPasmoSource = true;
   if (L.IsEndOfStatement()) return;
   for (;;) {
     L.Peek();
     if (L.Item != I_Ident) {
-      ctx_.Msg.Error(ecSyntax);
+      env_.Msg.Error(ecSyntax);
       return;
     }
     L.Take();

@@ -81,6 +81,19 @@ class IStatementRecorder {
 };
 
 // Replay off: nothing is recorded, every line is scanned.
+// The replay, or with replay off (bOn false) the null recorder: what a
+// subsystem that reports to the replay holds instead of the context.
+class TRecorderDoor {
+ public:
+  TRecorderDoor(const bool& bOn, IStatementRecorder& on, IStatementRecorder& off) : bOn_(&bOn), on_(&on), off_(&off) {}
+  IStatementRecorder& operator()() const { return *bOn_ ? *on_ : *off_; }
+
+ private:
+  const bool* bOn_;
+  IStatementRecorder* on_;
+  IStatementRecorder* off_;
+};
+
 class TNullRecorder final : public IStatementRecorder {
  public:
   void BeginRun() override {}

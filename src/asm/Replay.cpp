@@ -6,12 +6,22 @@
 #include <cstring>
 #include <new>
 
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "asm/Macros.h"
+#include "asm/StatementEnv.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/RunWatch.h"
+#include "driver/Sources.h"
+#include "lexer/Parser.h"
+#include "symbols/Predefined.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
 
-TStatementReplay::TStatementReplay(TAssembler& ctx) : ctx_(ctx) {
-  BeginRun();
+TStatementReplay::TStatementReplay(const TStatementEnv& env, const TMacros& macros, const int32_t& machineModel)
+    : env_(env), macros_(macros), machineModel_(machineModel) {
+  Forget();
   const char* v = std::getenv("TEVO_REPLAY");
   if (v && std::strcmp(v, "off") == 0) bEnabled = false;
 }
@@ -23,6 +33,14 @@ bool TStatementReplay::TSettings::operator==(const TSettings& o) const {
 }
 
 void TStatementReplay::BeginRun() {
+  Forget();
+  symbolGeneration_ = env_.Symbols.Generation();
+  fileGeneration_ = env_.Files.Generation();
+}
+
+// Every record and view dropped; touches nothing but the replay's own state,
+// so the constructor can run before the peers exist.
+void TStatementReplay::Forget() {
   bOutOfMemory_ = false;
   sources_.clear();
   current_ = nullptr;
@@ -37,14 +55,12 @@ void TStatementReplay::BeginRun() {
   bRecording_ = false;
   recRecord_ = nullptr;
   bSettingsKnown_ = false;
-  symbolGeneration_ = ctx_.Symbols.Generation();
-  fileGeneration_ = ctx_.Files.Generation();
 }
 
 void TStatementReplay::BeginPass() {
   recRecord_ = nullptr;
   // Records point at symbols and source lines: gone when either was released.
-  if (symbolGeneration_ != ctx_.Symbols.Generation() || fileGeneration_ != ctx_.Files.Generation()) BeginRun();
+  if (symbolGeneration_ != env_.Symbols.Generation() || fileGeneration_ != env_.Files.Generation()) BeginRun();
   bRecording_ = false;
   bSettingsKnown_ = false;
 }
@@ -57,7 +73,7 @@ void TStatementReplay::NoteLabel(TRec* p) {
     return;
   }
   label_ = p;
-  bLabelNew_ = ctx_.Symbols.SymbolCount() != symbols_;
+  bLabelNew_ = env_.Symbols.SymbolCount() != symbols_;
 }
 
 void TStatementReplay::NoteDefine(TRec* p, int32_t value, bool bAtPC) {
@@ -257,10 +273,10 @@ void TStatementReplay::NoteEmit(const uint8_t* v, int n, bool isCode, bool writa
 
 // ---- Where a line may be recorded or replayed.
 
-bool TStatementReplay::AtPlainLineStart() { return ctx_.Lexer.AtReplayableLineStart(lines_, line_); }
+bool TStatementReplay::AtPlainLineStart() { return env_.Lexer.AtReplayableLineStart(lines_, line_); }
 
 uint8_t TStatementReplay::ComputeSettings() {
-  TAssembler& c = ctx_;
+  const TStatementEnv& c = env_;
   TSettings s;
   std::memset(&s, 0, sizeof s);
   static_assert(kOptionCount <= sizeof s.Option / sizeof s.Option[0]);
@@ -272,7 +288,7 @@ uint8_t TStatementReplay::ComputeSettings() {
   s.MachineOption[3] = m.zoSpectrumFloats ? *m.zoSpectrumFloats : 0;
   s.Radix = c.Lexer.Radix;
   s.RadixMode = c.Lexer.bRadixMode ? 1 : 0;
-  s.Model = c.MachineModel;
+  s.Model = machineModel_;
   const TSegment& seg = c.Machine.Segments.Current();
   s.Segment = c.Machine.Segments.CurrSegment;
   s.SegBase = seg.SegBase;
@@ -358,18 +374,18 @@ bool TStatementReplay::LineStart() {
     // nothing the checks above look at: the lines after it go on from here
     // while they replay, and the first one that does not is taken as usual.
     // The lexer is put where they leave it when the run of lines ends.
-    if (ctx_.Watch.StopRequested() || ctx_.Pass.bStop || ctx_.Pass.bAbort) {
+    if (env_.Watch.StopRequested() || env_.Pass.bStop || env_.Pass.bAbort) {
       EndReplayedLines();
       return true;
     }
     r = &src.Records[static_cast<size_t>(line_)];
     for (;;) {
       if (!ReplayLine(*r)) break;
-      if (ctx_.Watch.StopRequested()) break;
+      if (env_.Watch.StopRequested()) break;
       r = &src.Records[static_cast<size_t>(line_)];
     }
     EndReplayedLines();
-    if (r->Statements == 0 || ctx_.Watch.StopRequested()) return true;
+    if (r->Statements == 0 || env_.Watch.StopRequested()) return true;
   }
   if (r->Statements != 0 && r->Misses < kMissLimit) ++r->Misses;
   if (r->Misses >= kMissLimit) {
@@ -382,7 +398,7 @@ bool TStatementReplay::LineStart() {
 }
 
 void TStatementReplay::StartRecording() {
-  TAssembler& c = ctx_;
+  const TStatementEnv& c = env_;
   recSettings_ = CurrentSettings();
   if (recSettings_ == kNoSettings) {
     bSettingsKnown_ = false;
@@ -398,7 +414,7 @@ void TStatementReplay::StartRecording() {
   recSepLine_ = c.Lexer.LastSepLine;
   recSepPos_ = c.Lexer.LastSepPos;
   recSepSrc_ = c.Lexer.LastSepSrc;
-  recInMacro_ = c.Macros.MacroDepth() != 0;
+  recInMacro_ = macros_.MacroDepth() != 0;
   recArguments_ = c.Lexer.ArgumentsSubstituted;
   events_ = Events();
   statements_ = c.Pass.StatementCount;
@@ -429,12 +445,12 @@ void TStatementReplay::StartRecording() {
 // Errors, warnings, undefined symbols and redefinitions: each only grows
 // within a pass, so the sum is unchanged only when none happened.
 int64_t TStatementReplay::Events() const {
-  return static_cast<int64_t>(ctx_.Msg.ReportCount()) + ctx_.Msg.WarningCount() + ctx_.Pass.UndefCount +
-         ctx_.Pass.RedefCount;
+  return static_cast<int64_t>(env_.Msg.ReportCount()) + env_.Msg.WarningCount() + env_.Pass.UndefCount +
+         env_.Pass.RedefCount;
 }
 
 bool TStatementReplay::FinishRecording() {
-  TAssembler& c = ctx_;
+  const TStatementEnv& c = env_;
   TLexer& L = c.Lexer;
   const TSegment& s = c.Machine.Segments.Current();
   // Only a line read to its end, and the line after it read as the next one.
@@ -581,9 +597,9 @@ bool TStatementReplay::FinishRecording() {
 }
 
 void TStatementReplay::EndReplayedLines() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   if (lastLine_ != 0) {
-    L.ReplayLineEnd(*lines_, lastLine_, line_, lastLPos_, sepLine_, sepPos_, ctx_.Files.cSourceListPos);
+    L.ReplayLineEnd(*lines_, lastLine_, line_, lastLPos_, sepLine_, sepPos_, env_.Files.cSourceListPos);
     lastLine_ = 0;
     sepPos_ = 0;
   }
@@ -596,7 +612,7 @@ void TStatementReplay::EndReplayedLines() {
 // ---- Replaying a record.
 
 bool TStatementReplay::Replay(TLineRecord& r) {
-  TAssembler& c = ctx_;
+  const TStatementEnv& c = env_;
   TSegment& s = c.Machine.Segments.Current();
   if (r.Settings != CurrentSettings()) return false;
   if (((r.Flags & kStartFlows) != 0) != s.SegFlows) return false;

@@ -44,12 +44,16 @@
 
 namespace tevo {
 
-class TAssembler;
+class TMacros;
+class TStatementEnv;
 struct TRec;
 
 class TStatementReplay final : public IStatementRecorder {
  public:
-  explicit TStatementReplay(TAssembler& ctx);
+  // env is held by reference: the context builds it after the replay.
+  // macros tells whether an expansion is under way; machineModel is part of
+  // a line's settings.
+  TStatementReplay(const TStatementEnv& env, const TMacros& macros, const int32_t& machineModel);
   ~TStatementReplay();
   TStatementReplay(const TStatementReplay&) = delete;
   TStatementReplay& operator=(const TStatementReplay&) = delete;
@@ -235,7 +239,11 @@ class TStatementReplay final : public IStatementRecorder {
   // syms gets each symbol read (when given).
   static bool RunProgram(const TProgramOp* ops, int n, int32_t& out, TRec** syms, int* nSyms);
 
-  TAssembler& ctx_;
+  void Forget();
+
+  const TStatementEnv& env_;
+  const TMacros& macros_;
+  const int32_t& machineModel_;
   std::vector<std::unique_ptr<TSourceRecords>> sources_;
   TSourceRecords* current_ = nullptr;  // the records of the source last looked at
   // The pools the parts point into; entry 0 of parts_ stands for "none".

@@ -42,23 +42,29 @@ inline bool IsBlockCommentClose(const TLexer& L) {
 // statement loop sees it.
 bool SkipBlockCommentBody(TLexer& L);
 
-// Takes items until keyword(token) returns true for a keyword item (that
-// keyword is then the current item) or the text ends (false; the end is left
-// to peek). With bcSkipped a block comment is passed over whole and its
-// keywords are not shown. Items other than keywords are skipped.
+// Takes items until stop(L) returns true for one (that item is then the
+// current item) or the text ends (false; the end is left to peek). With
+// bcSkipped a block comment is passed over whole and stop does not see it.
 template <class F>
-bool SkipForward(TLexer& L, TBlockCommentRule comments, F&& keyword) {
+bool SkipItems(TLexer& L, TBlockCommentRule comments, F&& stop) {
   TSkippingScope skipping(L, true);
   for (;;) {
     L.Peek();
     if (L.Item == I_Null) return false;
     L.Take();
-    if (L.Item == I_TokenN) {
-      if (keyword(L.ITokVal)) return true;
-    } else if (comments == bcSkipped && IsBlockCommentOpen(L)) {
+    if (comments == bcSkipped && IsBlockCommentOpen(L)) {
       if (!SkipBlockCommentBody(L)) return false;
+    } else if (stop(static_cast<const TLexer&>(L))) {
+      return true;
     }
   }
+}
+
+// The same for keywords: stops when keyword(token) returns true for a
+// keyword item; other items are skipped.
+template <class F>
+bool SkipForward(TLexer& L, TBlockCommentRule comments, F&& keyword) {
+  return SkipItems(L, comments, [&](const TLexer& l) { return l.Item == I_TokenN && keyword(l.ITokVal); });
 }
 
 // The common scan: skips to the closing keyword that matches an opening one
@@ -70,6 +76,18 @@ bool SkipToMatching(TLexer& L, TBlockCommentRule comments, Open&& isOpen, Close&
   return SkipForward(L, comments, [&](TToken t) {
     if (isOpen(t)) ++depth;
     else if (isClose(t) && --depth == 0) return true;
+    return false;
+  });
+}
+
+// The same over items of any kind, with the opening item still to be taken
+// (depth starts at 0): isOpen and isClose classify the current item.
+template <class Open, class Close>
+bool SkipToMatchingItem(TLexer& L, TBlockCommentRule comments, Open&& isOpen, Close&& isClose) {
+  int32_t depth = 0;
+  return SkipItems(L, comments, [&](const TLexer& l) {
+    if (isOpen(l)) ++depth;
+    else if (isClose(l) && --depth == 0) return true;
     return false;
   });
 }

@@ -5,11 +5,21 @@
 // first definition in the run, so it is the same in every pass.
 #include "asm/Structures.h"
 
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "asm/StatementTable.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
 
-TStructures::TStructures(TAssembler& ctx) : ctx_(ctx), decisions_(std::make_unique<bool[]>(kMalignBlockCount)) {}
+void TStructures::Register(TStatementTable& table) {
+  table.Register<&TStructures::Statement>(this, {tSTRUCT, tSEND, tSEGMENT, tALIGN, tMALIGN, tMALIGNED});
+}
+
+TStructures::TStructures(const TStatementEnv& env) : env_(env), decisions_(std::make_unique<bool[]>(kMalignBlockCount)) {}
 
 void TStructures::Statement(TToken t) {
   switch (t) {
@@ -19,13 +29,13 @@ void TStructures::Statement(TToken t) {
     case tALIGN: Align(); return;
     case tMALIGN: Malign(); return;
     case tMALIGNED: Maligned(); return;
-    default: ctx_.Msg.Error(ecSyntax); return;
+    default: env_.Msg.Error(ecSyntax); return;
   }
 }
 
 void TStructures::Clear() {
   structCount_ = 0;
-  ctx_.Machine.Segments.bInStruct = false;
+  env_.Machine.Segments.bInStruct = false;
   malignCount_ = 0;
   malignNumber_ = 0;
 }
@@ -33,51 +43,51 @@ void TStructures::Clear() {
 // A label on the STRUCT line has been bound already and scopes the members.
 void TStructures::Struct() {
   if (structCount_ >= kStructStackSize) {
-    ctx_.Msg.Error(ecOutOfResources);
+    env_.Msg.Error(ecOutOfResources);
     return;
   }
-  TSegment& s = ctx_.Machine.Segments.Current();
+  TSegment& s = env_.Machine.Segments.Current();
   structs_[structCount_++] = {s.SegPC, s.SegStmtPC, s.SegItemPC, s.SegFlows};
   s.SegPC = s.SegStmtPC = s.SegItemPC = 0;
   s.SegFlows = false;
-  ctx_.Machine.Segments.bInStruct = true;
+  env_.Machine.Segments.bInStruct = true;
 }
 
 // A label on the SEND line has been bound already, to the size reached.
 void TStructures::Send() {
   if (structCount_ == 0) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   const TStructEntry& e = structs_[--structCount_];
-  TSegment& s = ctx_.Machine.Segments.Current();
+  TSegment& s = env_.Machine.Segments.Current();
   s.SegPC = e.SegPC;
   s.SegStmtPC = e.SegStmtPC;
   s.SegItemPC = e.SegItemPC;
   s.SegFlows = e.SegFlows;
-  ctx_.Machine.Segments.bInStruct = structCount_ > 0;
+  env_.Machine.Segments.bInStruct = structCount_ > 0;
 }
 
 // SEGMENT name [= base, size]
 void TStructures::Segment() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Peek();
   if (L.Item != I_Ident) {
-    ctx_.Msg.Fatal(ecSegment);
+    env_.Msg.Fatal(ecSegment);
     return;
   }
-  pTRec p = ctx_.Symbols.Find(L.ITxt, false);
+  pTRec p = env_.Symbols.Find(L.ITxt, false);
   if (!p || p->Mode == T_Undef) {
-    const int32_t number = ctx_.Machine.Segments.NextNumber();
+    const int32_t number = env_.Machine.Segments.NextNumber();
     if (number < 0) {  // all 255 segments are defined
-      ctx_.Msg.Fatal(ecSegment);
+      env_.Msg.Fatal(ecSegment);
       return;
     }
-    p = ctx_.Symbols.Declare(L.ITxt);
+    p = env_.Symbols.Declare(L.ITxt);
     L.Take();
     p->Mode = T_Segment;
     p->Val = TExpRes::Integer(number);
-    p->LastPass = ctx_.Pass.PassNumber;
+    p->LastPass = env_.Pass.PassNumber;
     ReadSegmentRange(number, true);
     return;
   }
@@ -90,27 +100,27 @@ void TStructures::Segment() {
   if (L.IsAssignment())
     ReadSegmentRange(number, false);
   else
-    ctx_.Machine.Segments.Select(number);
+    env_.Machine.Segments.Select(number);
 }
 
 // "=" or ":=" base "," size: (re)defines the segment without selecting it.
 // Missing for a new segment, that is fatal.
 bool TStructures::ReadSegmentRange(int32_t number, bool bFatal) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   const auto fail = [&] {
     if (bFatal)
-      ctx_.Msg.Fatal(ecSegment);
+      env_.Msg.Fatal(ecSegment);
     else
-      ctx_.Msg.Error(ecSyntax);
+      env_.Msg.Error(ecSyntax);
     return false;
   };
   if (!L.IsAssignment()) return fail();
   L.Take();
-  const int32_t base = ctx_.Eval.EvalInteger();
+  const int32_t base = env_.Eval.EvalInteger();
   if (!L.IsComma()) return fail();
   L.Take();
-  const int32_t size = ctx_.Eval.EvalInteger();
-  ctx_.Machine.Segments[number].Define(static_cast<uint32_t>(base), static_cast<uint32_t>(size));
+  const int32_t size = env_.Eval.EvalInteger();
+  env_.Machine.Segments[number].Define(static_cast<uint32_t>(base), static_cast<uint32_t>(size));
   return true;
 }
 

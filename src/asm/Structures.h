@@ -9,11 +9,12 @@
 #include <memory>
 
 #include "asm/BlockStack.h"
+#include "asm/StatementEnv.h"
 #include "lexer/Tokens.h"
 
 namespace tevo {
 
-class TAssembler;
+class TStatementTable;
 
 // The segment counters a STRUCT saves and SEND gives back.
 struct TStructEntry {
@@ -35,7 +36,9 @@ constexpr int32_t kMalignBlockCount = 65536;
 
 class TStructures final : public IBlockStack {
  public:
-  explicit TStructures(TAssembler& ctx);
+  explicit TStructures(const TStatementEnv& env);
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TStructures(const TStructures&) = delete;
   TStructures& operator=(const TStructures&) = delete;
 
@@ -62,7 +65,7 @@ class TStructures final : public IBlockStack {
   void Malign();
   void Maligned();
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
   TStructEntry structs_[kStructStackSize];
   int32_t structCount_ = 0;
   TMalignEntry maligns_[kMalignStackSize];

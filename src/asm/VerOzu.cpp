@@ -3,8 +3,21 @@
 // for control structures left open at the end of the pass.
 #include "asm/VerOzu.h"
 
+#include "asm/Imports.h"
+#include "asm/Machine.h"
+#include "asm/Macros.h"
+#include "asm/MiscDirectives.h"
 #include "asm/Skipper.h"
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/RunWatch.h"
+#include "driver/Sources.h"
+#include "expr/Evaluator.h"
+#include "expr/MT19937.h"
+#include "expr/UserFunctions.h"
+#include "lexer/Parser.h"
+#include "symbols/Predefined.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
 
@@ -21,23 +34,24 @@ bool IsLabelDirective(const TLexer& L) {
 // Alias expansions still open when the pass ends (the lexer owns their stack).
 class VerOzu::TAliasBlocks final : public IBlockStack {
  public:
-  explicit TAliasBlocks(TAssembler& ctx) : ctx_(ctx) {}
+  explicit TAliasBlocks(const TStatementEnv& env) : env_(env) {}
   void ReportOpen() override {
-    TLexer& L = ctx_.Lexer;
+    TLexer& L = env_.Lexer;
     for (; L.AliasDepth > 0; --L.AliasDepth) {
       const TAliasStackEntry& e = L.AliasEntry(L.AliasDepth);
-      ctx_.Files.cSourceListPos = e.InvocationSrc;
-      ctx_.Pass.StatementLine = e.InvocationLine;
-      ctx_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
+      env_.Files.cSourceListPos = e.InvocationSrc;
+      env_.Pass.StatementLine = e.InvocationLine;
+      env_.Msg.ErrorWithText(ecMissingClose, std::string(), false);
     }
   }
-  void Clear() override { ctx_.Lexer.AliasDepth = 0; }
+  void Clear() override { env_.Lexer.AliasDepth = 0; }
 
  private:
-  TAssembler& ctx_;
+  TStatementEnv env_;
 };
 
-VerOzu::VerOzu(TAssembler& ctx) : ctx_(ctx), aliasBlocks_(std::make_unique<TAliasBlocks>(ctx)) {
+VerOzu::VerOzu(const TStatementEnv& env, TStatementLoopPeers peers)
+    : env_(env), p_(std::move(peers)), aliasBlocks_(std::make_unique<TAliasBlocks>(env)) {
   blocks_[bkAlias] = aliasBlocks_.get();
 }
 
@@ -57,49 +71,48 @@ void VerOzu::AssemblePass(int sourceNumber) {
 void VerOzu::RunStatements() {
   for (;;) {
     StatementLoop();
-    ctx_.Pass.bStop = true;
-    if (ctx_.Pass.bAbort || bEndPassNow_ || !ReturnFromInclude()) break;
+    env_.Pass.bStop = true;
+    if (env_.Pass.bAbort || bEndPassNow_ || !ReturnFromInclude()) break;
   }
-  if (!ctx_.Pass.bAbort && !bEndPassNow_) EndOfPassCheck();
+  if (!env_.Pass.bAbort && !bEndPassNow_) EndOfPassCheck();
 }
 
 // The resets of a pass, in the order the later ones depend on.
 void VerOzu::StartPass(int sourceNumber) {
-  TAssembler& c = ctx_;
-  c.Machine.BeginPass();  // Next map, PROFILE flag, final-pass image and map, segment 0
-  c.BeginPass();          // counters, requests, include stack, output table, stop and abort
-  c.Lexer.BeginPass(sourceNumber);
-  c.Lexer.Restart();
-  c.Macros.BeginPass();  // scope counter, procedure scope stack
-  c.Lexer.ProcPrefix.clear();
-  c.Lexer.sLastMainLabel = kGlobalScope;
-  c.Lexer.sLastRawLabel = kGlobalScope;
+  env_.Machine.BeginPass();  // Next map, PROFILE flag, final-pass image and map, segment 0
+  p_.BeginPass();          // counters, requests, include stack, output table, stop and abort
+  env_.Lexer.BeginPass(sourceNumber);
+  env_.Lexer.Restart();
+  p_.Macros.BeginPass();  // scope counter, procedure scope stack
+  env_.Lexer.ProcPrefix.clear();
+  env_.Lexer.sLastMainLabel = kGlobalScope;
+  env_.Lexer.sLastRawLabel = kGlobalScope;
   ClearBlockStacks();
   pending_ = nullptr;
-  c.Predefined.DefinePredefinedSymbols();
-  c.Eval.BeginPass();
-  c.Misc.BeginPass();  // TEVODATAFOLLOWS lists, breakpoints
-  c.Random.Seed(c.Pass.RunSeed);
-  c.Recorder().BeginPass();
+  p_.Predefined.DefinePredefinedSymbols();
+  env_.Eval.BeginPass();
+  p_.Misc.BeginPass();  // TEVODATAFOLLOWS lists, breakpoints
+  p_.Random.Seed(env_.Pass.RunSeed);
+  env_.Recorder().BeginPass();
   bColon_ = false;
   bLocal_ = false;
   bEndPassNow_ = false;
 }
 
 void VerOzu::BeforeFirstPass() {
-  ctx_.Recorder().BeginRun();
-  ctx_.Functions.BeforeFirstPass();
-  ctx_.Misc.BeginRun();
-  ctx_.Imports.BeginRun();
+  env_.Recorder().BeginRun();
+  p_.Functions.BeforeFirstPass();
+  p_.Misc.BeginRun();
+  p_.Imports.BeginRun();
 }
 
 void VerOzu::EndOfRun() {
-  ctx_.Functions.EndOfRun();
-  ctx_.Lexer.ProcPrefix.clear();
-  ctx_.Macros.EndOfRun();
+  p_.Functions.EndOfRun();
+  env_.Lexer.ProcPrefix.clear();
+  p_.Macros.EndOfRun();
   ClearBlockStacks();
   pending_ = nullptr;
-  ctx_.Lexer.EndOfRun();
+  env_.Lexer.EndOfRun();
 }
 
 void VerOzu::ClearBlockStacks() {
@@ -108,13 +121,13 @@ void VerOzu::ClearBlockStacks() {
 }
 
 void VerOzu::StatementLoop() {
-  TLexer& L = ctx_.Lexer;
-  const TPassState& p = ctx_.Pass;
-  IStatementRecorder& replay = ctx_.Recorder();
+  TLexer& L = env_.Lexer;
+  const TPassState& p = env_.Pass;
+  IStatementRecorder& replay = env_.Recorder();
   ++loopDepth_;
   while (!p.bStop && !p.bAbort) {
-    if (ctx_.Watch.StopRequested()) {  // asked from outside: ends the run as a fatal error does
-      ctx_.Pass.bAbort = true;
+    if (env_.Watch.StopRequested()) {  // asked from outside: ends the run as a fatal error does
+      env_.Pass.bAbort = true;
       break;
     }
     if (!L.MaybeLineStart())
@@ -132,9 +145,9 @@ void VerOzu::StatementLoop() {
 // The end of an included text: back after its INCLUDE statement.
 bool VerOzu::ReturnFromInclude() {
   TLexPos pos;
-  if (!ctx_.Files.PopInclude(pos)) return false;
-  ctx_.Lexer.RestoreFull(pos, false);
-  ctx_.Pass.bStop = false;
+  if (!env_.Files.PopInclude(pos)) return false;
+  env_.Lexer.RestoreFull(pos, false);
+  env_.Pass.bStop = false;
   return true;
 }
 
@@ -145,8 +158,8 @@ void VerOzu::EndOfPassCheck() {
 
 void VerOzu::BindPendingLabel() {
   if (!pending_) return;
-  if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteDefine(pending_, ctx_.Machine.Segments.Current().SegPC, true);
-  ctx_.Symbols.DefineAddress(pending_, ctx_.Machine.Segments.Current().SegPC);
+  if (env_.Recorder().Recording()) env_.Recorder().NoteDefine(pending_, env_.Machine.Segments.Current().SegPC, true);
+  env_.Symbols.DefineAddress(pending_, env_.Machine.Segments.Current().SegPC);
   pending_ = nullptr;
 }
 
@@ -158,15 +171,15 @@ constexpr const char* kRenameStructure = "rename the structure";
 }  // namespace
 
 void VerOzu::Statement() {
-  TLexer& L = ctx_.Lexer;
-  TPassState& p = ctx_.Pass;
+  TLexer& L = env_.Lexer;
+  TPassState& p = env_.Pass;
   ++p.StatementCount;
-  ctx_.Watch.Count(ctx_.Watch.Statements);
-  TSegment& s = ctx_.Machine.Segments.Current();
+  env_.Watch.Count(env_.Watch.Statements);
+  TSegment& s = env_.Machine.Segments.Current();
   s.SegStmtPC = s.SegPC;
   s.SegItemPC = s.SegPC;
   p.StatementLine = L.ILine;
-  const int32_t reports = ctx_.Msg.ReportCount();
+  const int32_t reports = env_.Msg.ReportCount();
   const TRec* const label = pending_;
   // A reserved word written where a label belongs, told from the text after it.
   const char* const misnamed = L.Item == I_TokenN ? MisusedAsName(L.LineText(), L.LPos) : nullptr;
@@ -174,26 +187,26 @@ void VerOzu::Statement() {
   switch (L.Item) {
     case I_EOL:
       if (pending_) {
-        if (bColon_ || ctx_.Options().On(zoAllowFloatingLabels))
+        if (bColon_ || env_.Options().On(zoAllowFloatingLabels))
           BindPendingLabel();
         else
-          ctx_.Msg.Error(ecSyntax);
+          env_.Msg.Error(ecSyntax);
       }
       pending_ = nullptr;
       bColon_ = false;
       break;
     case I_Ident: Identifier(); break;
     case I_Char:
-      if (ctx_.Recorder().Recording() && L.ITxt != ":") ctx_.Recorder().Spoil();
+      if (env_.Recorder().Recording() && L.ITxt != ":") env_.Recorder().Spoil();
       Character();
       break;
     case I_TokenN: Keyword(L.ITokVal); break;
-    default: ctx_.Msg.Error(ecSyntax); break;
+    default: env_.Msg.Error(ecSyntax); break;
   }
-  if (ctx_.Msg.ReportCount() != reports)
+  if (env_.Msg.ReportCount() != reports)
     ExplainFailure(label, keyword, misnamed);
   else if (misnamed == kRenameStructure)  // "ent STRUCT" assembles, named after the last label
-    ctx_.Msg.Warning(p.StatementLine, std::string("\"") + TokenSpelling(keyword) + "\" is a reserved word (" +
+    env_.Msg.Warning(env_.Pass.StatementLine, std::string("\"") + TokenSpelling(keyword) + "\" is a reserved word (" +
                                           ReservedWordKind(keyword) + "), so it does not name the structure; " +
                                           kRenameStructure);
 }
@@ -226,31 +239,31 @@ const char* VerOzu::MisusedAsName(std::string_view line, int32_t pos) {
 // macro named without its parentheses, or a reserved word where a name belongs.
 void VerOzu::ExplainFailure(const TRec* label, TToken keyword, const char* misnamed) {
   if (label && label->Mode == T_Macro && keyword != tMACRO)
-    ctx_.Msg.Note("\"" + label->Name + "\" is a macro: call it as " + label->Name + "(...)");
+    env_.Msg.Note("\"" + label->Name + "\" is a macro: call it as " + label->Name + "(...)");
   else if (misnamed)
-    ctx_.Msg.ReservedWordNote(TokenSpelling(keyword), misnamed);
+    env_.Msg.ReservedWordNote(TokenSpelling(keyword), misnamed);
 }
 
 // ---- Labels.
 
 void VerOzu::Identifier() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   name_ = L.ITxt;
   uint32_t hash = 0;
   const bool bHashed = L.IdentHash(hash);  // of name_, read before the next item replaces it
   const bool bLocal = bLocal_;
   bLocal_ = false;
   if (L.IsChar('(')) {
-    if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
+    if (env_.Recorder().Recording()) env_.Recorder().Spoil();
     BindPendingLabel();
-    ctx_.Macros.Invocation(name_);
+    p_.Macros.Invocation(name_);
     return;
   }
   if (pending_) {
-    ctx_.Msg.Error(ecSyntax);  // two labels in one statement
+    env_.Msg.Error(ecSyntax);  // two labels in one statement
     return;
   }
-  if (ctx_.Recorder().Recording() && (bLocal || !L.ProcPrefix.empty())) ctx_.Recorder().Spoil();
+  if (env_.Recorder().Recording() && (bLocal || !L.ProcPrefix.empty())) env_.Recorder().Spoil();
   if (bLocal) {
     full_.assign(L.sLastMainLabel);
     full_ += '.';
@@ -258,28 +271,28 @@ void VerOzu::Identifier() {
   } else {
     if (L.ProcPrefix.empty()) {  // the label is the identifier as scanned
       L.sLastRawLabel = name_;
-      pending_ = bHashed ? ctx_.Symbols.DeclareWithHash(name_, hash) : ctx_.Symbols.Declare(name_);
-      if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteLabel(pending_);
+      pending_ = bHashed ? env_.Symbols.DeclareWithHash(name_, hash) : env_.Symbols.Declare(name_);
+      if (env_.Recorder().Recording()) env_.Recorder().NoteLabel(pending_);
       return;
     }
     full_.assign(L.ProcPrefix);
     full_ += name_;
     L.sLastRawLabel = full_;
   }
-  pending_ = ctx_.Symbols.Declare(full_);
+  pending_ = env_.Symbols.Declare(full_);
 }
 
 void VerOzu::DeclarePending(const std::string& fullName) {
   if (pending_) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
-  pending_ = ctx_.Symbols.Declare(fullName);
+  pending_ = env_.Symbols.Declare(fullName);
 }
 
 // "::" name: a label under its own name, whatever the prefix.
 void VerOzu::GlobalLabel() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Peek();
   if (L.Item == I_Ident) {
     full_ = L.ITxt;
@@ -290,27 +303,27 @@ void VerOzu::GlobalLabel() {
     L.Take();
     ComputedLabel(t, true);
   } else {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
   }
 }
 
 // "^^" name: a label in the scope of an enclosing procedure, one level per "^^".
 void VerOzu::OuterScopeLabel() {
-  TLexer& L = ctx_.Lexer;
-  int32_t level = ctx_.Macros.ProcDepth();
+  TLexer& L = env_.Lexer;
+  int32_t level = p_.Macros.ProcDepth();
   while (L.IsChars('^', '^')) {
     L.Take();
     --level;
   }
   if (level < 0) {
-    ctx_.Msg.Error(ecNesting);
+    env_.Msg.Error(ecNesting);
     bEndPassNow_ = true;
-    ctx_.Pass.bStop = true;
+    env_.Pass.bStop = true;
     return;
   }
   L.Peek();
   if (L.Item == I_Ident) {
-    full_.assign(ctx_.Macros.PreviousPrefix(level));
+    full_.assign(p_.Macros.PreviousPrefix(level));
     full_ += L.ITxt;
     L.Take();
     DeclarePending(full_);
@@ -319,31 +332,31 @@ void VerOzu::OuterScopeLabel() {
     L.Take();
     ComputedLabel(t, true);
   } else {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
   }
 }
 
 // LABEL ( name [, value] ) and VARIABLE ( name [, value] ).
 void VerOzu::ComputedLabel(TToken kind, bool bNoPrefix) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   if (!L.OptOpenParen()) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
-  const TExpRes name = ctx_.Eval.EvalExpression();
+  const TExpRes name = env_.Eval.EvalExpression();
   if (name.Sort != erString) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   bool bHasValue = false;
   TExpRes value;
   if (L.IsComma()) {
     L.Take();
-    value = ctx_.Eval.EvalExpression();
+    value = env_.Eval.EvalExpression();
     bHasValue = true;
   }
   if (!L.IsChar(')')) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   L.Take();
@@ -353,61 +366,61 @@ void VerOzu::ComputedLabel(TToken kind, bool bNoPrefix) {
     full_.assign(bNoPrefix ? std::string() : L.ProcPrefix);
     full_ += name.Str;
   }
-  pTRec p = ctx_.Symbols.Declare(full_);
-  const int32_t itemPC = ctx_.Machine.Segments.Current().SegItemPC;
+  pTRec p = env_.Symbols.Declare(full_);
+  const int32_t itemPC = env_.Machine.Segments.Current().SegItemPC;
   if (kind == tLABEL) {
     if (!bHasValue) {
-      ctx_.Symbols.DefineAddress(p, itemPC);
+      env_.Symbols.DefineAddress(p, itemPC);
     } else if (value.Sort == erInteger) {
-      ctx_.Symbols.DefineAddress(p, value.Int);
+      env_.Symbols.DefineAddress(p, value.Int);
     } else if (value.Sort != erError) {
-      ctx_.Msg.Error(ecSyntax);
+      env_.Msg.Error(ecSyntax);
     }
   } else if (!bHasValue) {
-    ctx_.Symbols.DefinePassVariable(p, itemPC);
+    env_.Symbols.DefinePassVariable(p, itemPC);
   } else if (value.Sort != erError) {
-    ctx_.Symbols.AssignValue(p, value, false);
+    env_.Symbols.AssignValue(p, value, false);
   }
 }
 
 // EQU (bEqu) or "=", ":=", DEFL: the pending label takes the expression's value.
 void VerOzu::Assignment(bool bEqu) {
-  if (!bEqu && ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
+  if (!bEqu && env_.Recorder().Recording()) env_.Recorder().Spoil();
   pTRec p = pending_;
   pending_ = nullptr;
   if (!p) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
-  const TExpRes v = ctx_.Eval.EvalExpression();
+  const TExpRes v = env_.Eval.EvalExpression();
   if (v.Sort == erError) return;  // already reported
   if (bEqu && v.Sort == erInteger) {
-    if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteDefine(p, v.Int, false);
-    ctx_.Symbols.DefineAddress(p, v.Int);
+    if (env_.Recorder().Recording()) env_.Recorder().NoteDefine(p, v.Int, false);
+    env_.Symbols.DefineAddress(p, v.Int);
     p->bEqu = true;
   } else {
-    if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
-    ctx_.Symbols.AssignValue(p, v, bEqu);
+    if (env_.Recorder().Recording()) env_.Recorder().Spoil();
+    env_.Symbols.AssignValue(p, v, bEqu);
   }
 }
 
 // ---- Characters at statement level.
 
 void VerOzu::Character() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   const std::string& t = L.ITxt;
   if (t.size() == 1) {
     switch (t[0]) {
       case ':': bColon_ = true; return;
       case '@':
         if (!L.ProcPrefix.empty())
-          ctx_.Msg.Error(ecSnail);
+          env_.Msg.Error(ecSnail);
         else
           bLocal_ = true;
         return;
       case '=': Assignment(false); return;
-      case '{': ctx_.Macros.Proc(); return;
-      case '}': ctx_.Macros.Pend(); return;
+      case '{': p_.Macros.Proc(); return;
+      case '}': p_.Macros.Pend(); return;
       case '[': BracketExpression(); return;
       default: break;
     }
@@ -417,15 +430,15 @@ void VerOzu::Character() {
     if (t == "::") return GlobalLabel();
     if (t == "^^") return OuterScopeLabel();
   }
-  ctx_.Msg.Error(ecSyntax);
+  env_.Msg.Error(ecSyntax);
 }
 
 // "[" expression "]": read and checked, without effect.
 void VerOzu::BracketExpression() {
-  TLexer& L = ctx_.Lexer;
-  ctx_.Eval.EvalInteger();
+  TLexer& L = env_.Lexer;
+  env_.Eval.EvalInteger();
   if (!L.IsChar(']')) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   L.Take();
@@ -433,7 +446,7 @@ void VerOzu::BracketExpression() {
 
 // Skips to the matching "*/"; block comments nest.
 void VerOzu::BlockComment() {
-  if (!SkipBlockCommentBody(ctx_.Lexer)) ctx_.Msg.Error(ecMissingBlockComment);
+  if (!SkipBlockCommentBody(env_.Lexer)) env_.Msg.Error(ecMissingBlockComment);
 }
 
 }  // namespace tevo

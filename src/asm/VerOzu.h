@@ -7,23 +7,53 @@
 // keeps the loop and the labels.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "asm/BlockStack.h"
+#include "asm/StatementEnv.h"
 #include "driver/Hooks.h"
+#include "lexer/Parser.h"
 #include "lexer/Tokens.h"
 #include "output/Common.h"
 #include "symbols/SymbolTable.h"
 
 namespace tevo {
 
-class TAssembler;
+class MT19937;
+class TImports;
+class TMacros;
+class TMiscDirectives;
+class TOutputDirectives;
+class TPredefinedSymbols;
+struct TSnapRegs;
+class TUserFunctions;
+class TStatementTable;
 
-class VerOzu final : public IStatementProcessor {
+// The peers the statement loop reaches beside the statement environment:
+// the families whose run and pass resets it does or whose state a line
+// carries, the option and register cells, and the context's own pass reset.
+struct TStatementLoopPeers {
+  const TStatementTable& Table;  // keyword -> handler
+  TMacros& Macros;               // invocations, procedure scopes
+  TMiscDirectives& Misc;         // TEVODATAFOLLOWS lists, breakpoints
+  TUserFunctions& Functions;
+  TImports& Imports;
+  TPredefinedSymbols& Predefined;  // predefined symbols and OPTION declarations
+  TSnapRegs& Snap;                 // ENT's start address
+  const int32_t& MachineModel;
+  MT19937& Random;                 // seeded at every pass
+  TOutputDirectives& Outputs;      // the output directives' checks and records
+  std::function<void()> BeginPass;  // counters, requests, include stack, output table
+};
+
+class VerOzu final : public IStatementProcessor, public ILexerLineState {
  public:
-  explicit VerOzu(TAssembler& ctx);
+  VerOzu(const TStatementEnv& env, TStatementLoopPeers peers);
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   ~VerOzu() override;
   VerOzu(const VerOzu&) = delete;
   VerOzu& operator=(const VerOzu&) = delete;
@@ -44,6 +74,9 @@ class VerOzu final : public IStatementProcessor {
   // null for none. The alias stack is installed from the start.
   void SetBlockStack(TBlockKind kind, IBlockStack* stack);
 
+  // The output directives' entry point (OutputOperands.cpp).
+  void OutputDirective(TToken t);
+
   // --- Label state, for the handlers that use it ---
   pTRec PendingLabel() const { return pending_; }
   void ClearPendingLabel() { pending_ = nullptr; }
@@ -51,6 +84,9 @@ class VerOzu final : public IStatementProcessor {
   void BindPendingLabel();
   // A label waits, a ":" or "@" was read, or the loop runs inside a statement:
   // the next line does not start afresh.
+  // --- ILexerLineState: state carried to the next line outside the lexer ---
+  bool CarriesLineState() const override;
+
   bool HasLineState() const { return pending_ || bColon_ || bLocal_ || bEndPassNow_ || loopDepth_ != 1; }
 
 
@@ -76,9 +112,14 @@ class VerOzu final : public IStatementProcessor {
 
   // --- Keywords (Statements.cpp) ---
   void Keyword(TToken t);
-  bool LabelKeyword(TToken t);  // the keywords that use the pending label themselves
-  void Dispatch(TToken t);
-  void NexAttachment(TToken t);               // OUTPUT_NEX_DATA OUTPUT_NEX_SCREEN OUTPUT_NEX_PALETTE
+  void Equ();
+  void Defl();
+  void AliasKeyword();
+  void HashDefine();
+  void NoEffect();
+  void Strict();
+  void Extended();
+  void LabelDirective(TToken t);  // LABEL, VARIABLE
 
   // --- Directives whose semantics exist (Directives.cpp) ---
   void IncludeDirective();
@@ -91,12 +132,12 @@ class VerOzu final : public IStatementProcessor {
   void ZxNextMap();
   void StrictOrExtended(bool bStrict);
 
-  void OutputDirective(TToken t);             // the output module reads these (TOutputDirectives::Statement)
 
 
   class TAliasBlocks;
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
+  TStatementLoopPeers p_;
   pTRec pending_ = nullptr;
   bool bColon_ = false;
   bool bLocal_ = false;

@@ -4,7 +4,7 @@
 // operations including the undocumented (IX+d),r copies.
 #include "asm/Z80_Common.h"
 
-#include "driver/Assembler.h"
+#include "lexer/Parser.h"
 
 namespace tevo {
 
@@ -60,7 +60,7 @@ bool TZ80Encoder::Alu8Operand(const TOperand& op, uint8_t base, uint8_t immCode)
 
 void TZ80Encoder::Alu8(TToken t) {
   const TAluCodes c = AluCodes(t);
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   TOperand op = ReadOperand(false);
   if (!Ok()) return;
   if (op.Kind == okReg16 || op.Kind == okAF) {
@@ -158,7 +158,7 @@ void TZ80Encoder::IncDec(bool inc) {
 
 // prefix, CB, d, code: with `allowCopy` a ",r" may follow (extended mode).
 void TZ80Encoder::IndexCB(const TOperand& op, uint8_t code, bool allowCopy) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   uint8_t last = static_cast<uint8_t>(code + 6);
   if (L.IsComma()) {
     if (!allowCopy || !Extended()) {

@@ -4,24 +4,43 @@
 // the instructions without operands.
 #include "asm/Z80_Common.h"
 
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "asm/StatementTable.h"
+#include "driver/Messages.h"
+#include "lexer/Parser.h"
+#include "symbols/Predefined.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
 
-TZ80Encoder::TZ80Encoder(TAssembler& ctx)
-    : ctx_(ctx), msg_(ctx.Msg) {}
-
-bool TZ80Encoder::Extended() const { return ctx_.Options().Value(zoStrict) == 0; }
-bool TZ80Encoder::StrictSyntax() const { return ctx_.Options().Value(zoStrictSyntax) != 0; }
-bool TZ80Encoder::NextGate() const {
-  return ctx_.Options().Value(zoSupportNext) != 0 && ctx_.Options().Value(zoStrict) == 0;
+void TZ80Encoder::Register(TStatementTable& table) {
+  // The Z80 instructions, the pseudo-instruction LM, the Z80N instructions
+  // and the emulator break and exit codes.
+  table.Register<&TZ80Encoder::AssembleInstruction>(this, {
+    tADC, tADD, tAND, tBIT, tCALL, tCCF, tCP, tCPD, tCPDR, tCPI, tCPIR, tCPL, tDAA, tDEC, tDI, tDJNZ,
+    tEI, tEOR, tEX, tEXX, tHALT, tIM, tIN, tINC, tIND, tINDR, tINI, tINIR, tJP, tJR, tLD, tLDD,
+    tLDDR, tLDI, tLDIR, tNEG, tNOP, tOR, tOTDR, tOTIR, tOUT, tOUTD, tOUTI, tPOP, tPUSH, tRES, tRET, tRETI,
+    tRETN, tRL, tRLA, tRLC, tRLCA, tRLD, tRR, tRRA, tRRC, tRRCA, tRRD, tRST, tSBC, tSCF, tSET, tSLA,
+    tSLI, tSLL, tSL1, tSRA, tSRL, tSUB, tXOR, tLM,
+    tBRLC, tBSLA, tBSRA, tBSRF, tBSRL, tLDDRX, tLDDX, tLDIRSCALE, tLDIRX, tLDIX, tLDPIRX, tLDWS, tMIRROR, tMUL,
+    tNEXTREG, tOUTINB, tPIXELAD, tPIXELDN, tSETAE, tSWAPNIB, tTEST,
+    tDBGBREAK, tDBGEXIT}, kfReplayable);
 }
 
-void TZ80Encoder::Syntax() { ctx_.Msg.Error(ecSyntax); }
+TZ80Encoder::TZ80Encoder(const TStatementEnv& env)
+    : env_(env), msg_(env.Msg) {}
 
-void TZ80Encoder::RangeError(int code) {
+bool TZ80Encoder::Extended() const { return env_.Options().Value(zoStrict) == 0; }
+bool TZ80Encoder::StrictSyntax() const { return env_.Options().Value(zoStrictSyntax) != 0; }
+bool TZ80Encoder::NextGate() const {
+  return env_.Options().Value(zoSupportNext) != 0 && env_.Options().Value(zoStrict) == 0;
+}
+
+void TZ80Encoder::Syntax() { env_.Msg.Error(ecSyntax); }
+
+void TZ80Encoder::RangeError(TErrorCode code) {
   const bool first = msg_.ReportCount() == reportMark_;
-  ctx_.Msg.ErrorWithText(code, std::string(), false);
+  env_.Msg.ErrorWithText(code, std::string(), false);
   if (first) bRangeOnly_ = true;
 }
 
@@ -49,22 +68,22 @@ void TZ80Encoder::PutValue16BE(int32_t v, int8_t smc) {
 }
 
 void TZ80Encoder::MarkValue(int8_t slot, int bytes, int32_t lo, int32_t hi) {
-  if (slot < 0 || !ctx_.Recorder().Recording() || n_ < bytes || nMarked_ + bytes > kMaxCode) return;
-  ctx_.Recorder().NoteRange(slot, lo, hi);
+  if (slot < 0 || !env_.Recorder().Recording() || n_ < bytes || nMarked_ + bytes > kMaxCode) return;
+  env_.Recorder().NoteRange(slot, lo, hi);
   for (int i = 0; i < bytes; ++i)
     marked_[nMarked_++] = TValueByte{static_cast<uint8_t>(n_ - bytes + i), static_cast<uint8_t>(i), slot};
 }
 
 void TZ80Encoder::DefineSmcLabel(int8_t slot, int32_t address) {
   if (slot < 0 || slot >= smcCount_) return;
-  ctx_.Symbols.DefineAddress(ctx_.Symbols.Declare(smc_[slot]), address);
+  env_.Symbols.DefineAddress(env_.Symbols.Declare(smc_[slot]), address);
 }
 
 void TZ80Encoder::Flush(bool final) {
-  TMachine& m = ctx_.Machine;
+  TMachine& m = env_.Machine;
   if (nMarked_ > 0) {
-    if (ctx_.Recorder().Recording())
-      for (int i = 0; i < nMarked_; ++i) ctx_.Recorder().NoteValueByte(marked_[i].At, marked_[i].Slot, marked_[i].Part);
+    if (env_.Recorder().Recording())
+      for (int i = 0; i < nMarked_; ++i) env_.Recorder().NoteValueByte(marked_[i].At, marked_[i].Slot, marked_[i].Part);
     nMarked_ = 0;
   }
   if (smcCount_ == 0) {  // no SMC label to define between the bytes
@@ -131,7 +150,7 @@ void TZ80Encoder::AssembleInstruction(TToken t) {
       break;
   }
   // A statement ends after its operands; anything else is a syntax error.
-  if (Ok() && !ctx_.Lexer.IsEndOfStatement()) Syntax();
+  if (Ok() && !env_.Lexer.IsEndOfStatement()) Syntax();
 }
 
 // Instructions without operands: one or two bytes.

@@ -11,13 +11,14 @@
 #include <cstdint>
 #include <string>
 
+#include "asm/StatementEnv.h"
 #include "driver/Messages.h"
 #include "lexer/LexPos.h"
 #include "lexer/Tokens.h"
 
 namespace tevo {
 
-class TAssembler;
+class TStatementTable;
 
 // The addresses named by TEVODATAFOLLOWS: a CALL or RST to one of them does
 // not flow on. The default lists none.
@@ -34,7 +35,9 @@ class TNoDataFollows final : public IDataFollows {
 
 class TZ80Encoder {
  public:
-  explicit TZ80Encoder(TAssembler& ctx);
+  explicit TZ80Encoder(const TStatementEnv& env);
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
   TZ80Encoder(const TZ80Encoder&) = delete;
   TZ80Encoder& operator=(const TZ80Encoder&) = delete;
 
@@ -75,7 +78,7 @@ class TZ80Encoder {
   bool StrictSyntax() const;
   bool NextGate() const;
   void Syntax();                // 201, skips the statement
-  void RangeError(int code = ecRange);  // reported without skipping: the instruction is still emitted
+  void RangeError(TErrorCode code = ecRange);  // reported without skipping: the instruction is still emitted
   // No error other than a range error so far in this instruction (the rule in
   // driver/Messages.h). Every report counts, also one the one-per-line rule
   // keeps quiet, so an error earlier on the same line -- a previous statement,
@@ -147,7 +150,7 @@ class TZ80Encoder {
   bool Next(TToken t);                // Z80_N.cpp
   void Debug(uint8_t code);
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
   // The message counters, read by Ok() on every operand.
   const TMessages& msg_;
   TNoDataFollows noDataFollows_;

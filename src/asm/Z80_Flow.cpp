@@ -3,12 +3,16 @@
 // the Z80N PUSH nn) and input and output.
 #include "asm/Z80_Common.h"
 
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
 
 namespace tevo {
 
 void TZ80Encoder::Jp() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   const int cc = ReadConditionComma();
   if (!Ok()) return;
   if (cc < 0) {
@@ -55,8 +59,8 @@ void TZ80Encoder::Jp() {
       return;
     }
   }
-  const int32_t target = ctx_.Eval.EvalInteger();
-  const int8_t slot = ctx_.Recorder().LastSlot();
+  const int32_t target = env_.Eval.EvalInteger();
+  const int8_t slot = env_.Recorder().LastSlot();
   const int8_t smc = TakeSmc();
   if (!Ok()) return;
   Put(cc < 0 ? 0xC3 : static_cast<uint8_t>(0xC2 + 8 * cc));
@@ -68,8 +72,8 @@ void TZ80Encoder::Jp() {
 void TZ80Encoder::Call() {
   const int cc = ReadConditionComma();
   if (!Ok()) return;
-  const int32_t target = ctx_.Eval.EvalInteger();
-  const int8_t slot = ctx_.Recorder().LastSlot();
+  const int32_t target = env_.Eval.EvalInteger();
+  const int8_t slot = env_.Recorder().LastSlot();
   const int8_t smc = TakeSmc();
   if (!Ok()) return;
   Put(cc < 0 ? 0xCD : static_cast<uint8_t>(0xC4 + 8 * cc));
@@ -81,7 +85,7 @@ void TZ80Encoder::Call() {
 }
 
 void TZ80Encoder::Ret() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Peek();
   if (L.Item == I_TokenN) {
     const int cc = Condition(L.ITokVal, Extended());
@@ -97,8 +101,8 @@ void TZ80Encoder::Ret() {
 }
 
 void TZ80Encoder::Rst() {
-  int32_t p = ctx_.Eval.EvalInteger();
-  ctx_.Eval.SMCLabel.clear();
+  int32_t p = env_.Eval.EvalInteger();
+  env_.Eval.SMCLabel.clear();
   if (!Ok()) return;
   const bool follows = dataFollows_->DataFollows(p);
   if ((static_cast<uint32_t>(p) & ~0x38u) != 0) {
@@ -111,10 +115,10 @@ void TZ80Encoder::Rst() {
 
 // JR and DJNZ: offset = target - ($ + 2), taken as 2 in pass 1.
 void TZ80Encoder::Relative(TToken t) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   if (!StrictSyntax() && L.IsComma()) {
     L.Take();
-    ctx_.Msg.Warning(ctx_.Pass.StatementLine, "I smell Pondrel... we don't need no stinkeen' comma ;)");
+    env_.Msg.Warning(env_.Pass.StatementLine, "I smell Pondrel... we don't need no stinkeen' comma ;)");
   }
   int cc = -1;
   if (t == tJR) {
@@ -128,13 +132,13 @@ void TZ80Encoder::Relative(TToken t) {
     }
   }
   if (!Ok()) return;
-  const int32_t target = ctx_.Eval.EvalInteger();
+  const int32_t target = env_.Eval.EvalInteger();
   const int8_t smc = TakeSmc();
   if (!Ok()) return;
-  TSegment& s = ctx_.Machine.Segments.Current();
+  TSegment& s = env_.Machine.Segments.Current();
   int32_t offset = 2;
-  if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteRelative(target, s.SegStmtPC);
-  if (ctx_.Pass.PassNumber != 1) {
+  if (env_.Recorder().Recording()) env_.Recorder().NoteRelative(target, s.SegStmtPC);
+  if (env_.Pass.PassNumber != 1) {
     offset = IntSub(target, IntAdd(s.SegStmtPC, 2));
     if (offset < -128 || offset > 127) RangeError();
   }
@@ -164,8 +168,8 @@ void TZ80Encoder::Ex() {
 }
 
 void TZ80Encoder::Im() {
-  int32_t v = CheckByte(ctx_.Eval.EvalInteger());
-  ctx_.Eval.SMCLabel.clear();
+  int32_t v = CheckByte(env_.Eval.EvalInteger());
+  env_.Eval.SMCLabel.clear();
   if (!Ok()) return;
   static constexpr uint8_t kCodes[] = {0x46, 0x56, 0x5E};
   if (v < 0 || v > 2) {
@@ -177,7 +181,7 @@ void TZ80Encoder::Im() {
 }
 
 void TZ80Encoder::PushPop(bool push) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   for (;;) {
     L.Peek();
     TOperand op;
@@ -192,13 +196,13 @@ void TZ80Encoder::PushPop(bool push) {
       }
     } else if (push && NextGate()) {
       // Z80N PUSH nn: the value is stored high byte first.
-      const int32_t v = ctx_.Eval.EvalInteger();
+      const int32_t v = env_.Eval.EvalInteger();
       const int8_t smc = TakeSmc();
       if (!Ok()) return;
       Put(0xED, 0x8A);
       PutValue16BE(CheckWord(v), smc);
       if (smc >= 0)
-        ctx_.Msg.Warning(ctx_.Pass.StatementLine,
+        env_.Msg.Warning(env_.Pass.StatementLine,
                          "Note that the Next ridiculously uses big endian data for this instruction!");
     } else {
       Syntax();
@@ -214,7 +218,7 @@ void TZ80Encoder::PushPop(bool push) {
 void TZ80Encoder::In() {
   TOperand r = ReadOperand(true);
   if (!ExpectComma()) return;
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   if (!L.IsChar('(')) {
     Syntax();
     return;
@@ -238,7 +242,7 @@ void TZ80Encoder::In() {
 }
 
 void TZ80Encoder::Out() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   if (!L.IsChar('(')) {
     Syntax();
     return;

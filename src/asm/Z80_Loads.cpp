@@ -3,7 +3,10 @@
 // a ",") with the merge of two byte loads into one pair load, and LM.
 #include "asm/Z80_Common.h"
 
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "driver/Messages.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
 
 namespace tevo {
 
@@ -17,7 +20,7 @@ bool IsHighHalf(uint8_t reg) { return (reg & 1) == 0; }
 }  // namespace
 
 void TZ80Encoder::Ld() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   // The previous pair when it was a register-immediate byte load: a candidate for merging.
   struct {
     bool bValid = false;
@@ -42,8 +45,8 @@ void TZ80Encoder::Ld() {
       // Two halves of one pair: replace the first load by one LD rr,nn.
       const uint8_t v = static_cast<uint8_t>(code_[n_ - 1]);
       const int32_t hi = prev.bHigh ? prev.Value : v, lo = prev.bHigh ? v : prev.Value;
-      TSegment& s = ctx_.Machine.Segments.Current();
-      if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();  // the bytes already emitted are taken back
+      TSegment& s = env_.Machine.Segments.Current();
+      if (env_.Recorder().Recording()) env_.Recorder().Spoil();  // the bytes already emitted are taken back
       s.SegPC = IntSub(s.SegPC, prev.Length);
       n_ = 0;
       nMarked_ = 0;
@@ -240,7 +243,7 @@ bool TZ80Encoder::LdPseudoIndex(const TOperand& dst, const TOperand& src) {
   const TOperand& pair = load ? dst : src;
   const TOperand& index = load ? src : dst;
   if (index.Smc >= 0) {
-    ctx_.Msg.Error(ecIllegalSMCLabel);
+    env_.Msg.Error(ecIllegalSMCLabel);
     return false;
   }
   if (index.Value > 126) return false;
@@ -263,7 +266,7 @@ bool TZ80Encoder::LdPseudoIndex(const TOperand& dst, const TOperand& src) {
 // LM: registers, then one value spread over their bytes (the last byte
 // listed takes the lowest byte of the value).
 void TZ80Encoder::Lm() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   if (!Extended()) {
     Syntax();
     return;
@@ -305,8 +308,8 @@ void TZ80Encoder::Lm() {
     Syntax();
     return;
   }
-  int32_t value = ctx_.Eval.EvalInteger();
-  ctx_.Eval.SMCLabel.clear();
+  int32_t value = env_.Eval.EvalInteger();
+  env_.Eval.SMCLabel.clear();
   if (!Ok()) return;
   if (tooMany) {
     Syntax();

@@ -4,7 +4,9 @@
 // ADD rr,nn, PUSH nn and JP (C) are encoded by the Z80 handlers.
 #include "asm/Z80_Common.h"
 
-#include "driver/Assembler.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
+#include "symbols/Predefined.h"
 
 namespace tevo {
 
@@ -35,7 +37,7 @@ bool TZ80Encoder::Next(TToken t) {
     Syntax();
     return true;
   }
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   switch (t) {
     case tBSLA: case tBSRA: case tBSRL: case tBSRF: case tBRLC:
       // "DE,B" may be left out.
@@ -71,7 +73,7 @@ bool TZ80Encoder::Next(TToken t) {
       op = 0x30;
       break;
     case tTEST: {
-      const int32_t v = ctx_.Eval.EvalInteger();
+      const int32_t v = env_.Eval.EvalInteger();
       const int8_t smc = TakeSmc();
       if (!Ok()) return true;
       Put(0xED, 0x27);
@@ -81,7 +83,7 @@ bool TZ80Encoder::Next(TToken t) {
     }
     case tNEXTREG: {
       // The register number is a byte taken modulo 256.
-      const int32_t reg = CheckByte(ctx_.Eval.EvalInteger());
+      const int32_t reg = CheckByte(env_.Eval.EvalInteger());
       const int8_t regSmc = TakeSmc();
       if (!ExpectComma()) return true;
       if (L.IsToken(tA)) {
@@ -89,7 +91,7 @@ bool TZ80Encoder::Next(TToken t) {
         Put(0xED, 0x92);
         PutValue8(reg, regSmc);
       } else {
-        const int32_t v = ctx_.Eval.EvalInteger();
+        const int32_t v = env_.Eval.EvalInteger();
         const int8_t smc = TakeSmc();
         if (!Ok()) return true;
         Put(0xED, 0x91);
@@ -109,7 +111,7 @@ bool TZ80Encoder::Next(TToken t) {
 
 // DBGBREAK and DBGEXIT: nothing unless zoDebug is set; then behind the Z80N gate.
 void TZ80Encoder::Debug(uint8_t code) {
-  if (ctx_.Options().Value(zoDebug) == 0) return;
+  if (env_.Options().Value(zoDebug) == 0) return;
   if (!NextGate()) {
     Syntax();
     return;

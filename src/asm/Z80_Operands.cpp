@@ -4,7 +4,10 @@
 // SMC labels, and the range checks that replace a bad value by 0.
 #include "asm/Z80_Common.h"
 
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
+#include "symbols/Predefined.h"
 
 namespace tevo {
 
@@ -55,7 +58,7 @@ int TZ80Encoder::Condition(TToken t, bool extended) {
 }
 
 int8_t TZ80Encoder::TakeSmc() {
-  std::string& name = ctx_.Eval.SMCLabel;
+  std::string& name = env_.Eval.SMCLabel;
   if (name.empty()) return -1;
   if (smcCount_ >= kSmcSlots) {
     name.clear();
@@ -85,10 +88,10 @@ int32_t TZ80Encoder::CheckUByte(int32_t v) {
 }
 
 int32_t TZ80Encoder::ReadBitNumber() {
-  const int32_t b = ctx_.Eval.EvalInteger();
-  if (!ctx_.Eval.SMCLabel.empty()) {
-    ctx_.Eval.SMCLabel.clear();
-    ctx_.Msg.Error(ecIllegalSMCLabel);
+  const int32_t b = env_.Eval.EvalInteger();
+  if (!env_.Eval.SMCLabel.empty()) {
+    env_.Eval.SMCLabel.clear();
+    env_.Msg.Error(ecIllegalSMCLabel);
     return 0;
   }
   if (b < 0 || b > 7) {
@@ -100,7 +103,7 @@ int32_t TZ80Encoder::ReadBitNumber() {
 
 bool TZ80Encoder::ExpectComma() {
   if (!Ok()) return false;
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   if (L.IsComma()) {
     L.Take();
     return true;
@@ -113,7 +116,7 @@ bool TZ80Encoder::ExpectComma() {
 // next item is no condition. A missing comma is "Missing Comma" only under
 // zoStrictSyntax; otherwise the address follows directly.
 int TZ80Encoder::ReadConditionComma() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Peek();
   if (L.Item != I_TokenN) return -1;
   const int cc = Condition(L.ITokVal, Extended());
@@ -122,29 +125,29 @@ int TZ80Encoder::ReadConditionComma() {
   if (L.IsComma()) {
     L.Take();
   } else if (StrictSyntax()) {
-    ctx_.Msg.Error(ecMissingComma);
+    env_.Msg.Error(ecMissingComma);
   }
   return cc;
 }
 
 // The displacement after IX or IY, up to (not including) the ")".
 int32_t TZ80Encoder::ReadDisplacement(int8_t& smc, int8_t& slot) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   smc = -1;
   slot = -1;
   const bool plus = L.IsChar('+');
   const bool minus = !plus && L.IsChar('-');
   if (!plus && !minus) return 0;
   int32_t d;
-  if (ctx_.Options().Value(zoSimpleDisplacementCalc) != 0) {
-    d = ctx_.Eval.EvalInteger();
-    slot = ctx_.Recorder().LastSlot();  // the value as read is the displacement
+  if (env_.Options().Value(zoSimpleDisplacementCalc) != 0) {
+    d = env_.Eval.EvalInteger();
+    slot = env_.Recorder().LastSlot();  // the value as read is the displacement
     smc = TakeSmc();
     if (d < -128 || d > 127) d = 128;  // marks the range error below
   } else {
     L.Take();
-    d = ctx_.Eval.EvalInteger();
-    if (!minus) slot = ctx_.Recorder().LastSlot();
+    d = env_.Eval.EvalInteger();
+    if (!minus) slot = env_.Recorder().LastSlot();
     smc = TakeSmc();
     if (minus) d = (d >= -127 && d <= 128) ? -d : 128;
     else if (d < -128 || d > 127) d = 128;
@@ -159,21 +162,21 @@ int32_t TZ80Encoder::ReadDisplacement(int8_t& smc, int8_t& slot) {
 // "+ expression" or "- expression" after BC, DE or HL: accepted with the
 // value 0 while both strict options are 0.
 void TZ80Encoder::ReadZeroOffset() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   if (!L.IsChar('+') && !L.IsChar('-')) return;
   if (!Extended() || StrictSyntax()) {
     Syntax();
     return;
   }
   L.Take();
-  const int32_t v = ctx_.Eval.EvalInteger();
-  ctx_.Eval.SMCLabel.clear();
+  const int32_t v = env_.Eval.EvalInteger();
+  env_.Eval.SMCLabel.clear();
   if (v != 0 && Ok()) RangeError();
 }
 
 // After "(" and a register keyword inside it.
 void TZ80Encoder::ReadIndirect(TOperand& op) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   switch (op.Tok) {
     case tIX: case tIY:
       op.Kind = okIndex;
@@ -204,7 +207,7 @@ void TZ80Encoder::ReadIndirect(TOperand& op) {
 }
 
 TZ80Encoder::TOperand TZ80Encoder::ReadOperand(bool dest) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   TOperand op;
   if (!Ok()) return op;
   L.Peek();
@@ -234,8 +237,8 @@ TZ80Encoder::TOperand TZ80Encoder::ReadOperand(bool dest) {
     // "(" expression ")": absolute when the ")" ends the operand, otherwise
     // the parentheses belong to an immediate expression.
     op = TOperand{};
-    const int32_t v = ctx_.Eval.EvalInteger();
-    const int8_t slot = ctx_.Recorder().LastSlot();
+    const int32_t v = env_.Eval.EvalInteger();
+    const int8_t slot = env_.Recorder().LastSlot();
     if (!Ok()) return TOperand{};
     if (L.IsChar(')')) {
       L.Take();
@@ -247,12 +250,12 @@ TZ80Encoder::TOperand TZ80Encoder::ReadOperand(bool dest) {
         return op;
       }
     }
-    ctx_.Eval.SMCLabel.clear();
+    env_.Eval.SMCLabel.clear();
     L.Rewind(mark_);
   }
   op.Kind = okImm;
-  op.Value = ctx_.Eval.EvalInteger();
-  op.Slot = ctx_.Recorder().LastSlot();
+  op.Value = env_.Eval.EvalInteger();
+  op.Slot = env_.Recorder().LastSlot();
   op.Smc = TakeSmc();
   if (!Ok()) return TOperand{};
   return op;

@@ -11,7 +11,7 @@
 namespace tevo {
 
 TAssembler::TAssembler(std::ostream& out, std::ostream& err, std::string workDir)
-    : Out(out), Err(err), WorkDir(std::move(workDir)), Msg(*this), Files(*this), Symbols(*this), Predefined(*this, Symbols) {
+    : Out(out), Err(err), WorkDir(std::move(workDir)), Msg(out, err, Files, Pass, Lexer), Files(Msg, WorkDir, Replay), Symbols(Msg, Pass, Files), Predefined(Msg, Pass, Files, WorkDir, Symbols) {
   TimeSource = [] { return platform::CurrentTimeString(); };
   SeedSource = [] { return platform::ClockSeed(); };
   symbols_ = std::make_unique<TDriverSymbols>(Symbols);
@@ -32,12 +32,28 @@ void TAssembler::WireSubsystems() {
   Eval.SetScopes(&Macros);
   Eval.SetOutputs(&Nex);
   Lexer.SetMacros(&Macros);
+  Lexer.SetLineState(&Statements);
   Eval.SetFunctions(&Functions);
   Z80.SetDataFollows(&Misc);
   // The drive's failure lines once per run, in the pass that prints its errors.
   Imports.ReadCpmFile = [this](const std::string& name, std::string& bytes) {
     return Cpm.ReadCpmFile(name, bytes, Pass.bPostLoop);
   };
+  // The statement keywords: one line per statement family, then the output
+  // directives, which the output module reads.
+  Z80.Register(StatementTable);
+  Data.Register(StatementTable);
+  Conditionals.Register(StatementTable);
+  Loops.Register(StatementTable);
+  Macros.Register(StatementTable);
+  Structures.Register(StatementTable);
+  Misc.Register(StatementTable);
+  Imports.Register(StatementTable);
+  Compression.Register(StatementTable);
+  Functions.Register(StatementTable);
+  Statements.Register(StatementTable);
+  StatementTable.Register<&VerOzu::OutputDirective>(&Statements, OutputDirectives.Keywords());
+  StatementTable.Register<&TNexDirectives::Statement>(&Nex, {tOUTPUT_NEX_DATA, tOUTPUT_NEX_SCREEN, tOUTPUT_NEX_PALETTE});
   // The stacks the end-of-pass check visits: one line per statement family.
   Statements.SetBlockStack(bkIf, &Conditionals);
   for (TBlockKind k : {bkRepeat, bkWhile, bkLoop, bkFor}) Statements.SetBlockStack(k, Loops.Stack(k));
@@ -53,6 +69,7 @@ void TAssembler::PointOptionReaders() {
 
 TAssembler::~TAssembler() {
   Eval.SetScopes(nullptr);
+  Lexer.SetLineState(nullptr);
   Eval.SetFunctions(nullptr);
   Z80.SetDataFollows(nullptr);
 }

@@ -19,11 +19,14 @@
 #include "asm/MiscDirectives.h"
 #include "output/nex/NexDirectives.h"
 #include "asm/Replay.h"
+#include "asm/StatementEnv.h"
+#include "asm/StatementTable.h"
 #include "asm/Structures.h"
 #include "asm/VerOzu.h"
 #include "asm/Z80_Common.h"
 #include "driver/Hooks.h"
 #include "driver/Messages.h"
+#include "driver/PassState.h"
 #include "driver/RunWatch.h"
 #include "driver/Sources.h"
 #include "expr/Evaluator.h"
@@ -40,30 +43,6 @@
 #include "output/WriterEnv.h"
 
 namespace tevo {
-
-// Counters and flags of one run that the pass driver and statement processing share.
-struct TPassState {
-  int32_t PassNumber = 0;
-  int32_t ErrorCount = 0;
-  int32_t RedefCount = 0;
-  int32_t UndefCount = 0;
-  int32_t StatementCount = 0;
-  int32_t PrevStatementCount = 0;
-  int32_t StablePassCount = 0;
-  int32_t StatementLine = 0;   // line of the statement being processed
-  int32_t LastErrorLine = -1;  // line of the last counted error
-  bool bSettling = true;
-  bool bRealignRequest = false;
-  bool bAbort = false;
-  bool bStop = false;
-  bool bPostLoop = false;
-  bool bFinalPass = false;
-  bool bOutputPass = false;
-  bool bPasmoSource = false;
-  TCompressRequest Compress;
-  std::string TimeStr;
-  uint32_t RunSeed = 0;
-};
 
 class TAssembler {
  public:
@@ -91,36 +70,43 @@ class TAssembler {
   TMessages Msg;
   TSourceFiles Files;
   int32_t MachineModel = 0;         // kept from one run to the next
-  TMachine Machine{*this};          // memory image, segments, address mapping
+  // Lines done again from what an earlier pass recorded; with replay off its
+  // reports go to the null recorder instead.
+  TStatementReplay Replay{Env, Macros, MachineModel};
+  TNullRecorder NullRecorder;
+  // Memory image, segments, address mapping.
+  TMachine Machine{Msg, Pass, Files, MachineModel, RecorderDoor()};
   // After Msg and Files (it installs Msg.SkipStatement) and after Machine
   // (it refers to the current segment).
-  TLexer Lexer{*this};
+  TLexer Lexer{Msg, Pass, Files, Machine, Watch};
   TSymbolTable Symbols;
   TPredefinedSymbols Predefined;  // predefined symbols and the option cells
-  TLexerSymbols LexerSymbols{*this, Symbols};
+  TLexerSymbols LexerSymbols{Machine, Symbols};
   MT19937 Random;
   const TOptionCells& Options() const { return Predefined.Options(); }
   TSnapRegs Snap;                   // the snapshot register set
   TRegisterSettings RegisterSettings;  // the register-setting symbols, read after the final pass
-  TEvaluator Eval{*this};           // expressions; after Lexer, Symbols, Predefined and Machine
-  TZ80Encoder Z80{*this};           // instruction encoder
-  TDataDirectives Data{*this};      // data directives
+  // What the statement families see of the run (asm/StatementEnv.h).
+  TStatementEnv Env{Lexer, Eval, Msg, Pass, Machine, Symbols, Files, Watch, Predefined.Options(), RecorderDoor()};
+  TEvaluator Eval{Env, Random, MultipassIndex, WorkDir};  // expressions
+  TStatementTable StatementTable{Msg};  // keyword -> handler, filled by the statement families
+  TZ80Encoder Z80{Env};             // instruction encoder
+  TDataDirectives Data{Env};        // data directives
   // The statement families the dispatch forwards to, each owning its stacks.
-  TConditionals Conditionals{*this};
-  TLoops Loops{*this};
-  TMacros Macros{*this};            // macros, procedures and their scopes
-  TStructures Structures{*this};    // STRUCT, SEGMENT, ALIGN, MALIGN
-  TMiscDirectives Misc{*this};
-  TImports Imports{*this};
-  TCompression Compression{*this};  // TEVOCOMPRESS and the in-image compressor
-  TUserFunctions Functions{*this};
-  VerOzu Statements{*this};         // the statement loop and the labels
-  TStatementReplay Replay{*this};   // lines done again from what an earlier pass recorded
+  TConditionals Conditionals{Env};
+  TLoops Loops{Env};
+  TMacros Macros{Env, Statements, Loops, Functions};  // macros, procedures and their scopes
+  TStructures Structures{Env};      // STRUCT, SEGMENT, ALIGN, MALIGN
+  TMiscDirectives Misc{Env, Random, MultipassCount};
+  TImports Imports{Env, OutputDirectives, WorkDir};
+  TCompression Compression{Env};    // TEVOCOMPRESS and the in-image compressor
+  TUserFunctions Functions{Env};
+  VerOzu Statements{Env, {StatementTable, Macros, Misc, Functions, Imports, Predefined, Snap, MachineModel, Random,
+                          OutputDirectives, [this] { BeginPass(); }}};  // the statement loop and the labels
   // What the statement loop, the evaluator and the encoder report to: the
   // replay, or with replay off the null recorder.
-  IStatementRecorder& Recorder() {
-    return Replay.bEnabled ? static_cast<IStatementRecorder&>(Replay) : nullRecorder_;
-  }
+  IStatementRecorder& Recorder() { return Env.Recorder(); }
+  TRecorderDoor RecorderDoor() { return TRecorderDoor(Replay.bEnabled, Replay, NullRecorder); }
   TOutputTable OutputTable;         // output requests recorded in the final pass
   TOutputDirectives OutputDirectives{*this, OutputTable};
   TNexDirectives Nex{*this};        // OUTPUT_NEX_SCREEN/_PALETTE/_DATA
@@ -158,7 +144,6 @@ class TAssembler {
   void BeginPass();
 
  private:
-  TNullRecorder nullRecorder_;
   // Cross-wiring of the subsystems, done once at construction.
   void WireSubsystems();
 

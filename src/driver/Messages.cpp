@@ -4,8 +4,11 @@
 #include "driver/Messages.h"
 
 #include <cstdio>
+#include <ostream>
 
-#include "driver/Assembler.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
+#include "lexer/Parser.h"
 
 namespace tevo {
 
@@ -63,7 +66,7 @@ constexpr TCodeText kCodeTexts[] = {
 
 }  // namespace
 
-const char* CodeText(int code) {
+const char* CodeText(TErrorCode code) {
   for (const auto& e : kCodeTexts)
     if (e.Code == code) return e.Text;
   return "";
@@ -88,14 +91,14 @@ void TMessages::WriteOut(const std::string& text) {
   if (bHolding_)
     held_.emplace_back(false, text);
   else
-    ctx_.Out << text << '\n';
+    out_ << text << '\n';
 }
 
 void TMessages::WriteErr(const std::string& text) {
   if (bHolding_)
     held_.emplace_back(true, text);
   else
-    ctx_.Err << text << '\n';
+    err_ << text << '\n';
 }
 
 void TMessages::Hold() {
@@ -105,7 +108,7 @@ void TMessages::Hold() {
 
 void TMessages::Release() {
   bHolding_ = false;
-  for (const auto& [toErr, text] : held_) (toErr ? ctx_.Err : ctx_.Out) << text << '\n';
+  for (const auto& [toErr, text] : held_) (toErr ? err_ : out_) << text << '\n';
   held_.clear();
 }
 
@@ -116,31 +119,31 @@ std::string TMessages::PrefixFor(const std::string& shortName, int line) {
 }
 
 std::string TMessages::Prefix(int line) const {
-  return PrefixFor(ctx_.Files.CurrentShortName(), line);
+  return PrefixFor(files_.CurrentShortName(), line);
 }
 
 void TMessages::Warning(int line, const std::string& text) {
   ++warnings_;
-  if (ctx_.Pass.bFinalPass) WriteOut(Prefix(line) + " : warning: " + text);
+  if (pass_.bFinalPass) WriteOut(Prefix(line) + " : warning: " + text);
 }
 
 bool TMessages::CountError() {
-  TPassState& p = ctx_.Pass;
+  TPassState& p = pass_;
   if (p.StatementLine == p.LastErrorLine) return false;
   p.LastErrorLine = p.StatementLine;
   ++p.ErrorCount;
   return true;
 }
 
-void TMessages::Error(int code) {
+void TMessages::Error(TErrorCode code) {
   ErrorWithText(code, std::string(), true);
 }
 
-void TMessages::ErrorWithText(int code, const std::string& text, bool skip) {
+void TMessages::ErrorWithText(TErrorCode code, const std::string& text, bool skip) {
   ++reports_;
   lastPrinted_ = false;
   if (!CountError()) return;
-  const TPassState& p = ctx_.Pass;
+  const TPassState& p = pass_;
   if (p.bPostLoop && p.PassNumber > 1) {
     WriteErr(Prefix(p.StatementLine) + " : error: " + CodeText(code) + text);
     lastPrinted_ = true;
@@ -148,9 +151,9 @@ void TMessages::ErrorWithText(int code, const std::string& text, bool skip) {
   if (skip && SkipStatement) SkipStatement();
 }
 
-void TMessages::Fatal(int code, const std::string& text) {
+void TMessages::Fatal(TErrorCode code, const std::string& text) {
   ++reports_;
-  TPassState& p = ctx_.Pass;
+  TPassState& p = pass_;
   p.LastErrorLine = p.StatementLine;
   ++p.ErrorCount;
   p.bPostLoop = true;
@@ -161,14 +164,14 @@ void TMessages::Fatal(int code, const std::string& text) {
 }
 
 void TMessages::Note(const std::string& text) {
-  if (lastPrinted_) WriteErr(Prefix(ctx_.Pass.StatementLine) + " : note: " + text);
+  if (lastPrinted_) WriteErr(Prefix(pass_.StatementLine) + " : note: " + text);
 }
 
 void TMessages::ReservedWordNote(const std::string& word, const std::string& fix) {
   std::string upper = word;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  const TToken t = ctx_.Lexer.Keywords.TokenOf(upper, kMaskBoth);
+  const TToken t = lexer_.Keywords.TokenOf(upper, kMaskBoth);
   if (t == tNil) return;
   Note("\"" + upper + "\" is a reserved word (" + ReservedWordKind(t) + "); " + fix);
 }

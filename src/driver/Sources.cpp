@@ -3,7 +3,8 @@
 // source; a name with a folder part is relative to the working folder.
 #include "driver/Sources.h"
 
-#include "driver/Assembler.h"
+#include "asm/Recorder.h"
+#include "driver/Messages.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
@@ -23,7 +24,7 @@ bool IsBare(const std::string& name) {
 
 void TSourceFiles::Clear() {
   // Line replay keeps views of the texts: it lets go of them first.
-  ctx_.Replay.BeginRun();
+  replay_.BeginRun();
   ++generation_;
   for (auto& e : table_) {
     e.FileName.clear();
@@ -64,11 +65,11 @@ std::string TSourceFiles::MakeAbsolute(const std::string& name) const {
   if (!first.empty() && !IsBare(first)) {
     if (auto split = SplitPath(first)) return platform::JoinPath(split->Directory, name);
   }
-  return platform::JoinPath(ctx_.WorkDir, name);
+  return platform::JoinPath(workDir_, name);
 }
 
 std::string TSourceFiles::OpenPath(const std::string& name) const {
-  return platform::ResolveAgainst(ctx_.WorkDir, name);
+  return platform::ResolveAgainst(workDir_, name);
 }
 
 std::optional<TSplitPath> TSourceFiles::SplitPath(const std::string& path) const {
@@ -77,7 +78,7 @@ std::optional<TSplitPath> TSourceFiles::SplitPath(const std::string& path) const
   TSplitPath out;
   out.NamePart = platform::NamePart(p);
   std::string folder = platform::FolderPart(p);
-  out.Directory = folder.empty() ? ctx_.WorkDir : folder;
+  out.Directory = folder.empty() ? workDir_ : folder;
   if (!platform::DirectoryExists(OpenPath(out.Directory))) return std::nullopt;
   if (!out.NamePart.empty() && out.NamePart.find_first_of("*?") == std::string::npos) {
     std::string full = platform::JoinPath(out.Directory, out.NamePart);
@@ -94,7 +95,7 @@ std::string TSourceFiles::FirstSourceFolder() const {
   const std::string& first = table_[0].FileName;
   if (first.empty() || !platform::FileExists(OpenPath(first))) return platform::ExecutableFolder();
   const std::string folder = platform::FolderPart(first);
-  return folder.empty() ? ctx_.WorkDir : folder;
+  return folder.empty() ? workDir_ : folder;
 }
 
 std::string TSourceFiles::ResolveDataFileName(const std::string& name) const {
@@ -117,7 +118,7 @@ std::string TSourceFiles::LoadSource(const std::string& rawName) {
   e.FileName = name;
   e.ShortName = name.empty() ? kNewFile : platform::NamePart(name);
   if (e.ShortName.empty()) e.ShortName = kNewFile;
-  ctx_.Msg.AssemblingLine(e.ShortName);
+  msg_.AssemblingLine(e.ShortName);
   // A missing or unreadable file (or a folder) loads as an empty source.
   std::string path = OpenPath(name);
   if (!platform::FileExists(path) || !platform::ReadSourceText(path, e.Text, e.Lines)) {
@@ -141,8 +142,8 @@ int TSourceFiles::PushInclude(const std::string& name, const TLexPos& returnPos)
   // lack it without a word: it is an error, naming where it was looked for.
   const std::string path = OpenPath(MakeAbsolute(name));
   if (!platform::FileExists(path)) {
-    ctx_.Msg.Error(ecFileNotFound);
-    ctx_.Msg.Note("no file " + QuotedName(name) + ": looked for " + QuotedName(path) +
+    msg_.Error(ecFileNotFound);
+    msg_.Note("no file " + QuotedName(name) + ": looked for " + QuotedName(path) +
                   (IsBare(name) ? std::string(" (a bare name is looked for next to the first source)")
                                 : std::string(" (a name with a folder part is relative to the current folder)")));
     return -1;
@@ -150,19 +151,19 @@ int TSourceFiles::PushInclude(const std::string& name, const TLexPos& returnPos)
   std::string shortName = LoadSource(name);
   int n = FindByShortName(shortName);
   if (n < 0) {
-    ctx_.Msg.Error(ecInternal);
+    msg_.Error(ecInternal);
     return -1;
   }
   list_[n].SourceLines = &table_[n].Lines;
   list_[n].ShortName = table_[n].ShortName;
   for (int i = 0; i <= depth_; ++i) {
     if (stack_[i].RefListIndex == n) {
-      ctx_.Msg.Error(ecSyntax);
+      msg_.Error(ecSyntax);
       return -1;
     }
   }
   if (depth_ >= kMaxIncludeDepth) {
-    ctx_.Msg.Error(ecOutOfResources);
+    msg_.Error(ecOutOfResources);
     return -1;
   }
   ++depth_;

@@ -13,7 +13,8 @@
 
 namespace tevo {
 
-class TAssembler;
+class IStatementRecorder;
+class TMessages;
 
 constexpr int kFileTableSize = 256;
 constexpr int kIncludeStackSize = 256;  // entries 0..255; entry 0 is the first source
@@ -52,7 +53,10 @@ struct TSplitPath {
 
 class TSourceFiles {
  public:
-  explicit TSourceFiles(TAssembler& ctx) : ctx_(ctx) {}
+  // Errors go to msg; relative names are resolved against workDir; the
+  // replay lets go of its views of the texts before they are freed.
+  TSourceFiles(TMessages& msg, const std::string& workDir, IStatementRecorder& replay)
+      : msg_(msg), workDir_(workDir), replay_(replay) {}
 
   // Run set-up and tear-down: every entry empty.
   void Clear();
@@ -98,7 +102,9 @@ class TSourceFiles {
  private:
   uint32_t generation_ = 0;
   std::string OpenPath(const std::string& name) const;  // where to read a name from
-  TAssembler& ctx_;
+  TMessages& msg_;
+  const std::string& workDir_;
+  IStatementRecorder& replay_;
   TSource table_[kFileTableSize];
   TSourceListEntry list_[kFileTableSize];
   TSourceRef stack_[kIncludeStackSize];

@@ -7,10 +7,14 @@
 
 #include <cstdio>
 
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "driver/PassState.h"
 #include "expr/Evaluator.h"
+#include "expr/MT19937.h"
 #include "expr/TextFunctions.h"
+#include "lexer/Parser.h"
 #include "platform/Paths.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
 
@@ -134,7 +138,7 @@ void TEvaluator::DefinedFunction(TExpRes& r, bool enabled) {
   bool ok = ReadNameParts(name);
   if (paren) ok = CloseArgs() && ok;
   if (!ok) return;
-  pTRec p = ctx_.Symbols.Find(name, false);
+  pTRec p = env_.Symbols.Find(name, false);
   bool v = p && p->Mode != T_Undef;
   if (v && enabled) {
     switch (p->Mode) {
@@ -201,7 +205,7 @@ void TEvaluator::BitmapFunction(TExpRes& r, bool inverted) {
 void TEvaluator::FileLength(TExpRes& r) {
   std::string name;
   if (!ParenString(name)) return;
-  const std::string path = platform::ResolveAgainst(ctx_.WorkDir, name);
+  const std::string path = platform::ResolveAgainst(workDir_, name);
   if (!platform::FileExists(path)) {
     r = TExpRes::Integer(-1);
     return;
@@ -296,14 +300,14 @@ bool TEvaluator::Builtin(TExpRes& r, TToken t) {
     case tSUM_MEM: case tXOR_MEM: {
       L.Take();
       if (!TwoIntegers(a, b)) return true;
-      const IMemoryFunctions& mem = ctx_.Machine;
+      const IMemoryFunctions& mem = env_.Machine;
       r = TExpRes::Integer(t == tSUM_MEM ? mem.SumMem(a, b) : mem.XorMem(a, b));
       return true;
     }
     case tTEVOPAGE: case tTEVOMMU: case tTEVOROM: {
       L.Take();
       if (!ParenInteger(a)) return true;
-      IMemoryFunctions& mem = ctx_.Machine;
+      IMemoryFunctions& mem = env_.Machine;
       r = TExpRes::Integer(t == tTEVOPAGE ? mem.TevoPage(a) : t == tTEVOROM ? mem.TevoRom(a) : mem.TevoMmu(a));
       return true;
     }
@@ -320,19 +324,19 @@ bool TEvaluator::Builtin(TExpRes& r, TToken t) {
       return true;
     case tTEVORAND:
       L.Take();
-      r = TExpRes::Integer(ctx_.Random.Next());
+      r = TExpRes::Integer(random_.Next());
       return true;
     case tMULTIPASS:
       L.Take();
-      r = TExpRes::Integer(ctx_.MultipassIndex);
+      r = TExpRes::Integer(runIndex_);
       return true;
     case tTEVOPASS:
       L.Take();
-      r = TExpRes::Integer(ctx_.Pass.PassNumber);
+      r = TExpRes::Integer(env_.Pass.PassNumber);
       return true;
     case tTEVOOUTPUTPASS:
       L.Take();
-      r = TExpRes::Integer(ctx_.Pass.bFinalPass ? 1 : 0);
+      r = TExpRes::Integer(env_.Pass.bFinalPass ? 1 : 0);
       return true;
     case tZPOP:
       L.Take();

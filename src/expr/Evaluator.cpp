@@ -6,8 +6,10 @@
 
 #include <cstring>
 
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "lexer/Parser.h"
 #include "platform/Process.h"
+#include "symbols/Predefined.h"
 
 namespace tevo {
 
@@ -68,8 +70,9 @@ ptrdiff_t StackBudget() {
 }
 }  // namespace
 
-TEvaluator::TEvaluator(TAssembler& ctx)
-    : ctx_(ctx), L(ctx.Lexer), stackBudget_(StackBudget()), defaultScopes_(ctx.Lexer) {}
+TEvaluator::TEvaluator(const TStatementEnv& env, MT19937& random, const int32_t& runIndex,
+                       const std::string& workDir)
+    : env_(env), random_(random), runIndex_(runIndex), workDir_(workDir), L(env.Lexer), stackBudget_(StackBudget()), defaultScopes_(env.Lexer) {}
 
 TEvaluator::~TEvaluator() = default;
 
@@ -98,9 +101,9 @@ bool TEvaluator::IsTok(TToken t) {
   return L.Item == I_TokenN && L.ITokVal == t;
 }
 
-void TEvaluator::Fail(int code) {
+void TEvaluator::Fail(TErrorCode code) {
   bFailed_ = true;
-  ctx_.Msg.Error(code);
+  env_.Msg.Error(code);
 }
 
 // The depth limit, and a limit on the stack the nesting takes: frames are
@@ -116,7 +119,7 @@ bool TEvaluator::Enter() {
   return true;
 }
 
-bool TEvaluator::HighPriority() const { return ctx_.Options().Value(zoLogicOperatorsHighPri) != 0; }
+bool TEvaluator::HighPriority() const { return env_.Options().Value(zoLogicOperatorsHighPri) != 0; }
 
 // The integer operators (expr/IntOps.h, shared with the line replay).
 // While a line is recorded for replay, each one applied is kept in the
@@ -124,21 +127,21 @@ bool TEvaluator::HighPriority() const { return ctx_.Options().Value(zoLogicOpera
 // take as it was.
 bool TEvaluator::IntBinary(TIntOp op, int32_t a, int32_t b, int32_t& out) {
   if (!ApplyIntBinary(op, a, b, out)) return false;
-  if (ctx_.Recorder().Recording()) ctx_.Recorder().ProgramOp(op);
+  if (env_.Recorder().Recording()) env_.Recorder().ProgramOp(op);
   return true;
 }
 
 int32_t TEvaluator::IntUnary(TIntOp op, int32_t a) {
-  if (ctx_.Recorder().Recording()) ctx_.Recorder().ProgramOp(op);
+  if (env_.Recorder().Recording()) env_.Recorder().ProgramOp(op);
   return ApplyIntUnary(op, a);
 }
 
 void TEvaluator::EmitConst(int32_t v) {
-  if (ctx_.Recorder().Recording()) ctx_.Recorder().ProgramConst(v);
+  if (env_.Recorder().Recording()) env_.Recorder().ProgramConst(v);
 }
 
 void TEvaluator::NoProgram() {
-  if (ctx_.Recorder().Recording()) ctx_.Recorder().ProgramInvalid();
+  if (env_.Recorder().Recording()) env_.Recorder().ProgramInvalid();
 }
 
 // ---- Levels.
@@ -160,7 +163,7 @@ void TEvaluator::Expression(TExpRes& r) {
     Peek();
     if (L.Item == I_EOL || L.Item == I_Null ||
         (L.Item == I_Char && L.ITxt.size() == 1 && (L.ITxt[0] == ',' || L.ITxt[0] == ')'))) {
-      if (depth_ == 1 && ctx_.Recorder().Recording()) ctx_.Recorder().NoteLoneOperand();
+      if (depth_ == 1 && env_.Recorder().Recording()) env_.Recorder().NoteLoneOperand();
       Leave();
       return;
     }
@@ -518,7 +521,7 @@ void TEvaluator::Selection(TExpRes& r) {
   }
   L.Take();
   if (r.Sort == erString) {
-    const int64_t base = ctx_.Options().Value(zoStringIndexFromZero) != 0 ? 0 : 1;
+    const int64_t base = env_.Options().Value(zoStringIndexFromZero) != 0 ? 0 : 1;
     const int64_t count = int64_t{j} - i + 1;
     int64_t start = int64_t{i} - base;
     if (start < 0) start = 0;
@@ -554,13 +557,13 @@ TExpRes TEvaluator::EvalExpression() {
     depth_ = 0;
     parenDepth_ = 0;
     stackBase_ = static_cast<const char*>(__builtin_frame_address(0));
-    if (ctx_.Recorder().Recording()) ctx_.Recorder().BeginProgram();
+    if (env_.Recorder().Recording()) env_.Recorder().BeginProgram();
   }
   ++operandDepth_;
   TExpRes r;
   Expression(r);
   --operandDepth_;
-  if (outermost && ctx_.Recorder().Recording()) ctx_.Recorder().EndProgram(r, bFailed_);
+  if (outermost && env_.Recorder().Recording()) env_.Recorder().EndProgram(r, bFailed_);
   return r;
 }
 
@@ -665,14 +668,38 @@ bool TEvaluator::PasteExpression(std::string& text) {
   return true;
 }
 
+// ---- Readers that return their failure.
+
+std::optional<TExpRes> TEvaluator::ReadExpression() {
+  const int32_t mark = env_.Msg.ReportCount();
+  TExpRes v = EvalExpression();
+  if (env_.Msg.ReportCount() != mark) return std::nullopt;
+  return v;
+}
+
+std::optional<int32_t> TEvaluator::ReadInteger() {
+  const int32_t mark = env_.Msg.ReportCount();
+  const int32_t v = EvalInteger();
+  if (env_.Msg.ReportCount() != mark) return std::nullopt;
+  return v;
+}
+
+std::optional<std::string> TEvaluator::ReadString() {
+  const int32_t mark = env_.Msg.ReportCount();
+  std::string v = EvalString();
+  if (env_.Msg.ReportCount() != mark) return std::nullopt;
+  return v;
+}
+
 // ---- Value stack.
 
-void TEvaluator::PushValue(const TExpRes& v) {
+bool TEvaluator::PushValue(const TExpRes& v) {
   if (stackCount_ >= kValueStackSize) {
     Fail(ecOutOfStack);
-    return;
+    return false;
   }
   stack_[stackCount_++] = v;
+  return true;
 }
 
 void TEvaluator::BeginPass() {

@@ -4,9 +4,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "asm/StatementEnv.h"
+#include "driver/ErrorCodes.h"
 #include "expr/ExpRes.h"
 #include "expr/ExprServices.h"
 #include "expr/IntOps.h"
@@ -15,12 +18,15 @@
 
 namespace tevo {
 
-class TAssembler;
+class MT19937;
+
 class TLexer;
 
 class TEvaluator {
  public:
-  explicit TEvaluator(TAssembler& ctx);
+  // random feeds RND; runIndex and workDir are what the built-ins report
+  // of the run and resolve file names against.
+  TEvaluator(const TStatementEnv& env, MT19937& random, const int32_t& runIndex, const std::string& workDir);
   ~TEvaluator();
   TEvaluator(const TEvaluator&) = delete;
   TEvaluator& operator=(const TEvaluator&) = delete;
@@ -46,6 +52,12 @@ class TEvaluator {
   std::string EvalString();
   long double EvalFloat();
 
+  // The same readers with the failure in the return value (the rule in
+  // driver/ErrorCodes.h): empty when reading the operand reported an error.
+  std::optional<TExpRes> ReadExpression();
+  std::optional<int32_t> ReadInteger();
+  std::optional<std::string> ReadString();
+
   // SMC label name set by the prefix of the last operand; empty when none.
   std::string SMCLabel;
 
@@ -56,7 +68,7 @@ class TEvaluator {
   // ---- Value stack of ZPUSH and ZPOP (256 entries).
   static constexpr int kValueStackSize = 256;
   // Pushes a value; a full stack reports "Out of stack resource".
-  void PushValue(const TExpRes& v);
+  bool PushValue(const TExpRes& v);  // false (and the error reported) when the stack is full
   int32_t ValueStackCount() const { return stackCount_; }
 
   // Pass start: the value stack is emptied.
@@ -134,7 +146,7 @@ class TEvaluator {
   bool IsOp(char c);
   bool IsOp2(char c1, char c2);
   bool IsTok(TToken t);
-  void Fail(int code);
+  void Fail(TErrorCode code);
   bool Enter();
   void Leave() { --depth_; }
   int32_t ToInteger(const TExpRes& r);
@@ -143,14 +155,17 @@ class TEvaluator {
   int32_t Ranged(int32_t lo, int32_t hi);
   int32_t TryRanged(int32_t lo, int32_t hi, bool& outOfRange);
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
+  MT19937& random_;
+  const int32_t& runIndex_;
+  const std::string& workDir_;
   TLexer& L;
   int32_t depth_ = 0;         // nesting of parentheses and unary operators
   int32_t parenDepth_ = 0;    // open parentheses: end-of-line items are passed over
   const char* stackBase_ = nullptr;  // the stack where the outermost evaluation began
   ptrdiff_t stackBudget_ = 0;         // how far below it nesting may go
   int32_t operandDepth_ = 0;  // evaluations open: only the outermost sets the SMC label
-  bool bFailed_ = false;      // an error was reported in the current evaluation (the rule in driver/Messages.h)
+  bool bFailed_ = false;      // an error was reported in the current evaluation (the rule in driver/ErrorCodes.h)
   std::string nameBuf_;       // the name of a plain reference (kept to avoid allocation)
   std::string prefixBuf_;     // the label prefix that name was read under, inside a macro argument
   TExpRes pending_;           // a primary read ahead by Expression for the levels

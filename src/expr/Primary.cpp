@@ -4,8 +4,12 @@
 // prefix that an operand may start with.
 #include <cctype>
 
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
 #include "expr/Evaluator.h"
+#include "lexer/Parser.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
 
@@ -33,12 +37,12 @@ void TEvaluator::Primary(TExpRes& r) {
     case I_TokenN: {
       const TToken t = L.ITokVal;
       if (t == tDISP) {
-        r = TExpRes::Integer(ctx_.Machine.Segments.Current().SegDisp);
+        r = TExpRes::Integer(env_.Machine.Segments.Current().SegDisp);
         EmitConst(r.Int);  // part of the settings a replay checks
         L.Take();
         return;
       }
-      if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();  // functions and computed names
+      if (env_.Recorder().Recording()) env_.Recorder().Spoil();  // functions and computed names
       if (t == tLABEL || t == tVARIABLE) {
         ComputedReference(r, true);
         return;
@@ -57,31 +61,31 @@ void TEvaluator::Primary(TExpRes& r) {
         switch (L.ITxt[0]) {
           case '(': Parenthesised(r); return;
           case '$':
-            if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteReadsPC();
-            r = TExpRes::Integer(ctx_.Machine.Segments.Current().SegStmtPC);
+            if (env_.Recorder().Recording()) env_.Recorder().NoteReadsPC();
+            r = TExpRes::Integer(env_.Machine.Segments.Current().SegStmtPC);
             EmitConst(r.Int);  // a line reading the address replays only at the same one
             L.Take();
             return;
           case '.':
           case '*':
-            if (ctx_.Recorder().Recording()) ctx_.Recorder().NoteReadsPC();
-            r = TExpRes::Integer(ctx_.Machine.Segments.Current().SegItemPC);
+            if (env_.Recorder().Recording()) env_.Recorder().NoteReadsPC();
+            r = TExpRes::Integer(env_.Machine.Segments.Current().SegItemPC);
             EmitConst(r.Int);
             L.Take();
             return;
           case '@':
-            if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();  // scoped by the last main label
+            if (env_.Recorder().Recording()) env_.Recorder().Spoil();  // scoped by the last main label
             L.Take();
             SymbolReference(r, true);
             return;
           default: break;
         }
       } else if (L.ITxt == "::") {
-        if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
+        if (env_.Recorder().Recording()) env_.Recorder().Spoil();
         GlobalReference(r);
         return;
       } else if (L.ITxt == "^^") {
-        if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
+        if (env_.Recorder().Recording()) env_.Recorder().Spoil();
         ScopeReference(r);
         return;
       }
@@ -171,7 +175,7 @@ void TEvaluator::GlobalReference(TExpRes& r) {
   std::string name = L.ITxt;
   L.Take();
   if (!ReadNameParts(name)) return;
-  YieldSymbol(r, ctx_.Symbols.Find(name, true), name, false);
+  YieldSymbol(r, env_.Symbols.Find(name, true), name, false);
 }
 
 // Consumes the "^^" items; n is their number.
@@ -206,7 +210,7 @@ void TEvaluator::ScopeReference(TExpRes& r) {
   name += L.ITxt;
   L.Take();
   if (!ReadNameParts(name)) return;
-  YieldSymbol(r, ctx_.Symbols.Find(name, true), name, false);
+  YieldSymbol(r, env_.Symbols.Find(name, true), name, false);
 }
 
 // LABEL "(" string ")" (or VARIABLE); the keyword is current.
@@ -223,7 +227,7 @@ bool TEvaluator::ReadComputedName(std::string& name) {
 void TEvaluator::ComputedReference(TExpRes& r, bool withPrefix) {
   std::string name;
   if (!ReadComputedName(name)) return;
-  pTRec p = withPrefix ? LookUp(name) : ctx_.Symbols.Find(name, true);
+  pTRec p = withPrefix ? LookUp(name) : env_.Symbols.Find(name, true);
   YieldSymbol(r, p, name, false);
 }
 
@@ -233,10 +237,10 @@ pTRec TEvaluator::LookUp(std::string_view name) { return LookUp(name, L.ProcPref
 pTRec TEvaluator::LookUp(std::string_view name, std::string_view prefix, const uint32_t* hash) {
   pTRec prefixed = nullptr;
   if (!prefix.empty()) {
-    prefixed = ctx_.Symbols.FindJoined(prefix, name, true);
-    if (prefixed && prefixed->Mode != T_Undef && !ctx_.Symbols.IsStaleVariable(prefixed)) return prefixed;
+    prefixed = env_.Symbols.FindJoined(prefix, name, true);
+    if (prefixed && prefixed->Mode != T_Undef && !env_.Symbols.IsStaleVariable(prefixed)) return prefixed;
   }
-  pTRec plain = hash ? ctx_.Symbols.FindWithHash(name, *hash, true) : ctx_.Symbols.Find(name, true);
+  pTRec plain = hash ? env_.Symbols.FindWithHash(name, *hash, true) : env_.Symbols.Find(name, true);
   // A variable under the prefix not assigned in this pass yet gives way to
   // the name as written; with nothing defined there it is still a forward
   // reference to itself.
@@ -245,11 +249,11 @@ pTRec TEvaluator::LookUp(std::string_view name, std::string_view prefix, const u
 }
 
 void TEvaluator::YieldSymbol(TExpRes& r, pTRec p, std::string_view name, bool plainForm) {
-  if (ctx_.Recorder().Recording()) {
+  if (env_.Recorder().Recording()) {
     if (!p && plainForm)
-      ctx_.Recorder().NoteUnknown(name);
+      env_.Recorder().NoteUnknown(name);
     else
-      ctx_.Recorder().NoteRead(p);
+      env_.Recorder().NoteRead(p);
   }
   if (!p || p->Mode == T_Undef) {
     Undefined(name, plainForm);
@@ -278,8 +282,8 @@ void TEvaluator::YieldSymbol(TExpRes& r, pTRec p, std::string_view name, bool pl
 // Value 0, counted; from pass 3 on "Label Not Found" with the name, and for
 // a plain reference that is a keyword in another case a suggestion.
 void TEvaluator::Undefined(std::string_view name, bool suggest) {
-  ++ctx_.Pass.UndefCount;
-  if (ctx_.Pass.PassNumber <= 2) return;
+  ++env_.Pass.UndefCount;
+  if (env_.Pass.PassNumber <= 2) return;
   std::string suffix = " : \"";
   suffix += name;
   suffix += '"';
@@ -289,12 +293,12 @@ void TEvaluator::Undefined(std::string_view name, bool suggest) {
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (L.Keywords.Find(upper, kMaskBoth)) suffix += " - did you mean \"" + upper + "\" or \"" + lower + "\"?";
   }
-  ctx_.Msg.ErrorWithText(ecLabelNotFound, suffix, false);
+  env_.Msg.ErrorWithText(ecLabelNotFound, suffix, false);
 }
 
 // "[" ("::" name | n x "^^" name | name) "]" in front of an operand.
 bool TEvaluator::ReadSMCPrefix() {
-  if (ctx_.Recorder().Recording()) ctx_.Recorder().Spoil();
+  if (env_.Recorder().Recording()) env_.Recorder().Spoil();
   L.Take();
   std::string name;
   Peek();

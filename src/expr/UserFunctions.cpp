@@ -5,10 +5,21 @@
 #include "expr/UserFunctions.h"
 
 #include "asm/Skipper.h"
-#include "driver/Assembler.h"
+#include "asm/StatementTable.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/RunWatch.h"
+#include "driver/Sources.h"
+#include "expr/Evaluator.h"
 #include "expr/TextFunctions.h"
+#include "lexer/Parser.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
+
+void TUserFunctions::Register(TStatementTable& table) {
+  table.Register<&TUserFunctions::Definition>(this, {tFUNCTION});
+}
 
 namespace {
 
@@ -52,39 +63,39 @@ void TUserFunctions::BeforeFirstPass() {
 // ---- Definition: FUNCTION name "(" parameters ")" body.
 
 void TUserFunctions::Definition() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Peek();
   if (L.Item != I_Ident) {
     const bool bReserved = L.Item == I_TokenN;
     const std::string word = L.ITxt;
-    ctx_.Msg.Error(ecSyntax);
-    if (bReserved) ctx_.Msg.ReservedWordNote(word, "rename the function");
+    env_.Msg.Error(ecSyntax);
+    if (bReserved) env_.Msg.ReservedWordNote(word, "rename the function");
     return;
   }
-  pTRec fn = ctx_.Symbols.Declare(L.ITxt);
+  pTRec fn = env_.Symbols.Declare(L.ITxt);
   L.Take();
-  const int32_t mark = ctx_.Msg.ReportCount();
-  ctx_.Symbols.DefineAddress(fn, 0);
-  if (ctx_.Msg.ReportCount() != mark) return;  // a constant or a segment of that name
+  const int32_t mark = env_.Msg.ReportCount();
+  env_.Symbols.DefineAddress(fn, 0);
+  if (env_.Msg.ReportCount() != mark) return;  // a constant or a segment of that name
   fn->Mode = T_Function;
   fn->Val = TExpRes::Integer(0);
   fn->StartLex.Reset();  // until the header has been read without fault
-  ctx_.Symbols.ReleaseParams(fn);
+  env_.Symbols.ReleaseParams(fn);
   if (!L.IsChar('(')) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   L.Take();
   if (!ReadParameters(fn)) return;
   if (!L.IsChar(')')) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   L.Take();
   TLexPos start;
   L.SavePos(start);
   if (!L.IsBegin()) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return;
   }
   fn->StartLex = start;
@@ -94,7 +105,7 @@ void TUserFunctions::Definition() {
 // Parameters up to ")" or the end of the line: [VAR] name, anything after
 // the name up to the next "," or ")" ignored (a type, say).
 bool TUserFunctions::ReadParameters(pTRec fn) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   TpMacroParam tail = nullptr;
   for (;;) {
     L.Peek();
@@ -108,13 +119,13 @@ bool TUserFunctions::ReadParameters(pTRec fn) {
     if (L.Item != I_Ident) {
       const bool bReserved = L.Item == I_TokenN;
       const std::string word = L.ITxt;
-      ctx_.Msg.Error(ecNotImplemented);
-      if (bReserved) ctx_.Msg.ReservedWordNote(word, "give the function parameter another name");
+      env_.Msg.Error(ecNotImplemented);
+      if (bReserved) env_.Msg.ReservedWordNote(word, "give the function parameter another name");
       return false;
     }
     for (TpMacroParam p = fn->pMacroParams; p; p = p->pNext) {
       if (p->Name == L.ITxt) {
-        ctx_.Msg.Error(ecParameterDuplicated);
+        env_.Msg.Error(ecParameterDuplicated);
         return false;
       }
     }
@@ -137,31 +148,20 @@ bool TUserFunctions::ReadParameters(pTRec fn) {
 // Passes over the body by counting "{" / BEGIN against "}" / END; the body's
 // opening item is current. A body that the source never closes is fatal.
 bool TUserFunctions::SkipBody(pTRec fn) {
-  TLexer& L = ctx_.Lexer;
-  TSkippingScope skipping(L, true);
-  int32_t depth = 0;
-  for (;;) {
-    L.Peek();
-    if (L.Item == I_Null) {
-      L.RestoreFull(fn->StartLex.Get(), false);
-      ctx_.Pass.StatementLine = fn->StartLex->ILine;
-      ctx_.Msg.Fatal(ecMissingClose);
-      return false;
-    }
-    L.Take();
-    if (IsBlockOpen(L))
-      ++depth;
-    else if (IsBlockClose(L) && --depth == 0)
-      return true;
-  }
+  TLexer& L = env_.Lexer;
+  if (SkipToMatchingItem(L, bcAsText, IsBlockOpen, IsBlockClose)) return true;
+  L.RestoreFull(fn->StartLex.Get(), false);
+  env_.Pass.StatementLine = fn->StartLex->ILine;
+  env_.Msg.Fatal(ecMissingClose);
+  return false;
 }
 
 // ---- Calls.
 
 TExpRes TUserFunctions::Call(pTRec fn) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   if (top_ >= kFrameCount - 1) {
-    ctx_.Msg.Error(ecOutOfResources);
+    env_.Msg.Error(ecOutOfResources);
     return TExpRes{};
   }
   TCallFrame& frame = frames_[++top_];
@@ -170,7 +170,7 @@ TExpRes TUserFunctions::Call(pTRec fn) {
   if (!L.IsChar('(') || !ReadArguments(fn, frame)) {
     frame.Nodes.clear();
     --top_;
-    ctx_.Msg.Error(ecOutOfResources);
+    env_.Msg.Error(ecOutOfResources);
     return TExpRes{};
   }
   const int32_t caller = current_;
@@ -187,13 +187,13 @@ void TUserFunctions::StatementCall(pTRec fn) { Call(fn); }
 
 // "(" arguments ")", the "(" current; values are read in the caller's frame.
 bool TUserFunctions::ReadArguments(pTRec fn, TCallFrame& frame) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   AddNode(frame, "result", TExpRes::Integer(0));
   L.Take();
   for (TpMacroParam p = fn->pMacroParams; p; p = p->pNext) {
     if (p != fn->pMacroParams) {
       if (!L.IsComma()) {
-        ctx_.Msg.Error(ecSyntax);
+        env_.Msg.Error(ecSyntax);
         return false;
       }
       L.Take();
@@ -201,18 +201,18 @@ bool TUserFunctions::ReadArguments(pTRec fn, TCallFrame& frame) {
     if (p->bIsVar) {
       TExpRes* ref = ReadReference();
       if (!ref) {
-        ctx_.Msg.Error(ecSyntax);
+        env_.Msg.Error(ecSyntax);
         return false;
       }
       TFunctEvalParam& node = frame.Nodes.emplace_back();
       node.Name = p->Name;
       node.pVal = ref;
     } else {
-      AddNode(frame, p->Name, ctx_.Eval.EvalExpression());
+      AddNode(frame, p->Name, env_.Eval.EvalExpression());
     }
   }
   if (!L.IsChar(')')) {
-    ctx_.Msg.Error(ecSyntax);
+    env_.Msg.Error(ecSyntax);
     return false;
   }
   L.Take();
@@ -222,7 +222,7 @@ bool TUserFunctions::ReadArguments(pTRec fn, TCallFrame& frame) {
 // A by-reference argument: a name of the caller's frame, or a variable
 // symbol (with the label prefix first, then as written). Null otherwise.
 TExpRes* TUserFunctions::ReadReference() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Peek();
   if (L.Item != I_Ident) return nullptr;
   std::string name = L.ITxt;
@@ -242,37 +242,37 @@ TExpRes* TUserFunctions::ReadReference() {
     if (TFunctEvalParam* node = FindNode(Frame(), name)) return node->pVal;
   }
   pTRec p = nullptr;
-  if (!prefix.empty()) p = ctx_.Symbols.FindJoined(prefix, name, true);
-  if (!p || p->Mode != T_VarVal || ctx_.Symbols.IsStaleVariable(p)) {
+  if (!prefix.empty()) p = env_.Symbols.FindJoined(prefix, name, true);
+  if (!p || p->Mode != T_VarVal || env_.Symbols.IsStaleVariable(p)) {
     // A variable under the prefix not assigned in this pass yet gives way to
     // the name as written, as in an expression.
-    pTRec plain = ctx_.Symbols.Find(name, true);
+    pTRec plain = env_.Symbols.Find(name, true);
     if (plain && plain->Mode == T_VarVal) p = plain;
   }
   return p && p->Mode == T_VarVal ? &p->Val : nullptr;
 }
 
 void TUserFunctions::RunBody(pTRec fn, TCallFrame& frame) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   *frame.Nodes.front().pVal = TExpRes::Error();
   if (!fn->StartLex.Has()) return;  // the definition failed
   TLexPos back;
   L.SavePos(back);
-  const int32_t source = ctx_.Files.cSourceListPos;
-  const int32_t line = ctx_.Pass.StatementLine;
+  const int32_t source = env_.Files.cSourceListPos;
+  const int32_t line = env_.Pass.StatementLine;
   const int32_t aliasDepth = L.AliasDepth, aliasFloor = L.AliasFloor;
   L.AliasFloor = aliasDepth;  // the caller's alias texts wait for the body
-  ctx_.Watch.Count(ctx_.Watch.MacroExpansions);
+  env_.Watch.Count(env_.Watch.MacroExpansions);
   L.RestoreFull(fn->StartLex.Get(), false);
   L.SkipBlankLines();
   frame.State = fsRunning;
-  frame.ReportMark = ctx_.Msg.ReportCount();
+  frame.ReportMark = env_.Msg.ReportCount();
   Statement(true);
   L.RestoreFull(back, false);
   L.AliasDepth = aliasDepth;
   L.AliasFloor = aliasFloor;
-  ctx_.Files.cSourceListPos = source;
-  ctx_.Pass.StatementLine = line;
+  env_.Files.cSourceListPos = source;
+  env_.Pass.StatementLine = line;
 }
 
 TUserFunctions::TFunctEvalParam* TUserFunctions::FindNode(TCallFrame& frame, std::string_view name) {
@@ -298,21 +298,21 @@ const TExpRes* TUserFunctions::FindLocal(std::string_view name) {
 
 // ---- The statement language.
 
-void TUserFunctions::Fail(int code) {
-  ctx_.Msg.Error(code);
+void TUserFunctions::Fail(TErrorCode code) {
+  env_.Msg.Error(code);
   Frame().State = fsStopped;
 }
 
 bool TUserFunctions::Running() {
   TCallFrame& f = Frame();
-  if (f.State == fsRunning && ctx_.Msg.ReportCount() != f.ReportMark) f.State = fsStopped;
+  if (f.State == fsRunning && env_.Msg.ReportCount() != f.ReportMark) f.State = fsStopped;
   return f.State == fsRunning;
 }
 
 TExpRes TUserFunctions::Evaluate(bool run) {
   const bool saved = bExecute_;
   bExecute_ = run;
-  TExpRes v = ctx_.Eval.EvalExpression();
+  TExpRes v = env_.Eval.EvalExpression();
   bExecute_ = saved;
   return v;
 }
@@ -332,8 +332,8 @@ bool TUserFunctions::Condition(bool run, bool& value) {
 }
 
 bool TUserFunctions::CountIteration(int32_t& n) {
-  ctx_.Watch.Count(ctx_.Watch.LoopIterations);
-  if (ctx_.Watch.StopRequested()) return false;  // the statement loop ends the run
+  env_.Watch.Count(env_.Watch.LoopIterations);
+  if (env_.Watch.StopRequested()) return false;  // the statement loop ends the run
   if (++n < LoopLimit) return true;
   Fail(ecOutOfResources);
   return false;
@@ -346,7 +346,7 @@ void TUserFunctions::Statement(bool run) {
     return;
   }
   TDepthGuard guard(depth_);
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.SkipBlankLines();  // also the statement line of messages
   switch (L.Item) {
     case I_Null: return;
@@ -377,7 +377,7 @@ void TUserFunctions::Statement(bool run) {
 
 // "{" statements "}" or BEGIN statements END.
 void TUserFunctions::Block(bool run) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Take();
   for (;;) {
     L.SkipBlankLines();
@@ -393,7 +393,7 @@ void TUserFunctions::Block(bool run) {
 
 // name ("=" or ":=") expression; a new name becomes a local.
 void TUserFunctions::Assignment(bool run) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   const std::string name = L.ITxt;
   L.Take();
   if (!L.IsAssignment()) {
@@ -409,7 +409,7 @@ void TUserFunctions::Assignment(bool run) {
 }
 
 void TUserFunctions::Return(bool run) {
-  ctx_.Lexer.Take();
+  env_.Lexer.Take();
   TExpRes v = Evaluate(run);
   if (!run || !Running()) return;
   *Frame().Nodes.front().pVal = std::move(v);
@@ -418,7 +418,7 @@ void TUserFunctions::Return(bool run) {
 
 // IF condition statement [ELSE statement]
 void TUserFunctions::If(bool run) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Take();
   bool cond = false;
   if (!Condition(run, cond)) return;
@@ -434,7 +434,7 @@ void TUserFunctions::If(bool run) {
 // WHILE condition statement: the lexer goes back to the condition after
 // every round; the last, false, test passes over the statement once.
 void TUserFunctions::While(bool run) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Take();
   TLexPos start;
   L.SavePos(start);
@@ -454,7 +454,7 @@ void TUserFunctions::While(bool run) {
 
 // REPEAT statements UNTIL condition
 void TUserFunctions::Repeat(bool run) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Take();
   TLexPos start;
   L.SavePos(start);
@@ -479,7 +479,7 @@ void TUserFunctions::Repeat(bool run) {
 // the output pass. Integers and floats are followed by a blank, strings are
 // not; an error value replaces the line so far with "[error]".
 void TUserFunctions::Print(bool run, bool hex) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Take();
   std::string line;
   for (;;) {
@@ -500,13 +500,13 @@ void TUserFunctions::Print(bool run, bool hex) {
     if (!L.IsComma()) break;
     L.Take();
   }
-  if (run && ctx_.Pass.bOutputPass) ctx_.Msg.WriteOut(line);
+  if (run && env_.Pass.bOutputPass) env_.Msg.WriteOut(line);
 }
 
 // STATIC name {"," name}: a node that refers to the symbol of that name,
 // created as a variable holding an error value when there is none.
 void TUserFunctions::Static(bool run) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   L.Take();
   for (;;) {
     L.Peek();
@@ -517,10 +517,10 @@ void TUserFunctions::Static(bool run) {
     const std::string name = L.ITxt;
     L.Take();
     if (run && !FindNode(Frame(), name)) {
-      pTRec p = ctx_.Symbols.Find(name, false);
+      pTRec p = env_.Symbols.Find(name, false);
       if (!p || p->Mode == T_Undef) {
-        p = ctx_.Symbols.Declare(name);
-        ctx_.Symbols.AssignValue(p, TExpRes::Error(), false);
+        p = env_.Symbols.Declare(name);
+        env_.Symbols.AssignValue(p, TExpRes::Error(), false);
       }
       TFunctEvalParam& node = Frame().Nodes.emplace_back();
       node.Name = name;

@@ -14,11 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "asm/StatementEnv.h"
+#include "driver/ErrorCodes.h"
 #include "expr/ExprServices.h"
 
 namespace tevo {
 
-class TAssembler;
+class TStatementTable;
 
 class TUserFunctions final : public IExprFunctions {
  public:
@@ -32,7 +34,9 @@ class TUserFunctions final : public IExprFunctions {
   // so no input can exhaust the machine stack.
   static constexpr int32_t kMaxStatementDepth = 500;
 
-  explicit TUserFunctions(TAssembler& ctx) : ctx_(ctx) {}
+  explicit TUserFunctions(const TStatementEnv& env) : env_(env) {}
+  // Enters this family's keywords in the statement dispatch table.
+  void Register(TStatementTable& table);
 
   // The loop limit in use (tests lower it to keep an endless loop short).
   int32_t LoopLimit = kMaxLoopIterations;
@@ -94,11 +98,11 @@ class TUserFunctions final : public IExprFunctions {
   TExpRes Evaluate(bool run);
   bool Condition(bool run, bool& value);
   bool CountIteration(int32_t& n);
-  void Fail(int code);
+  void Fail(TErrorCode code);
   bool Running();  // the current frame goes on: no error reported, no RETURN
   TCallFrame& Frame() { return frames_[current_]; }
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
   TCallFrame frames_[kFrameCount];
   int32_t top_ = -1;      // highest frame in use
   int32_t current_ = -1;  // the frame whose names expressions see

@@ -3,7 +3,11 @@
 // arguments in place of parameter names, and keyword pasting with "\".
 #include <algorithm>
 
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/RunWatch.h"
+#include "driver/Sources.h"
 #include "lexer/Parser.h"
 
 namespace tevo {
@@ -21,19 +25,19 @@ bool TLexer::ExpandAlias(const TLexPos& text) {
     return false;
   }
   if (AliasDepth >= kAliasStackSize) {
-    ctx_.Msg.Fatal(ecOutOfResources);
+    msg_.Fatal(ecOutOfResources);
     Item = I_Null;
     ITxt.clear();
     return false;
   }
   ++AliasDepth;
-  ctx_.Watch.Count(ctx_.Watch.MacroExpansions);
+  watch_.Count(watch_.MacroExpansions);
   TAliasStackEntry& e = aliasStack_[AliasDepth];
   e.InvocationSrc = CurrentSource();
   e.InvocationLine = ILine;
   // Bytes planted from the alias text belong to the line that uses it.
-  e.bSetOrigin = !ctx_.Machine.HasStoreOrigin();
-  if (e.bSetOrigin) ctx_.Machine.SetStoreOrigin(e.InvocationSrc, e.InvocationLine);
+  e.bSetOrigin = !machine_.HasStoreOrigin();
+  if (e.bSetOrigin) machine_.SetStoreOrigin(e.InvocationSrc, e.InvocationLine);
   SValid = true;
   SavePos(e.ReturnPos);
   RestoreText(text);
@@ -45,13 +49,13 @@ void TLexer::EndAliasExpansion() {
   KeepClosingAlias();
   TAliasStackEntry& e = aliasStack_[AliasDepth];
   RestoreFull(e.ReturnPos, false);
-  ctx_.Files.cSourceListPos = e.InvocationSrc;
+  files_.cSourceListPos = e.InvocationSrc;
   // An error already reported for this statement covers the rest of it on
   // the invoking line too: one error per statement, as without the alias.
-  TPassState& p = ctx_.Pass;
+  TPassState& p = pass_;
   if (p.LastErrorLine == p.StatementLine) p.LastErrorLine = e.InvocationLine;
   p.StatementLine = e.InvocationLine;
-  if (e.bSetOrigin) ctx_.Machine.ClearStoreOrigin();
+  if (e.bSetOrigin) machine_.ClearStoreOrigin();
   --AliasDepth;
 }
 
@@ -70,11 +74,11 @@ void TLexer::StoreAliasText(const std::string& name) {
 
 void TLexer::AliasStatement(const std::string& label) {
   if (!ProcPrefix.empty()) {
-    ctx_.Msg.Error(ecNesting);
+    msg_.Error(ecNesting);
     return;
   }
   if (label.empty()) {
-    ctx_.Msg.Error(ecSyntax);
+    msg_.Error(ecSyntax);
     return;
   }
   bAliasDefining = true;
@@ -87,7 +91,7 @@ void TLexer::HashDefineStatement(bool hasLabel) {
   if (!hasLabel) Peek();
   if (hasLabel || Item != I_Ident || Symbols().IsOtherKind(ITxt)) {
     // Nothing is stored; the rest of the line is skipped without expansions.
-    ctx_.Msg.Error(ecSyntax);
+    msg_.Error(ecSyntax);
     bAliasDefining = false;
     return;
   }
@@ -111,7 +115,7 @@ bool TLexer::TrySubstituteArgument() {
   for (const TMacroParam& prm : Macros().InvocationParams(pActiveMacro)) {
     if (prm.Name != ITxt) continue;
     if (pParserParamStack >= kParamStackSize) {
-      ctx_.Msg.Fatal(ecOutOfResources);
+      msg_.Fatal(ecOutOfResources);
       Item = I_Null;
       ITxt.clear();
       return false;
@@ -122,7 +126,7 @@ bool TLexer::TrySubstituteArgument() {
     TParserParamPtr& e = paramStack_[pParserParamStack];
     TLexPos& r = e.ReturnPos;
     r.Line = Line;
-    r.cSourceListPos = ctx_.Files.cSourceListPos;
+    r.cSourceListPos = files_.cSourceListPos;
     r.LPos = LPos;
     r.LEnd = LEnd;
     r.pActiveMacro = pActiveMacro;
@@ -194,7 +198,7 @@ void TLexer::RestoreLabelString(std::string& current, const std::string& kept, c
 
 void TLexer::SetReadingPosition(int32_t line, int32_t source, int32_t lPos, int32_t lEnd, int32_t activeMacro) {
   Line = line;
-  ctx_.Files.cSourceListPos = source;
+  files_.cSourceListPos = source;
   LPos = std::max<int32_t>(1, lPos);
   LEnd = lEnd;
   pActiveMacro = activeMacro;
@@ -207,7 +211,7 @@ bool TLexer::KeywordPaste() {
   const int32_t line = ILine;  // the paste's own line; the expression scans further items
   ++LPos;  // the "\"
   if (pasteDepth_ >= kPasteNestingLimit) {
-    ctx_.Msg.Fatal(ecOutOfResources);
+    msg_.Fatal(ecOutOfResources);
     Item = I_Null;
     ITxt.clear();
     return true;
@@ -215,7 +219,7 @@ bool TLexer::KeywordPaste() {
   // Errors of the paste, and of its expression, belong to the paste's own
   // line, not to the statement before it (this scan may be the first of its
   // statement).
-  ctx_.Pass.StatementLine = line;
+  pass_.StatementLine = line;
   SValid = false;
   std::string text;
   ++pasteDepth_;
@@ -226,8 +230,8 @@ bool TLexer::KeywordPaste() {
   const TToken t = isString ? Keywords.TokenOf(text, TokenMask) : tNil;
   if (t == tNil) {
     // The statement ends at the end of that line, and the pass goes on.
-    ctx_.Pass.StatementLine = line;
-    ctx_.Msg.ErrorWithText(ecSyntax, std::string(), false);
+    pass_.StatementLine = line;
+    msg_.ErrorWithText(ecSyntax, std::string(), false);
     ITxt.clear();
     LPos = LEnd + 1;
     return false;

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <limits>
 
-#include "driver/Assembler.h"
+#include "driver/PassState.h"
 #include "lexer/CharClass.h"
 #include "lexer/Parser.h"
 
@@ -176,7 +176,7 @@ void TLexer::ScanRoman() {
 }
 
 void TLexer::WarnLeadingZero() {
-  Warn(ctx_.Pass.StatementLine, "The leading-zero in \"" + ITxt + "\" means it's an octal number...");
+  Warn(pass_.StatementLine, "The leading-zero in \"" + ITxt + "\" means it's an octal number...");
   Warn(0, "To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> " + ITxt.substr(1) +
               "Q for example");
 }

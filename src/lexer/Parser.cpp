@@ -5,15 +5,20 @@
 
 #include <algorithm>
 
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
 
 namespace tevo {
 
-TLexer::TLexer(TAssembler& ctx) : pCurrSegment(ctx.Machine.Segments.CurrSegment), ctx_(ctx) {
-  ctx_.Msg.SkipStatement = [this] { SkipStatement(); };
+TLexer::TLexer(TMessages& msg, TPassState& pass, TSourceFiles& files, TMachine& machine, TRunWatch& watch)
+    : pCurrSegment(machine.Segments.CurrSegment), msg_(msg), pass_(pass), files_(files), machine_(machine),
+      watch_(watch) {
+  msg_.SkipStatement = [this] { SkipStatement(); };
 }
 
-TLexer::~TLexer() { ctx_.Msg.SkipStatement = nullptr; }
+TLexer::~TLexer() { msg_.SkipStatement = nullptr; }
 
 void TLexer::SetOptionCells(const int32_t* supportStringEscapes, const int32_t* warnLeadingZero) {
   supportStringEscapes_ = supportStringEscapes ? supportStringEscapes : &defaultEscapes_;
@@ -64,14 +69,14 @@ bool TLexer::IsChars(char c1, char c2) {
 bool TLexer::Expect(char c) {
   Take();
   if (Item == I_Char && ITxt.size() == 1 && ITxt[0] == c) return true;
-  ctx_.Msg.Error(ecSyntax);
+  msg_.Error(ecSyntax);
   return false;
 }
 
 bool TLexer::ExpectRange() {
   Take();
   if (Item == I_Char && ITxt == "..") return true;
-  ctx_.Msg.Error(ecSyntax);
+  msg_.Error(ecSyntax);
   return false;
 }
 
@@ -97,7 +102,7 @@ void TLexer::SkipBlankLines() {
     Take();
     Peek();
   }
-  ctx_.Pass.StatementLine = ILine;
+  pass_.StatementLine = ILine;
 }
 
 bool TLexer::IsBegin() {
@@ -176,7 +181,7 @@ void TLexer::SaveLineInto(std::string_view line, bool bOwned, std::string& copy,
 void TLexer::SavePos(TLexPos& pos) const {
   pos.Line = Line;
   pos.ILine = ILine;
-  pos.cSourceListPos = ctx_.Files.cSourceListPos;
+  pos.cSourceListPos = files_.cSourceListPos;
   SaveLineInto(line_, lineOwned_, pos.lTxt, pos.lView, pos.bLView);
   pos.LPos = LPos;
   pos.LEnd = LEnd;
@@ -205,7 +210,7 @@ void TLexer::RestoreText(const TLexPos& pos) {
   SpillMark();
   Line = pos.Line;
   ILine = pos.ILine;
-  ctx_.Files.cSourceListPos = pos.cSourceListPos;
+  files_.cSourceListPos = pos.cSourceListPos;
   if (pos.bLView) {
     line_ = pos.lView;
     lineOwned_ = false;
@@ -260,7 +265,7 @@ void TLexer::Mark(TLexMark& m) {
   SpillMark();
   m.line_ = Line;
   m.iLine_ = ILine;
-  m.source_ = ctx_.Files.cSourceListPos;
+  m.source_ = files_.cSourceListPos;
   m.lPos_ = LPos;
   m.lEnd_ = LEnd;
   m.item_ = Item;
@@ -287,7 +292,7 @@ void TLexer::Mark(TLexMark& m) {
   m.paramDepth_ = m.paramFloor_ = pParserParamStack;
   m.closedAliases_.clear();
   m.closedParams_.clear();
-  m.statementLine_ = ctx_.Pass.StatementLine;
+  m.statementLine_ = pass_.StatementLine;
   activeMark_ = &m;
   rewindMark_ = &m;
 }
@@ -344,10 +349,10 @@ void TLexer::SpillActiveMark() {
 // levels that closed since put back; those begun since are dropped.
 void TLexer::RewindSubstitutions(TLexMark& m) {
   if (rewindMark_ == &m) rewindMark_ = nullptr;
-  if (!m.closedAliases_.empty()) ctx_.Pass.StatementLine = m.statementLine_;  // as the alias end left it
+  if (!m.closedAliases_.empty()) pass_.StatementLine = m.statementLine_;  // as the alias end left it
   int32_t level = m.aliasDepth_;
   for (TAliasStackEntry& e : m.closedAliases_) {
-    if (e.bSetOrigin) ctx_.Machine.SetStoreOrigin(e.InvocationSrc, e.InvocationLine);
+    if (e.bSetOrigin) machine_.SetStoreOrigin(e.InvocationSrc, e.InvocationLine);
     aliasStack_[level--] = std::move(e);
   }
   level = m.paramDepth_;
@@ -380,7 +385,7 @@ void TLexer::Rewind(TLexMark& m) {
   }
   Line = m.line_;
   ILine = m.iLine_;
-  ctx_.Files.cSourceListPos = m.source_;
+  files_.cSourceListPos = m.source_;
   LEnd = std::clamp<int32_t>(m.lEnd_, 0, static_cast<int32_t>(line_.size()));
   LPos = std::max<int32_t>(1, m.lPos_);
   Item = m.item_;
@@ -417,7 +422,7 @@ void TLexer::BeginPass(int sourceNumber) {
   Macros().ResetInvocations();
   ITxt.clear();
   identHashValid_ = false;
-  ctx_.Files.cSourceListPos = sourceNumber;
+  files_.cSourceListPos = sourceNumber;
   bRadixMode = false;
   Radix = 8;
   bAliasDefining = false;
@@ -434,7 +439,7 @@ void TLexer::EndOfRun() {
   lineOwned_ = false;
   lastOwned_ = false;
   lastIsLine_ = true;
-  ctx_.Files.EndOfRun();
+  files_.EndOfRun();
 }
 
 }  // namespace tevo

@@ -17,7 +17,10 @@
 
 namespace tevo {
 
-class TAssembler;
+class TMachine;
+class TMessages;
+struct TPassState;
+struct TRunWatch;
 
 // What the lexer needs from the symbol table.
 class ILexerSymbols {
@@ -31,6 +34,8 @@ class ILexerSymbols {
   // current segment (label rules), then kind T_Alias, value sort erError and
   // StartLex := text.
   virtual void DefineAlias(const std::string& name, const TLexPos& text) = 0;
+  // Any alias defined at all (the replay rule asks).
+  virtual bool HasAliases() const { return false; }
 };
 
 // Until a symbol table is installed: no aliases, and none can be stored.
@@ -50,6 +55,18 @@ class ILexerMacros {
   // Pass start: releases the invocations still open, innermost first
   // (return positions and parameter lists), and sets the invocation depth to 0.
   virtual void ResetInvocations() = 0;
+  // A macro expansion is under way (the replay rule asks).
+  virtual bool Expanding() const { return false; }
+};
+
+// What the replay rule asks of the statement side: whether state is carried
+// from one line to the next outside the lexer (a TEVODATAFOLLOWS list
+// waiting for its data, a structure being laid out, a procedure, a label or
+// a colon left pending by the statement loop). Until installed: none.
+class ILexerLineState {
+ public:
+  virtual ~ILexerLineState() = default;
+  virtual bool CarriesLineState() const { return false; }
 };
 
 // Until the macros are installed: no invocation is open.
@@ -65,7 +82,10 @@ constexpr int kPasteNestingLimit = 255;
 
 class TLexer {
  public:
-  explicit TLexer(TAssembler& ctx);
+  // Errors go to msg (it installs msg's statement skip), counted against the
+  // pass; machine gives the current segment and the store origin, watch
+  // counts alias expansions.
+  TLexer(TMessages& msg, TPassState& pass, TSourceFiles& files, TMachine& machine, TRunWatch& watch);
   ~TLexer();
   TLexer(const TLexer&) = delete;
   TLexer& operator=(const TLexer&) = delete;
@@ -126,6 +146,7 @@ class TLexer {
   ILexerMacros& Macros() { return *macros_; }
   void SetSymbols(ILexerSymbols* s) { symbols_ = s ? s : &defaultSymbols_; }
   void SetMacros(ILexerMacros* m) { macros_ = m ? m : &defaultMacros_; }
+  void SetLineState(ILexerLineState* q) { lineState_ = q ? q : &defaultLineState_; }
   // Option cells (zoSupportStringEscapes, zoWarnLeadingZero); null restores the defaults.
   void SetOptionCells(const int32_t* supportStringEscapes, const int32_t* warnLeadingZero);
   // Evaluates the expression after a keyword-paste "\\"; true with the text
@@ -255,6 +276,7 @@ class TLexer {
   void ScanCharConst();
   void ScanString();
   void ScanVerbatim();
+  bool ScanQuoted(char quote, bool bEscapes, bool bBackslash, int32_t& p);
   bool ScanHashDefine();
   bool ScanSeparator(char c);
   void ScanFloatTail();
@@ -326,7 +348,11 @@ class TLexer {
   // Exchanges the current line with the last one (views and owned copies).
   void SwapLineAndLast();
 
-  TAssembler& ctx_;
+  TMessages& msg_;
+  TPassState& pass_;
+  TSourceFiles& files_;
+  TMachine& machine_;
+  TRunWatch& watch_;
   // The current line and the line the last scan began on, as views. A line
   // read from a source is a view into the source text, which lives for the
   // whole run; a restored line is a view of the owned copy next to it.
@@ -349,6 +375,8 @@ class TLexer {
   TNoLexerMacros defaultMacros_;
   ILexerSymbols* symbols_ = &defaultSymbols_;
   ILexerMacros* macros_ = &defaultMacros_;
+  ILexerLineState defaultLineState_;
+  ILexerLineState* lineState_ = &defaultLineState_;
   int32_t defaultEscapes_ = 1;
   int32_t defaultLeadingZero_ = 1;
   const int32_t* supportStringEscapes_ = &defaultEscapes_;

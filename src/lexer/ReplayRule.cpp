@@ -3,7 +3,6 @@
 // its scan give other items than the recorded scan did must be ruled out
 // here: what the lexer holds, and the few things outside it that change how
 // a line's names and statements are read.
-#include "driver/Assembler.h"
 #include "lexer/Parser.h"
 
 namespace tevo {
@@ -29,13 +28,11 @@ bool TLexer::AtReplayableLineStart(const TSourceLines*& lines, int32_t& line) co
   // Names read as they stand: no prefix but a macro expansion's (whose
   // lines name no symbol when they are recorded), and no alias defined at
   // all (an alias may stand for any name on the line).
-  if ((!ProcPrefix.empty() && ctx_.Macros.MacroDepth() == 0) || ctx_.Symbols.HasAliases()) return false;
+  if ((!ProcPrefix.empty() && !macros_->Expanding()) || symbols_->HasAliases()) return false;
   // No statement state carried across lines: a TEVODATAFOLLOWS list waiting
   // for its data, a structure being laid out, a procedure, a label or a
   // colon left pending by the statement loop.
-  if (ctx_.Misc.AnyDataFollows() || ctx_.Machine.Segments.bInStruct || ctx_.Macros.ProcDepth() != 0 ||
-      ctx_.Statements.HasLineState())
-    return false;
+  if (lineState_->CarriesLineState()) return false;
   lines = CurrentLines();
   line = Line;
   return lines != nullptr;

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <utility>
 
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/Sources.h"
 #include "lexer/CharClass.h"
 #include "lexer/Parser.h"
 
@@ -25,15 +26,15 @@ using namespace lexchar;
 #endif
 
 const TSourceLines* TLexer::CurrentLines() const {
-  int32_t n = ctx_.Files.cSourceListPos;
+  int32_t n = files_.cSourceListPos;
   if (n < 0 || n >= kFileTableSize) return nullptr;
-  return ctx_.Files.ListEntry(n).SourceLines;
+  return files_.ListEntry(n).SourceLines;
 }
 
-int32_t TLexer::CurrentSource() const { return ctx_.Files.cSourceListPos; }
+int32_t TLexer::CurrentSource() const { return files_.cSourceListPos; }
 
 void TLexer::Warn(int line, const std::string& text) {
-  if (!bSkipping) ctx_.Msg.Warning(line, text);
+  if (!bSkipping) msg_.Warning(line, text);
 }
 
 void TLexer::KeepOwnedLineAsLast() {

@@ -1,6 +1,7 @@
 // Character constants, strings and verbatim strings, the "Illegal String"
 // report for an unterminated one, and the escape sequences.
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
 #include "lexer/CharClass.h"
 #include "lexer/Parser.h"
 
@@ -9,10 +10,10 @@ namespace tevo {
 using namespace lexchar;
 
 void TLexer::IllegalString() {
-  const int32_t before = ctx_.Pass.ErrorCount;
-  ctx_.Msg.ErrorWithText(ecIllegalString, std::string(), false);
+  const int32_t before = pass_.ErrorCount;
+  msg_.ErrorWithText(ecIllegalString, std::string(), false);
   // The statement is skipped once this item is complete.
-  if (ctx_.Pass.ErrorCount != before) pendingSkip_ = true;
+  if (pass_.ErrorCount != before) pendingSkip_ = true;
 }
 
 // Text being skipped (block comments, false branches) is not code: an
@@ -26,32 +27,41 @@ bool TLexer::QuoteAloneWhenSkipping(int32_t start) {
   return true;
 }
 
-void TLexer::ScanCharConst() {
-  SetText("'");
-  const int32_t start = LPos;
-  int32_t p = LPos + 1;
-  bool closed = false;
-  const bool escapes = Escapes();
+// Appends the quoted text from column p up to its closing quote to ITxt and
+// leaves p after that quote; false when the line ends first. A doubled quote
+// stands for one. With escapes, a backslash before the quote (and, when
+// bBackslash, before a backslash) keeps both characters, for ApplyEscapes.
+bool TLexer::ScanQuoted(char quote, bool bEscapes, bool bBackslash, int32_t& p) {
   while (p <= LEnd) {
-    char ch = line_[p - 1];
-    if (ch == '\'') {
-      if (HasAt(p + 1) && At(p + 1) == '\'') {
-        ITxt += '\'';
+    const char ch = line_[p - 1];
+    if (ch == quote) {
+      if (HasAt(p + 1) && At(p + 1) == quote) {
+        ITxt += quote;
         p += 2;
         continue;
       }
-      closed = true;
       ++p;
-      break;
+      return true;
     }
-    if (ch == '\\' && escapes && HasAt(p + 1) && At(p + 1) == '\'' && HasAt(p + 2)) {
-      ITxt += "\\'";
+    if (ch == '\\' && bEscapes && HasAt(p + 1) && (At(p + 1) == quote || (bBackslash && At(p + 1) == '\\')) &&
+        HasAt(p + 2)) {
+      ITxt += ch;
+      ITxt += At(p + 1);
       p += 2;
       continue;
     }
     ITxt += ch;
     ++p;
   }
+  return false;
+}
+
+void TLexer::ScanCharConst() {
+  SetText("'");
+  const int32_t start = LPos;
+  int32_t p = LPos + 1;
+  const bool escapes = Escapes();
+  const bool closed = ScanQuoted('\'', escapes, false, p);
   if (!closed && QuoteAloneWhenSkipping(start)) return;
   LPos = p;
   if (escapes) ApplyEscapes();
@@ -66,29 +76,8 @@ void TLexer::ScanString() {
   ITxt.clear();
   const int32_t start = LPos;
   int32_t p = LPos + 1;
-  bool closed = false;
   const bool escapes = Escapes();
-  while (p <= LEnd) {
-    char ch = line_[p - 1];
-    if (ch == '"') {
-      if (HasAt(p + 1) && At(p + 1) == '"') {
-        ITxt += '"';
-        p += 2;
-        continue;
-      }
-      closed = true;
-      ++p;
-      break;
-    }
-    if (ch == '\\' && escapes && HasAt(p + 1) && (At(p + 1) == '\\' || At(p + 1) == '"') && HasAt(p + 2)) {
-      ITxt += ch;
-      ITxt += At(p + 1);
-      p += 2;
-      continue;
-    }
-    ITxt += ch;
-    ++p;
-  }
+  const bool closed = ScanQuoted('"', escapes, true, p);
   if (!closed && QuoteAloneWhenSkipping(start)) return;
   LPos = p;
   if (escapes) ApplyEscapes();
@@ -101,22 +90,7 @@ void TLexer::ScanVerbatim() {
   const char quote = At(LPos + 1);
   ITxt.clear();
   int32_t p = LPos + 2;
-  bool closed = false;
-  while (p <= LEnd) {
-    char ch = line_[p - 1];
-    if (ch == quote) {
-      if (HasAt(p + 1) && At(p + 1) == quote) {
-        ITxt += quote;
-        p += 2;
-        continue;
-      }
-      closed = true;
-      ++p;
-      break;
-    }
-    ITxt += ch;
-    ++p;
-  }
+  const bool closed = ScanQuoted(quote, false, false, p);
   if (!closed && QuoteAloneWhenSkipping(start)) return;
   LPos = p;
   Item = I_String;

@@ -58,7 +58,7 @@ const TSource* TWriterEnv::LoadedSource(int32_t s) const {
 }
 std::string TWriterEnv::FirstSourceFolder() const { return ctx_.Files.FirstSourceFolder(); }
 
-void TWriterEnv::Error(int code, const std::string& text) const {
+void TWriterEnv::Error(TErrorCode code, const std::string& text) const {
   ctx_.Msg.WriteErr(ctx_.Msg.Prefix(ctx_.Pass.StatementLine) + " : error: " + CodeText(code) + text);
   ++ctx_.Pass.ErrorCount;
   ctx_.ExitCode = 1;

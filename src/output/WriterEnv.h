@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/ErrorCodes.h"
 #include "output/snapshot/SnapRegs.h"
 
 namespace tevo {
@@ -103,7 +104,7 @@ class TWriterEnv {
   std::string FirstSourceFolder() const;
   // An error found while writing: printed as the message routines print
   // errors, counted, and the run's exit code becomes 1.
-  void Error(int code, const std::string& text) const;
+  void Error(TErrorCode code, const std::string& text) const;
 
   // The path to open for a recorded output name.
   std::string OutputPath(const std::string& name) const;

@@ -1,7 +1,7 @@
 // Alias symbols for the lexer.
 #include "symbols/LexerSymbols.h"
 
-#include "driver/Assembler.h"
+#include "asm/Machine.h"
 
 namespace tevo {
 
@@ -18,7 +18,7 @@ bool TLexerSymbols::IsOtherKind(const std::string& name) {
 
 void TLexerSymbols::DefineAlias(const std::string& name, const TLexPos& text) {
   pTRec p = table_.Declare(name);
-  table_.DefineAddress(p, ctx_.Machine.Segments.Current().SegPC);
+  table_.DefineAddress(p, machine_.Segments.Current().SegPC);
   table_.MarkAlias(p);
   p->Val = TExpRes::Error();
   p->StartLex = text;

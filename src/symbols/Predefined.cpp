@@ -1,7 +1,9 @@
 // Predefined symbols and options; see Predefined.h.
 #include "symbols/Predefined.h"
 
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
 #include "output/cpm/CpmDisk.h"
 #include "platform/Paths.h"
 
@@ -50,7 +52,9 @@ std::string CleanFolder(std::string f) {
 
 }  // namespace
 
-TPredefinedSymbols::TPredefinedSymbols(TAssembler& ctx, TSymbolTable& table) : ctx_(ctx), table_(table) {
+TPredefinedSymbols::TPredefinedSymbols(TMessages& msg, TPassState& pass, TSourceFiles& files,
+                                       const std::string& workDir, TSymbolTable& table)
+    : msg_(msg), pass_(pass), files_(files), workDir_(workDir), table_(table) {
   table_.SetReleaseObserver([this] {
     cells_.PointAtZero();
     if (OnCellsMoved) OnCellsMoved();
@@ -83,17 +87,17 @@ pTRec TPredefinedSymbols::DefineIntegerValue(const char* name, int32_t value) {
 std::string TPredefinedSymbols::ExecDirString() const { return CleanFolder(platform::ExecutableFolder()); }
 
 std::string TPredefinedSymbols::SrcDirString() const {
-  const std::string& first = ctx_.Files.Entry(0).FileName;
-  if (first.empty() || !platform::FileExists(platform::ResolveAgainst(ctx_.WorkDir, first))) return "";
-  auto split = ctx_.Files.SplitPath(first);
+  const std::string& first = files_.Entry(0).FileName;
+  if (first.empty() || !platform::FileExists(platform::ResolveAgainst(workDir_, first))) return "";
+  auto split = files_.SplitPath(first);
   if (!split) return "";
-  return CleanFolder(platform::JoinPath(ctx_.WorkDir, split->Directory));
+  return CleanFolder(platform::JoinPath(workDir_, split->Directory));
 }
 
 void TPredefinedSymbols::DefinePredefinedSymbols() {
   for (const auto& c : kConstants) DefineIntegerConstant(c.Name, c.Value);
 
-  const std::string& timeStr = ctx_.Pass.TimeStr;
+  const std::string& timeStr = pass_.TimeStr;
   DefineStringValue("timestr", timeStr);
   DefineStringValue("TIMESTR", timeStr);
   const std::string execDir = ExecDirString();
@@ -125,7 +129,7 @@ void TPredefinedSymbols::DefinePredefinedSymbols() {
 
 void TPredefinedSymbols::OptionInt(pTRec pLabel, bool bComplete, int32_t lastValue) {
   if (!pLabel || !bComplete) {
-    ctx_.Msg.Error(ecSyntax);
+    msg_.Error(ecSyntax);
     return;
   }
   table_.DefineAddress(pLabel, lastValue);
@@ -133,7 +137,7 @@ void TPredefinedSymbols::OptionInt(pTRec pLabel, bool bComplete, int32_t lastVal
 
 void TPredefinedSymbols::OptionFloat(pTRec pLabel, bool bComplete, long double lastValue) {
   if (!pLabel || !bComplete) {
-    ctx_.Msg.Error(ecSyntax);
+    msg_.Error(ecSyntax);
     return;
   }
   table_.DefineFloat(pLabel, lastValue);
@@ -141,7 +145,7 @@ void TPredefinedSymbols::OptionFloat(pTRec pLabel, bool bComplete, long double l
 
 void TPredefinedSymbols::OptionList(pTRec pLabel, bool bComplete, int32_t secondInteger) {
   if (!pLabel || !bComplete) {
-    ctx_.Msg.Error(ecSyntax);
+    msg_.Error(ecSyntax);
     return;
   }
   table_.DefineAddress(pLabel, secondInteger);

@@ -13,7 +13,9 @@
 
 namespace tevo {
 
-class TAssembler;
+class TMessages;
+struct TPassState;
+class TSourceFiles;
 
 // The options, in the order they are created.
 enum TOptionId : uint8_t {
@@ -67,7 +69,9 @@ class TOptionCells {
 
 class TPredefinedSymbols {
  public:
-  TPredefinedSymbols(TAssembler& ctx, TSymbolTable& table);
+  // workDir: what relative names are resolved against.
+  TPredefinedSymbols(TMessages& msg, TPassState& pass, TSourceFiles& files, const std::string& workDir,
+                     TSymbolTable& table);
   ~TPredefinedSymbols();
   TPredefinedSymbols(const TPredefinedSymbols&) = delete;
   TPredefinedSymbols& operator=(const TPredefinedSymbols&) = delete;
@@ -105,7 +109,10 @@ class TPredefinedSymbols {
   pTRec DefineStringValue(const char* name, const std::string& text);
   pTRec DefineIntegerValue(const char* name, int32_t value);
 
-  TAssembler& ctx_;
+  TMessages& msg_;
+  TPassState& pass_;
+  TSourceFiles& files_;
+  const std::string& workDir_;
   TSymbolTable& table_;
   TOptionCells cells_;
 };

@@ -8,7 +8,9 @@
 #include <new>
 #include <utility>
 
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
 
 namespace tevo {
 
@@ -60,7 +62,8 @@ uint32_t NameHash(std::string_view a, std::string_view b) {
   return HashStep(HashStep(~static_cast<uint32_t>(a.size() + b.size()), a), b);
 }
 
-TSymbolTable::TSymbolTable(TAssembler& ctx) : ctx_(ctx), pItemLine_(&ctx.Pass.StatementLine) { NewIndex(kFirstIndex); }
+TSymbolTable::TSymbolTable(TMessages& msg, TPassState& pass, TSourceFiles& files)
+    : msg_(msg), pass_(pass), files_(files), pItemLine_(&pass.StatementLine) { NewIndex(kFirstIndex); }
 
 TSymbolTable::~TSymbolTable() { ReleaseAll(); }
 
@@ -124,7 +127,7 @@ void TSymbolTable::IndexPlace(const TSlot& slot) {
   index_[i] = slot;
 }
 
-int32_t TSymbolTable::CurrentPass() const { return ctx_.Pass.PassNumber; }
+int32_t TSymbolTable::CurrentPass() const { return pass_.PassNumber; }
 
 pTRec TSymbolTable::FindHashed(uint32_t h, size_t len, std::string_view a, std::string_view b, bool bCount) {
   const int32_t crc = static_cast<int32_t>(h);
@@ -165,7 +168,7 @@ pTRec TSymbolTable::DeclareWithHash(std::string_view name, uint32_t h) {
     p->Len = static_cast<int32_t>(name.size());
     p->CRC = static_cast<int32_t>(h);
     p->Line = ItemLine();
-    p->SourceID = ctx_.Files.cSourceListPos;
+    p->SourceID = files_.cSourceListPos;
     p->Mode = T_Undef;
     p->Val = TExpRes::Error();
     p->LastPass = CurrentPass();
@@ -185,10 +188,10 @@ pTRec TSymbolTable::DeclareWithHash(std::string_view name, uint32_t h) {
 
 void TSymbolTable::RecordRedefinition(pTRec p) {
   p->LastPass = CurrentPass();
-  ++ctx_.Pass.RedefCount;
+  ++pass_.RedefCount;
   p->BeenRedefined = true;
   p->RedefinedLine = ItemLine();
-  p->RedefinedSrcListPos = ctx_.Files.cSourceListPos;
+  p->RedefinedSrcListPos = files_.cSourceListPos;
 }
 
 // A new integer for a defined record. An equal value confirms it in this
@@ -199,8 +202,8 @@ void TSymbolTable::ChangeInteger(pTRec p, int32_t value, bool same) {
   if (same) {
     p->LastPass = CurrentPass();
   } else if (p->LastPass == CurrentPass()) {
-    ctx_.Msg.Error(ecLabelRedefined);
-    ctx_.Msg.Note("\"" + p->Name + "\" is defined twice");
+    msg_.Error(ecLabelRedefined);
+    msg_.Note("\"" + p->Name + "\" is defined twice");
   } else {
     p->Val = TExpRes::Integer(value);
     RecordRedefinition(p);
@@ -231,7 +234,7 @@ void TSymbolTable::DefineAddress(pTRec p, int32_t value) {
       break;
     case T_FixedVal:
     case T_Segment:
-      ctx_.Msg.Error(ecSyntax);
+      msg_.Error(ecSyntax);
       break;
   }
 }
@@ -254,7 +257,7 @@ void TSymbolTable::DefinePassVariable(pTRec p, int32_t value) {
       break;
     }
     default:
-      ctx_.Msg.Error(ecSyntax);
+      msg_.Error(ecSyntax);
       break;
   }
 }
@@ -265,7 +268,7 @@ void TSymbolTable::DefineFloat(pTRec p, long double value) {
   p->AssignedPass = CurrentPass();
   if (p->Mode == T_Undef) p->Mode = T_FixedVal;
   if (p->Mode != T_FixedVal) {
-    ctx_.Msg.Error(ecSyntax);
+    msg_.Error(ecSyntax);
     return;
   }
   p->Val = TExpRes::FloatValue(value);
@@ -283,7 +286,7 @@ void TSymbolTable::DefineString(pTRec p, const std::string& text) {
   } else if (p->Mode == T_FixedVal) {
     p->Val = TExpRes::String(text);
   } else {
-    ctx_.Msg.Error(ecSyntax);
+    msg_.Error(ecSyntax);
   }
 }
 
@@ -299,7 +302,7 @@ void TSymbolTable::AssignValue(pTRec p, const TExpRes& value, bool bFixed) {
       break;
     case T_VarVal:
       p->Val = value;
-      if (value.Sort == erError) ctx_.Msg.Error(ecSyntax);
+      if (value.Sort == erError) msg_.Error(ecSyntax);
       break;
     case T_FixedVal: {
       p->LastPass = CurrentPass();
@@ -313,11 +316,11 @@ void TSymbolTable::AssignValue(pTRec p, const TExpRes& value, bool bFixed) {
           case erError: same = false; break;
         }
       }
-      if (!same) ctx_.Msg.Error(ecSyntax);
+      if (!same) msg_.Error(ecSyntax);
       break;
     }
     default:
-      ctx_.Msg.Error(ecSyntax);
+      msg_.Error(ecSyntax);
       break;
   }
 }

@@ -19,7 +19,9 @@
 
 namespace tevo {
 
-class TAssembler;
+class TMessages;
+struct TPassState;
+class TSourceFiles;
 
 enum VarType : uint8_t { T_Undef, T_Addr, T_VarVal, T_FixedVal, T_Macro, T_Alias, T_Function, T_Segment };
 
@@ -104,7 +106,8 @@ uint32_t NameHash(std::string_view a, std::string_view b);
 
 class TSymbolTable {
  public:
-  explicit TSymbolTable(TAssembler& ctx);
+  // Reports go to msg, counted against the pass and the current source.
+  TSymbolTable(TMessages& msg, TPassState& pass, TSourceFiles& files);
   ~TSymbolTable();
   TSymbolTable(const TSymbolTable&) = delete;
   TSymbolTable& operator=(const TSymbolTable&) = delete;
@@ -185,7 +188,9 @@ class TSymbolTable {
   int32_t CurrentPass() const;
   int32_t ItemLine() const { return *pItemLine_; }
 
-  TAssembler& ctx_;
+  TMessages& msg_;
+  TPassState& pass_;
+  TSourceFiles& files_;
   // Lookups go through an open-addressing index on the full hash: a probe
   // compares hashes in the index and touches a record only when its hash
   // matches. A slot names its record by number (the order records were

@@ -141,7 +141,7 @@ class TScriptedProcessor : public IStatementProcessor {
     p.StatementCount = c.Statements;
     for (int i = 0; i < c.Errors; ++i) {
       p.StatementLine = i + 1;
-      ctx_.Msg.Error(201);
+      ctx_.Msg.Error(ecSyntax);
     }
     p.RedefCount = c.Redefs;
     p.UndefCount = c.Undefs;
@@ -149,7 +149,7 @@ class TScriptedProcessor : public IStatementProcessor {
     if (c.Compress) p.Compress.bRequested = true;
     if (c.Fatal) {
       p.StatementLine = 7;
-      ctx_.Msg.Fatal(212);
+      ctx_.Msg.Fatal(ecOutOfResources);
     }
   }
 
@@ -477,7 +477,7 @@ class TMultipassProcessor : public IStatementProcessor {
     ctx_.BeginPass();
     ctx_.SetMultipassCount(count_);
     ctx_.Pass.StatementCount = 1;
-    if (ctx_.MultipassIndex == failRun_) ctx_.Msg.Error(201);
+    if (ctx_.MultipassIndex == failRun_) ctx_.Msg.Error(ecSyntax);
   }
 
  private:

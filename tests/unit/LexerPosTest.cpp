@@ -75,7 +75,7 @@ class LexerPosTest : public ::testing::Test {
   std::ostringstream out, err;
   test::TTempDir dir;
   TAssembler ctx{out, err, dir.Path()};
-  TLexer lex{ctx};
+  TLexer lex{ctx.Msg, ctx.Pass, ctx.Files, ctx.Machine, ctx.Watch};
   test::TLexerAliasTable aliases;
   test::TLexerInvocations invocations;
   LexerPosTest() {
@@ -432,7 +432,7 @@ TEST_F(LexerPosTest, ErrorRoutineSkipsThroughTheLexer) {
   Load("ld a,b : nop\nhalt\n");
   ctx.Pass.StatementLine = 1;
   lex.Take();
-  ctx.Msg.Error(201);
+  ctx.Msg.Error(ecSyntax);
   EXPECT_EQ(lex.Item, I_EOL);
   EXPECT_EQ(RestOfLine(), "");
   EXPECT_EQ(RestOfLine(), "Token {halt}");

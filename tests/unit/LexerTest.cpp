@@ -84,7 +84,7 @@ class LexerTest : public ::testing::Test {
   std::ostringstream out, err;
   test::TTempDir dir;
   TAssembler ctx{out, err, dir.Path()};
-  TLexer lex{ctx};
+  TLexer lex{ctx.Msg, ctx.Pass, ctx.Files, ctx.Machine, ctx.Watch};
 };
 
 struct TItemCase {

@@ -31,7 +31,7 @@ class MachineDirectives : public ::testing::Test {
 
   std::ostringstream out, err;
   TAssembler ctx{out, err, "/tmp"};
-  TMachine m{ctx};
+  TMachine m{ctx.Msg, ctx.Pass, ctx.Files, ctx.MachineModel, ctx.RecorderDoor()};
 };
 
 TEST_F(MachineDirectives, DataFlowWarningAfterCodeThatRunsOn) {

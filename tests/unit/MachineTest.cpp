@@ -27,7 +27,7 @@ class MachineTest : public ::testing::Test {
 
   std::ostringstream out, err;
   TAssembler ctx{out, err, "/tmp"};
-  TMachine m{ctx};
+  TMachine m{ctx.Msg, ctx.Pass, ctx.Files, ctx.MachineModel, ctx.RecorderDoor()};
 };
 
 struct TMapCase {
@@ -177,7 +177,7 @@ TEST_F(MachineTest, RunsStoreEachByteWhereSingleBytesDo) {
                {mmCPM, 0x238FFE},       {mmCPM, 0x23CFFC}};
   const uint8_t bytes[] = {0x11, 0x22, 0x33, 0x44};
   for (const auto& c : cases) {
-    TMachine single{ctx};
+    TMachine single{ctx.Msg, ctx.Pass, ctx.Files, ctx.MachineModel, ctx.RecorderDoor()};
     ctx.MachineModel = c.Model;
     ctx.Pass.bFinalPass = true;
     single.BeginPass();

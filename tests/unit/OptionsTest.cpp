@@ -13,7 +13,7 @@ namespace {
 
 class OptionsTest : public ::testing::Test {
  protected:
-  OptionsTest() : ctx(out, err, "/tmp"), table(ctx), pre(ctx, table) { table.Initialise(); }
+  OptionsTest() : ctx(out, err, "/tmp"), table(ctx.Msg, ctx.Pass, ctx.Files), pre(ctx.Msg, ctx.Pass, ctx.Files, ctx.WorkDir, table) { table.Initialise(); }
   void StartPass(int n) {
     ctx.Pass.PassNumber = n;
     ctx.Pass.ErrorCount = 0;

@@ -46,16 +46,16 @@ class TLineProcessor : public IStatementProcessor {
         here.Line = line;
         if (f.PushInclude(arg, here) >= 0) line = 0;
       } else if (cmd == "ERROR") {
-        ctx_.Msg.Error(std::stoi(arg));
+        ctx_.Msg.Error(static_cast<TErrorCode>(std::stoi(arg)));
       } else if (cmd == "ERROR2") {
-        ctx_.Msg.Error(203);
-        ctx_.Msg.Error(206);
+        ctx_.Msg.Error(ecIllegalString);
+        ctx_.Msg.Error(ecRange);
       } else if (cmd == "WARN") {
         ctx_.Msg.Warning(line, arg);
       } else if (cmd == "FATAL") {
-        ctx_.Msg.Fatal(std::stoi(arg));
+        ctx_.Msg.Fatal(static_cast<TErrorCode>(std::stoi(arg)));
       } else if (cmd == "PASS1ERROR" && ctx_.Pass.PassNumber == 1) {
-        ctx_.Msg.Error(201);
+        ctx_.Msg.Error(ecSyntax);
       } else if (cmd == "CUT" && ctx_.Pass.PassNumber == 1) {  // the first source's file, cut after this line
         ASSERT_EQ(0, truncate(ctx_.Files.Entry(0).FileName.c_str(), 4));
       }
@@ -79,13 +79,13 @@ test::TRunResult RunLines(const TFiles& files, std::vector<std::string> args = {
 }
 
 TEST(Messages, CodeTexts) {
-  EXPECT_STREQ(CodeText(201), "Syntax Error");
-  EXPECT_STREQ(CodeText(217), "Internal Error! Tevo has screwed up :(");
-  EXPECT_STREQ(CodeText(228), "");
-  EXPECT_STREQ(CodeText(240), "");
-  EXPECT_STREQ(CodeText(256), "");
-  EXPECT_STREQ(CodeText(200), "");
-  EXPECT_EQ(std::string(CodeText(255)).substr(0, 30), "Missing a closing ENDIF,UNTIL,");
+  EXPECT_STREQ(CodeText(static_cast<TErrorCode>(201)), "Syntax Error");
+  EXPECT_STREQ(CodeText(static_cast<TErrorCode>(217)), "Internal Error! Tevo has screwed up :(");
+  EXPECT_STREQ(CodeText(static_cast<TErrorCode>(228)), "");
+  EXPECT_STREQ(CodeText(static_cast<TErrorCode>(240)), "");
+  EXPECT_STREQ(CodeText(static_cast<TErrorCode>(256)), "");
+  EXPECT_STREQ(CodeText(static_cast<TErrorCode>(200)), "");
+  EXPECT_EQ(std::string(CodeText(static_cast<TErrorCode>(255))).substr(0, 30), "Missing a closing ENDIF,UNTIL,");
   EXPECT_EQ(TMessages::PrefixFor("main.asm", 12), "main.asm:   12 ");
   EXPECT_EQ(TMessages::PrefixFor("a", 123456), "a:123456 ");
 }

@@ -29,7 +29,7 @@ using TBody = std::function<void(TAssembler&, TSymbolTable&)>;
 class TStandInProcessor : public IStatementProcessor {
  public:
   TStandInProcessor(TAssembler& ctx, TBody body, TObserved& seen)
-      : Table(ctx), ctx_(ctx), pre_(ctx, Table), body_(std::move(body)), seen_(seen) {}
+      : Table(ctx.Msg, ctx.Pass, ctx.Files), ctx_(ctx), pre_(ctx.Msg, ctx.Pass, ctx.Files, ctx.WorkDir, Table), body_(std::move(body)), seen_(seen) {}
   void AssemblePass(int) override {
     ctx_.BeginPass();
     pre_.DefinePredefinedSymbols();
@@ -184,7 +184,7 @@ TEST(SymbolDriverTest, RegisterSnaVectorAndCpmSettings) {
 
 class DriverSymbolsTest : public ::testing::Test {
  protected:
-  DriverSymbolsTest() : ctx(out, err, "/tmp"), table(ctx), sym(table) { sym.RunSetUp(); }
+  DriverSymbolsTest() : ctx(out, err, "/tmp"), table(ctx.Msg, ctx.Pass, ctx.Files), sym(table) { sym.RunSetUp(); }
   std::ostringstream out, err;
   TAssembler ctx;
   TSymbolTable table;

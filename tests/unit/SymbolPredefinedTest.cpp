@@ -14,7 +14,7 @@ namespace {
 
 class PredefinedTest : public ::testing::Test {
  protected:
-  PredefinedTest() : ctx(out, err, dir.Path()), table(ctx), pre(ctx, table) {
+  PredefinedTest() : ctx(out, err, dir.Path()), table(ctx.Msg, ctx.Pass, ctx.Files), pre(ctx.Msg, ctx.Pass, ctx.Files, ctx.WorkDir, table) {
     table.Initialise();
     ctx.Pass.TimeStr = "09:41 am Tue 3/Dec/2024";
   }

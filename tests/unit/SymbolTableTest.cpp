@@ -13,7 +13,7 @@ namespace {
 
 class SymbolTableTest : public ::testing::Test {
  protected:
-  SymbolTableTest() : ctx(out, err, "/tmp"), table(ctx) {
+  SymbolTableTest() : ctx(out, err, "/tmp"), table(ctx.Msg, ctx.Pass, ctx.Files) {
     table.Initialise();
     ctx.Pass.PassNumber = 1;
     ctx.Pass.bPostLoop = true;  // print errors, so the messages can be checked
