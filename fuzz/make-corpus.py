@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the fuzzer's seed corpus into a folder: every .asm file under tests/
-and examples/, and the sources the unit tests hand to the assembler (the
+and examples/, and the sources the tests hand to the assembler (the
 string literals given to the runners and loaders, and any literal that reads
 like source text), one file each, named by content hash."""
 import hashlib

@@ -1,7 +1,7 @@
-// Runs every fixture folder under tests/cases through the real executable,
-// one test per folder (Cases/FixtureCase.Run/<folder>), and compares the
-// console streams, the exit code and the written files; a file the run
-// writes that the folder does not expect is a failure too.
+// Runs every fixture folder under tests/programs/cases through the real
+// executable, one test per folder (Cases/FixtureCase.Run/<folder>), and
+// compares the console streams, the exit code and the written files; a file
+// the run writes that the folder does not expect is a failure too.
 #include <filesystem>
 
 #include <algorithm>
@@ -21,7 +21,7 @@ using test::ReadFile;
 using test::TextEq;
 
 const std::string& CasesDir() {
-  static const std::string dir = std::string(TEVO_SOURCE_DIR) + "/tests/cases";
+  static const std::string dir = std::string(TEVO_SOURCE_DIR) + "/tests/programs/cases";
   return dir;
 }
 
