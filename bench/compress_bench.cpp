@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "asm/Compression.h"
+#include "asm/compression/Compression.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 ; The border-flashing decompressor that TEVOCOMPRESS plants when bit 0 of its
-; options is set; its bytes are the table in src/asm/ExpandBorderUnit.h. It
+; options is set; its bytes are the table in src/asm/compression/ExpandBorderUnit.h. It
 ; reads the same stream as z80/ExpandUnit.asm and also sends bit 1 of every
 ; literal byte to the border, so the unpacking shows on screen.
 ; The three zero words are patched when a block is written.

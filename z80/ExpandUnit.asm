@@ -1,5 +1,5 @@
 ; The plain decompressor that TEVOCOMPRESS plants after its stream; its bytes
-; are the table in src/asm/ExpandUnit.h. It reads the stream item by item:
+; are the table in src/asm/compression/ExpandUnit.h. It reads the stream item by item:
 ;   b            (any byte but $AA and $AB)  the byte b
 ;   $AA b n      n copies of b (n = 0: 256)
 ;   $AB lo hi n  n bytes (0: 256) copied from the unpacked data at hi*256+lo

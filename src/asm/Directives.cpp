@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "asm/Machine.h"
+#include "asm/image/Machine.h"
 #include "asm/VerOzu.h"
 #include "driver/Messages.h"
 #include "driver/PassState.h"

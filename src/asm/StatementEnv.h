@@ -6,7 +6,7 @@
 // family needs beside it; a handler never sees the context itself.
 #pragma once
 
-#include "asm/Recorder.h"
+#include "asm/replay/Recorder.h"
 
 namespace tevo {
 

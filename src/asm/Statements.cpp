@@ -4,9 +4,9 @@
 #include "asm/VerOzu.h"
 #include "output/OutputDirectives.h"
 
-#include "asm/Machine.h"
-#include "asm/Macros.h"
-#include "asm/MiscDirectives.h"
+#include "asm/image/Machine.h"
+#include "asm/control/Macros.h"
+#include "asm/directives/MiscDirectives.h"
 #include "asm/StatementTable.h"
 #include "lexer/Parser.h"
 

@@ -3,10 +3,10 @@
 // for control structures left open at the end of the pass.
 #include "asm/VerOzu.h"
 
-#include "asm/Imports.h"
-#include "asm/Machine.h"
-#include "asm/Macros.h"
-#include "asm/MiscDirectives.h"
+#include "asm/directives/Imports.h"
+#include "asm/image/Machine.h"
+#include "asm/control/Macros.h"
+#include "asm/directives/MiscDirectives.h"
 #include "asm/Skipper.h"
 #include "driver/Messages.h"
 #include "driver/PassState.h"

@@ -3,7 +3,7 @@
 // source; a name with a folder part is relative to the working folder.
 #include "driver/Sources.h"
 
-#include "asm/Recorder.h"
+#include "asm/replay/Recorder.h"
 #include "driver/Messages.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "asm/Machine.h"
+#include "asm/image/Machine.h"
 #include "driver/PassState.h"
 #include "expr/Evaluator.h"
 #include "expr/MT19937.h"

@@ -1,6 +1,6 @@
 // The evaluator's operators on two integers (and on one), in one place: the
 // evaluator applies them while it reads an expression, and the line replay
-// applies them to an expression kept as a postfix program (asm/Replay.h).
+// applies them to an expression kept as a postfix program (asm/replay/Replay.h).
 #pragma once
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // prefix that an operand may start with.
 #include <cctype>
 
-#include "asm/Machine.h"
+#include "asm/image/Machine.h"
 #include "driver/Messages.h"
 #include "driver/PassState.h"
 #include "expr/Evaluator.h"

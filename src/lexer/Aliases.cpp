@@ -3,7 +3,7 @@
 // arguments in place of parameter names, and keyword pasting with "\".
 #include <algorithm>
 
-#include "asm/Machine.h"
+#include "asm/image/Machine.h"
 #include "driver/Messages.h"
 #include "driver/PassState.h"
 #include "driver/RunWatch.h"

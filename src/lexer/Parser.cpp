@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "asm/Machine.h"
+#include "asm/image/Machine.h"
 #include "driver/Messages.h"
 #include "driver/PassState.h"
 #include "driver/Sources.h"

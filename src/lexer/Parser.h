@@ -224,7 +224,7 @@ class TLexer {
   // The text of the current line (columns 1..LEnd are the part being scanned).
   std::string_view LineText() const { return line_; }
 
-  // ---- Line replay (asm/Replay.h).
+  // ---- Line replay (asm/replay/Replay.h).
   // The one rule for where a line may be recorded or replayed: true when the
   // lexer stands at the start of a source line read in the plain way, with
   // nothing that could make the line's scan differ from its recorded one;

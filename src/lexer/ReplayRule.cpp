@@ -1,4 +1,4 @@
-// Where a line may be recorded or replayed (asm/Replay.h): the one place
+// Where a line may be recorded or replayed (asm/replay/Replay.h): the one place
 // that says it. A replayed line is not scanned, so everything that could make
 // its scan give other items than the recorded scan did must be ruled out
 // here: what the lexer holds, and the few things outside it that change how
@@ -21,7 +21,7 @@ bool TLexer::AtReplayableLineStart(const TSourceLines*& lines, int32_t& line) co
   // body may be taken: its record is kept only when no argument was put
   // into it and it names no symbol (the names in a body stand for another
   // symbol in each expansion), which the replay checks as the line is
-  // recorded (asm/Replay.cpp, StartRecording).
+  // recorded (asm/replay/Replay.cpp, StartRecording).
   if (pParserParamStack != 0 || AliasDepth != 0 || bSkipping || bAliasDefining) return false;
   // The assembler's keywords, outside user-function bodies.
   if (FunctionBlockLevel != 0 || TokenMask != kMaskAssembler) return false;

@@ -7,7 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "asm/Machine.h"
+#include "asm/image/Machine.h"
 #include "driver/Assembler.h"
 #include "output/OutputOperands.h"
 #include "platform/Paths.h"

@@ -1,7 +1,7 @@
 // Alias symbols for the lexer.
 #include "symbols/LexerSymbols.h"
 
-#include "asm/Machine.h"
+#include "asm/image/Machine.h"
 
 namespace tevo {
 

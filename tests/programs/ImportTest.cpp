@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "asm/HexRecords.h"
+#include "asm/directives/HexRecords.h"
 #include "harness/Oracle.h"
 #include "harness/PassFixture.h"
 #include "harness/Runner.h"

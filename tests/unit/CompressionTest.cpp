@@ -5,9 +5,9 @@
 
 #include <sstream>
 
-#include "asm/Compression.h"
-#include "asm/ExpandBorderUnit.h"
-#include "asm/ExpandUnit.h"
+#include "asm/compression/Compression.h"
+#include "asm/compression/ExpandBorderUnit.h"
+#include "asm/compression/ExpandUnit.h"
 #include "driver/Assembler.h"
 #include "harness/ByteCorpus.h"
 #include "harness/Runner.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "asm/Machine.h"
+#include "asm/image/Machine.h"
 #include "driver/Assembler.h"
 #include "harness/Host.h"
 #include "harness/Runner.h"

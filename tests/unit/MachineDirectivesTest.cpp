@@ -5,7 +5,7 @@
 #include <climits>
 #include <sstream>
 
-#include "asm/Machine.h"
+#include "asm/image/Machine.h"
 #include "driver/Assembler.h"
 
 namespace tevo {

@@ -6,7 +6,7 @@
 #include <climits>
 #include <sstream>
 
-#include "asm/Machine.h"
+#include "asm/image/Machine.h"
 #include "driver/Assembler.h"
 #include "harness/Runner.h"
 

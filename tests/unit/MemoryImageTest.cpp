@@ -2,7 +2,7 @@
 // writes and clearing between final passes.
 #include <gtest/gtest.h>
 
-#include "asm/MemoryImage.h"
+#include "asm/image/MemoryImage.h"
 
 namespace tevo {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "asm/DataFloat.h"
+#include "asm/directives/DataFloat.h"
 
 namespace tevo {
 namespace {

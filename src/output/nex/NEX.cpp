@@ -2,7 +2,7 @@
 // decides the header's screen flags and which blocks follow the header.
 #include "output/nex/NEX.h"
 
-#include "asm/MemoryImage.h"
+#include "asm/image/MemoryImage.h"
 #include "output/Formats.h"
 #include "output/OutputDirectives.h"
 #include "output/OutputOperands.h"

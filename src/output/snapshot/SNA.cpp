@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "asm/Machine.h"
+#include "asm/image/Machine.h"
 #include "output/Formats.h"
 #include "output/snapshot/SnapshotBytes.h"
 #include "output/snapshot/Snapshots.h"

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "asm/Machine.h"
-#include "asm/MemoryImage.h"
+#include "asm/image/Machine.h"
+#include "asm/image/MemoryImage.h"
 #include "output/Formats.h"
 #include "output/OutputDirectives.h"
 #include "output/OutputOperands.h"

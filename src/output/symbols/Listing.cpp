@@ -1,7 +1,7 @@
 // Builds and saves the listing of OUTPUT_LIST.
 #include "output/symbols/Listing.h"
 
-#include "asm/MemoryImage.h"
+#include "asm/image/MemoryImage.h"
 #include "driver/Sources.h"
 #include "output/WriterEnv.h"
 #include "output/symbols/SymbolExportFile.h"

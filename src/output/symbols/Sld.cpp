@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "asm/Machine.h"
+#include "asm/image/Machine.h"
 #include "driver/Sources.h"
 #include "output/Formats.h"
 #include "output/OutputDirectives.h"

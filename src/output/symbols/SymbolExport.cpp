@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "asm/Segment.h"
+#include "asm/image/Segment.h"
 #include "driver/Sources.h"
 #include "output/WriterEnv.h"
 #include "symbols/SymbolTable.h"

@@ -2,7 +2,7 @@
 // copy stub. Everything reads the image through the writers' view.
 #include "output/tape/TapeLoaders.h"
 
-#include "asm/Machine.h"
+#include "asm/image/Machine.h"
 #include "output/tape/LoaderImages.h"
 #include "output/WriterEnv.h"
 
