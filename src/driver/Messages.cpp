@@ -176,6 +176,13 @@ void TMessages::ReservedWordNote(const std::string& word, const std::string& fix
   Note("\"" + upper + "\" is a reserved word (" + ReservedWordKind(t) + "); " + fix);
 }
 
+void TMessages::ErrorAtName(TErrorCode code, const std::string& fix) {
+  const bool bReserved = lexer_.Item == I_TokenN;
+  const std::string word = bReserved ? lexer_.ITxt : std::string();
+  Error(code);
+  if (bReserved) ReservedWordNote(word, fix);
+}
+
 void TMessages::AssemblingLine(const std::string& shortName) {
   WriteOut("Assembling: " + shortName);
 }

@@ -54,6 +54,9 @@ class TMessages {
   // The note for a reserved word standing where a name belongs:
   // "\"M\" is a reserved word (a condition); " + fix.
   void ReservedWordNote(const std::string& word, const std::string& fix);
+  // The error for a name that the current item is not, with the note above
+  // when that item is a reserved word (read before the error skips it).
+  void ErrorAtName(TErrorCode code, const std::string& fix);
 
   void AssemblingLine(const std::string& shortName);
 

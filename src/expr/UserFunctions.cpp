@@ -66,10 +66,7 @@ void TUserFunctions::Definition() {
   TLexer& L = env_.Lexer;
   L.Peek();
   if (L.Item != I_Ident) {
-    const bool bReserved = L.Item == I_TokenN;
-    const std::string word = L.ITxt;
-    env_.Msg.Error(ecSyntax);
-    if (bReserved) env_.Msg.ReservedWordNote(word, "rename the function");
+    env_.Msg.ErrorAtName(ecSyntax, "rename the function");
     return;
   }
   pTRec fn = env_.Symbols.Declare(L.ITxt);
@@ -117,10 +114,7 @@ bool TUserFunctions::ReadParameters(pTRec fn) {
       L.Peek();
     }
     if (L.Item != I_Ident) {
-      const bool bReserved = L.Item == I_TokenN;
-      const std::string word = L.ITxt;
-      env_.Msg.Error(ecNotImplemented);
-      if (bReserved) env_.Msg.ReservedWordNote(word, "give the function parameter another name");
+      env_.Msg.ErrorAtName(ecNotImplemented, "give the function parameter another name");
       return false;
     }
     for (TpMacroParam p = fn->pMacroParams; p; p = p->pNext) {

@@ -69,10 +69,7 @@ pTRec TLoops::LoopVariable(bool bFor) {
   TSymbolTable& S = env_.Symbols;
   L.Peek();
   if (L.Item != I_Ident) {
-    const bool bReserved = L.Item == I_TokenN;
-    const std::string word = L.ITxt;
-    env_.Msg.Error(ecSyntax);
-    if (bReserved) env_.Msg.ReservedWordNote(word, "give the loop variable another name");
+    env_.Msg.ErrorAtName(ecSyntax, "give the loop variable another name");
     return nullptr;
   }
   name_ = L.ITxt;

@@ -143,10 +143,7 @@ void TMacros::ReadParameters(TRec& macro) {
   for (;;) {
     L.Peek();
     if (L.Item != I_Ident) {
-      const bool bReserved = L.Item == I_TokenN;
-      const std::string word = L.ITxt;
-      env_.Msg.Error(ecNotImplemented);
-      if (bReserved) env_.Msg.ReservedWordNote(word, "give the macro parameter another name");
+      env_.Msg.ErrorAtName(ecNotImplemented, "give the macro parameter another name");
       return;
     }
     bool bDuplicate = false;
