@@ -8,7 +8,7 @@
 #include "asm/Compression.h"
 #include "asm/ExpandBorderUnit.h"
 #include "asm/ExpandUnit.h"
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/ByteCorpus.h"
 #include "harness/Runner.h"
 #include "harness/Z80Forms.h"
