@@ -78,10 +78,10 @@ struct TWriterParts {
   const TSourceFiles& Files;
   TCpmDisks& Cpm;
   TMessages& Msg;
-  TPassState& Pass;                             // the final-pass flag, the seed; Error counts here
-  int& ExitCode;                                // a failed file sets the process's exit code
+  TPassState& Pass;  // the final-pass flag and the seed; Error counts here
+  int& ExitCode;     // a file that fails sets the process's exit code
   const std::function<std::string()>& TimeSource;
-  const std::string& WorkDir;                   // what output names are resolved against
+  const std::string& WorkDir;  // what output names are resolved against
 };
 
 class TWriterEnv {
