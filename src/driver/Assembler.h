@@ -9,40 +9,46 @@
 #include <string>
 #include <vector>
 
-#include "asm/control/AssConditional.h"
-#include "asm/compression/Compression.h"
-#include "asm/directives/Data.h"
-#include "asm/directives/Imports.h"
-#include "asm/control/Loops.h"
-#include "asm/image/Machine.h"
-#include "asm/control/Macros.h"
-#include "asm/directives/MiscDirectives.h"
-#include "output/nex/NexDirectives.h"
-#include "asm/replay/Replay.h"
-#include "asm/StatementEnv.h"
-#include "asm/StatementTable.h"
-#include "asm/control/Structures.h"
-#include "asm/VerOzu.h"
-#include "asm/encoder/Z80_Common.h"
 #include "driver/Hooks.h"
-#include "driver/Messages.h"
-#include "driver/PassState.h"
-#include "driver/RunWatch.h"
-#include "driver/Sources.h"
-#include "expr/Evaluator.h"
-#include "expr/MT19937.h"
-#include "expr/UserFunctions.h"
-#include "lexer/Parser.h"
-#include "output/Common.h"
-#include "output/cpm/CpmDisk.h"
-#include "output/OutputDirectives.h"
-#include "symbols/LexerSymbols.h"
-#include "symbols/Predefined.h"
-#include "symbols/SymbolTable.h"
-#include "output/snapshot/SnapRegs.h"
-#include "output/WriterEnv.h"
 
 namespace tevo {
+
+struct TPassState;
+struct TRunWatch;
+class TMessages;
+class TSourceFiles;
+class TStatementReplay;
+class TMachine;
+class TLexer;
+class TSymbolTable;
+class TPredefinedSymbols;
+class TLexerSymbols;
+class MT19937;
+class TOptionCells;
+struct TSnapRegs;
+class TRegisterSettings;
+class TStatementEnv;
+class TEvaluator;
+class TStatementTable;
+class TZ80Encoder;
+class TDataDirectives;
+class TConditionals;
+class TLoops;
+class TMacros;
+class TStructures;
+class TMiscDirectives;
+class TImports;
+class TCompression;
+class TUserFunctions;
+class VerOzu;
+class TOutputTable;
+struct TOutputDirectivesEnv;
+class TOutputDirectives;
+class TNexDirectives;
+class TWriterEnv;
+class TCpmDisks;
+class IStatementRecorder;
+class TRecorderDoor;
 
 class TAssembler {
  public:
@@ -64,58 +70,72 @@ class TAssembler {
   // system takes the memory back at once.
   bool bExitAfterRun = false;
   void SetMultipassCount(int32_t count) { MultipassCount = count; }
-
-  TPassState Pass;
-  TRunWatch Watch;  // progress counters and a stop request, for an observer on another thread
-  TMessages Msg;
-  TSourceFiles Files;
-  int32_t MachineModel = 0;         // kept from one run to the next
-  // Lines done again from what an earlier pass recorded; with replay off its
-  // reports go to the null recorder instead.
-  TStatementReplay Replay{Env, Macros, MachineModel};
-  TNullRecorder NullRecorder;
-  // Memory image, segments, address mapping.
-  TMachine Machine{Msg, Pass, Files, MachineModel, RecorderDoor()};
-  // After Msg and Files (it installs Msg.SkipStatement) and after Machine
-  // (it refers to the current segment).
-  TLexer Lexer{Msg, Pass, Files, Machine, Watch};
-  TSymbolTable Symbols;
-  TPredefinedSymbols Predefined;  // predefined symbols and the option cells
-  TLexerSymbols LexerSymbols{Machine, Symbols};
-  MT19937 Random;
-  const TOptionCells& Options() const { return Predefined.Options(); }
-  TSnapRegs Snap;                   // the snapshot register set
-  TRegisterSettings RegisterSettings;  // the register-setting symbols, read after the final pass
-  // What the statement families see of the run (asm/StatementEnv.h).
-  TStatementEnv Env{Lexer, Eval, Msg, Pass, Machine, Symbols, Files, Watch, Predefined.Options(), RecorderDoor()};
-  TEvaluator Eval{Env, Random, MultipassIndex, WorkDir};  // expressions
-  TStatementTable StatementTable{Msg};  // keyword -> handler, filled by the statement families
-  TZ80Encoder Z80{Env};             // instruction encoder
-  TDataDirectives Data{Env};        // data directives
-  // The statement families the dispatch forwards to, each owning its stacks.
-  TConditionals Conditionals{Env};
-  TLoops Loops{Env};
-  TMacros Macros{Env, Statements, Loops, Functions};  // macros, procedures and their scopes
-  TStructures Structures{Env};      // STRUCT, SEGMENT, ALIGN, MALIGN
-  TMiscDirectives Misc{Env, Random, MultipassCount};
-  TImports Imports{Env, OutputDirectives, WorkDir};
-  TCompression Compression{Env};    // TEVOCOMPRESS and the in-image compressor
-  TUserFunctions Functions{Env};
-  VerOzu Statements{Env, {StatementTable, Macros, Misc, Functions, Imports, Predefined, Snap, MachineModel, Random,
-                          OutputDirectives, [this] { BeginPass(); }}};  // the statement loop and the labels
-  // What the statement loop, the evaluator and the encoder report to: the
-  // replay, or with replay off the null recorder.
-  IStatementRecorder& Recorder() { return Env.Recorder(); }
-  TRecorderDoor RecorderDoor() { return TRecorderDoor(Replay.bEnabled, Replay, NullRecorder); }
-  TOutputTable OutputTable;         // output requests recorded in the final pass
-  TOutputDirectives OutputDirectives{*this, OutputTable};
-  TNexDirectives Nex{*this};        // OUTPUT_NEX_SCREEN/_PALETTE/_DATA
-  TWriterEnv WriterEnv{*this};     // what the format writers see of the run
-  TCpmDisks Cpm{*this};             // CP/M drive settings, read after a successful run
+  int32_t MachineModel = 0;  // kept from one run to the next
 
   // Clock and seed, replaceable for repeatable tests.
   std::function<std::string()> TimeSource;
   std::function<uint32_t()> SeedSource;
+
+ private:
+  // Services of later subsystems (see the accessors below). Before the
+  // subsystems, which refer to the driver symbols' slot.
+  IStatementProcessor* processor_ = nullptr;
+  std::unique_ptr<IStatementProcessor> ownProcessor_;
+  std::unique_ptr<IDriverSymbols> symbols_;
+  std::unique_ptr<IKeywordTable> keywords_;
+  std::unique_ptr<ICompressor> compressor_;
+  std::unique_ptr<IOutputDispatcher> outputs_;
+
+  // The subsystems themselves, built and wired in Assembler.cpp; the names
+  // below refer into it. Declared before them, so it is built first.
+  struct TParts;
+  std::unique_ptr<TParts> parts_;
+
+ public:
+  // The subsystems, in the order they are built (Assembler.cpp says who
+  // needs whom).
+  TPassState& Pass;
+  TRunWatch& Watch;  // progress counters and a stop request, for an observer on another thread
+  TMessages& Msg;
+  TSourceFiles& Files;
+  // Lines done again from what an earlier pass recorded; with replay off its
+  // reports go to the null recorder instead.
+  TStatementReplay& Replay;
+  TMachine& Machine;  // memory image, segments, address mapping
+  TLexer& Lexer;
+  TSymbolTable& Symbols;
+  TPredefinedSymbols& Predefined;  // predefined symbols and the option cells
+  TLexerSymbols& LexerSymbols;
+  MT19937& Random;
+  TSnapRegs& Snap;                       // the snapshot register set
+  TRegisterSettings& RegisterSettings;   // the register-setting symbols, read after the final pass
+  TStatementEnv& Env;                    // what the statement families see of the run
+  TEvaluator& Eval;                      // expressions
+  TStatementTable& StatementTable;       // keyword -> handler, filled by the statement families
+  TZ80Encoder& Z80;                      // instruction encoder
+  TDataDirectives& Data;                 // data directives
+  // The statement families the dispatch forwards to, each owning its stacks.
+  TConditionals& Conditionals;
+  TLoops& Loops;
+  TMacros& Macros;                       // macros, procedures and their scopes
+  TStructures& Structures;               // STRUCT, SEGMENT, ALIGN, MALIGN
+  TMiscDirectives& Misc;
+  TImports& Imports;
+  TCompression& Compression;             // TEVOCOMPRESS and the in-image compressor
+  TUserFunctions& Functions;
+  VerOzu& Statements;                    // the statement loop and the labels
+  TOutputTable& OutputTable;             // output requests recorded in the final pass
+  TOutputDirectivesEnv& OutputDirectivesEnv;  // what the output directives see of the run
+  TOutputDirectives& OutputDirectives;
+  TNexDirectives& Nex;                   // OUTPUT_NEX_SCREEN/_PALETTE/_DATA
+  TWriterEnv& WriterEnv;                 // what the format writers see of the run
+  TCpmDisks& Cpm;                        // CP/M drive settings, read after a successful run
+
+  const TOptionCells& Options() const;
+  // What the statement loop, the evaluator and the encoder report to: the
+  // replay, or with replay off the null recorder.
+  IStatementRecorder& Recorder();
+  TRecorderDoor RecorderDoor();
 
   // Services of later subsystems; defaults do nothing.
   IStatementProcessor& Processor() { return *processor_; }
@@ -124,10 +144,7 @@ class TAssembler {
   ICompressor& Compressor() { return *compressor_; }
   IOutputDispatcher& Outputs() { return *outputs_; }
   // A stand-in processor (tests); null returns to the statement loop.
-  void SetProcessor(std::unique_ptr<IStatementProcessor> p) {
-    ownProcessor_ = std::move(p);
-    processor_ = ownProcessor_ ? ownProcessor_.get() : &Statements;
-  }
+  void SetProcessor(std::unique_ptr<IStatementProcessor> p);
   void SetDriverSymbols(std::unique_ptr<IDriverSymbols> p) { symbols_ = std::move(p); }
   void SetKeywords(std::unique_ptr<IKeywordTable> p) { keywords_ = std::move(p); }
   void SetCompressor(std::unique_ptr<ICompressor> p) { compressor_ = std::move(p); }
@@ -146,13 +163,6 @@ class TAssembler {
  private:
   // Cross-wiring of the subsystems, done once at construction.
   void WireSubsystems();
-
-  IStatementProcessor* processor_ = &Statements;
-  std::unique_ptr<IStatementProcessor> ownProcessor_;
-  std::unique_ptr<IDriverSymbols> symbols_;
-  std::unique_ptr<IKeywordTable> keywords_;
-  std::unique_ptr<ICompressor> compressor_;
-  std::unique_ptr<IOutputDispatcher> outputs_;
 };
 
 // Program entry: args are the command-line arguments after the program name.

@@ -2,7 +2,14 @@
 // final pass, the register-setting symbols, the summary and the reports.
 #include <cstdio>
 
+#include "asm/image/Machine.h"
 #include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
+#include "output/cpm/CpmDisk.h"
+#include "output/snapshot/SnapRegs.h"
+#include "symbols/Predefined.h"
 
 namespace tevo {
 

@@ -4,6 +4,9 @@
 #include <ostream>
 
 #include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/Sources.h"
+#include "output/Common.h"
 #include "platform/Paths.h"
 
 namespace tevo {

@@ -8,7 +8,11 @@
 #include <cstdio>
 
 #include "asm/image/Machine.h"
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
+#include "output/snapshot/SnapRegs.h"
+#include "symbols/SymbolTable.h"
 #include "output/OutputOperands.h"
 #include "platform/Paths.h"
 
@@ -39,11 +43,6 @@ class TKeywordRegistry final : public TFormatRegistry {
 };
 
 }  // namespace
-
-TOutputDirectives::TOutputDirectives(TAssembler& ctx, TOutputTable& table)
-    : TOutputDirectives(TOutputDirectivesEnv{ctx.Lexer, ctx.Eval, ctx.Msg, ctx.Pass, ctx.Files, ctx.Symbols,
-                                             ctx.Snap, ctx.MachineModel},
-                        table) {}
 
 void TOutputDirectives::RegisterKeywords(const TWriterEnv& env) {
   TKeywordRegistry r(env, *this);

@@ -24,7 +24,6 @@
 
 namespace tevo {
 
-class TAssembler;
 class TEvaluator;
 class TLexer;
 class TMessages;
@@ -107,8 +106,6 @@ struct TNexOperands {
 class TOutputDirectives {
  public:
   TOutputDirectives(const TOutputDirectivesEnv& env, TOutputTable& table) : env_(env), table_(table) {}
-  // Over the context's parts.
-  TOutputDirectives(TAssembler& ctx, TOutputTable& table);
 
   // --- The keywords ---
   // Takes the keyword half of every format's registration (Formats.h).

@@ -1,8 +1,14 @@
-// The writers' view of the run, over the context's machine, symbols and files.
+// The writers' view of the run, over the machine, symbols and files it is given.
 #include "output/WriterEnv.h"
 
-#include "driver/Assembler.h"
+#include "asm/image/Machine.h"
+#include "driver/Hooks.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "driver/Sources.h"
+#include "output/cpm/CpmDisk.h"
 #include "output/OutputFiles.h"
+#include "symbols/SymbolTable.h"
 
 namespace tevo {
 
@@ -23,59 +29,57 @@ std::string TImageView::Range(uint32_t start, uint32_t length) const {
   return bytes;
 }
 
-TWriterEnv::TWriterEnv(TAssembler& ctx) : ctx_(ctx), image_(ctx.Machine) {}
-
-int32_t TWriterEnv::MachineModel() const { return ctx_.MachineModel; }
-const TSnapRegs& TWriterEnv::Snap() const { return ctx_.Snap; }
-IDriverSymbols& TWriterEnv::Symbols() const { return ctx_.DriverSymbols(); }
+int32_t TWriterEnv::MachineModel() const { return p_.MachineModel; }
+const TSnapRegs& TWriterEnv::Snap() const { return p_.Snap; }
+IDriverSymbols& TWriterEnv::Symbols() const { return *p_.DriverSymbols; }
 int32_t TWriterEnv::SymbolValue(const std::string& name, int32_t def) const {
-  return ctx_.Symbols.ValueOrDefault(name, def);
+  return p_.Symbols.ValueOrDefault(name, def);
 }
-const TRec* TWriterEnv::FirstSymbol() const { return ctx_.Symbols.FirstSymbol(); }
-const TSegment& TWriterEnv::Segment(int32_t n) const { return ctx_.Machine.Segments[n]; }
-const TSource& TWriterEnv::Source(int32_t n) const { return ctx_.Files.Entry(n); }
-TCpmDrive TWriterEnv::CpmDrive() const { return TCpmDrive(ctx_.Cpm); }
+const TRec* TWriterEnv::FirstSymbol() const { return p_.Symbols.FirstSymbol(); }
+const TSegment& TWriterEnv::Segment(int32_t n) const { return p_.Machine.Segments[n]; }
+const TSource& TWriterEnv::Source(int32_t n) const { return p_.Files.Entry(n); }
+TCpmDrive TWriterEnv::CpmDrive() const { return TCpmDrive(p_.Cpm); }
 
 void TCpmDrive::WriteFile(const std::string& cpmName, uint32_t user, uint32_t length,
                           const std::string& bytes) const {
   disks_.WriteCpmFile(cpmName, user, length, bytes);
 }
-void TWriterEnv::ConsoleLine(const std::string& text) const { ctx_.Msg.WriteErr(text); }
-bool TWriterEnv::FinalPass() const { return ctx_.Pass.bFinalPass; }
-void TWriterEnv::Warning(const std::string& text) const { ctx_.Msg.Warning(0, text); }
+void TWriterEnv::ConsoleLine(const std::string& text) const { p_.Msg.WriteErr(text); }
+bool TWriterEnv::FinalPass() const { return p_.Pass.bFinalPass; }
+void TWriterEnv::Warning(const std::string& text) const { p_.Msg.Warning(0, text); }
 void TWriterEnv::ReportFailure(const std::string& text) const {
-  ctx_.Msg.WriteErr(text);
-  ctx_.ExitCode = 1;
+  p_.Msg.WriteErr(text);
+  p_.ExitCode = 1;
 }
-std::string TWriterEnv::TimeString() const { return ctx_.TimeSource ? ctx_.TimeSource() : std::string(); }
+std::string TWriterEnv::TimeString() const { return p_.TimeSource ? p_.TimeSource() : std::string(); }
 
-uint32_t TWriterEnv::RunSeed() const { return ctx_.Pass.RunSeed; }
+uint32_t TWriterEnv::RunSeed() const { return p_.Pass.RunSeed; }
 
 const TSource* TWriterEnv::LoadedSource(int32_t s) const {
   if (s < 0 || s >= kFileTableSize) return nullptr;
-  const TSource& e = ctx_.Files.Entry(s);
+  const TSource& e = p_.Files.Entry(s);
   return e.bHasText ? &e : nullptr;
 }
-std::string TWriterEnv::FirstSourceFolder() const { return ctx_.Files.FirstSourceFolder(); }
+std::string TWriterEnv::FirstSourceFolder() const { return p_.Files.FirstSourceFolder(); }
 
 void TWriterEnv::Error(TErrorCode code, const std::string& text) const {
-  ctx_.Msg.WriteErr(ctx_.Msg.Prefix(ctx_.Pass.StatementLine) + " : error: " + CodeText(code) + text);
-  ++ctx_.Pass.ErrorCount;
-  ctx_.ExitCode = 1;
+  p_.Msg.WriteErr(p_.Msg.Prefix(p_.Pass.StatementLine) + " : error: " + CodeText(code) + text);
+  ++p_.Pass.ErrorCount;
+  p_.ExitCode = 1;
 }
 
-std::string TWriterEnv::OutputPath(const std::string& name) const { return tevo::OutputPath(ctx_.WorkDir, name); }
+std::string TWriterEnv::OutputPath(const std::string& name) const { return tevo::OutputPath(p_.WorkDir, name); }
 
 void TWriterEnv::WriteFile(const std::string& name, const std::string& bytes) const {
-  ForceOutputFolder(ctx_.WorkDir, name);
-  WriteOutputFile(ctx_.WorkDir, name, bytes);
+  ForceOutputFolder(p_.WorkDir, name);
+  WriteOutputFile(p_.WorkDir, name, bytes);
 }
 
-void TWriterEnv::ForceFolder(const std::string& name) const { ForceOutputFolder(ctx_.WorkDir, name); }
+void TWriterEnv::ForceFolder(const std::string& name) const { ForceOutputFolder(p_.WorkDir, name); }
 
 void TWriterEnv::InsertIntoFile(const std::string& name, uint64_t offset, const std::string& bytes) const {
-  ForceOutputFolder(ctx_.WorkDir, name);
-  InsertIntoOutputFile(ctx_.WorkDir, name, offset, bytes);
+  ForceOutputFolder(p_.WorkDir, name);
+  InsertIntoOutputFile(p_.WorkDir, name, offset, bytes);
 }
 
 }  // namespace tevo

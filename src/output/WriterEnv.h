@@ -5,6 +5,8 @@
 // context, so a format depends only on what it reads.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "driver/ErrorCodes.h"
@@ -12,10 +14,13 @@
 
 namespace tevo {
 
-class TAssembler;
 class TMachine;
 class IDriverSymbols;
 class TCpmDisks;
+class TMessages;
+class TSourceFiles;
+class TSymbolTable;
+struct TPassState;
 struct TRec;
 struct TSegment;
 struct TSource;
@@ -63,9 +68,25 @@ class TImageView {
   const TMachine& m_;
 };
 
+// The parts of the run a writer's view is made over, each named.
+struct TWriterParts {
+  const TMachine& Machine;
+  const int32_t& MachineModel;
+  const TSnapRegs& Snap;
+  const std::unique_ptr<IDriverSymbols>& DriverSymbols;  // as the driver has them installed
+  TSymbolTable& Symbols;
+  const TSourceFiles& Files;
+  TCpmDisks& Cpm;
+  TMessages& Msg;
+  TPassState& Pass;  // the final-pass flag and the seed; Error counts here
+  int& ExitCode;     // a file that fails sets the process's exit code
+  const std::function<std::string()>& TimeSource;
+  const std::string& WorkDir;  // what output names are resolved against
+};
+
 class TWriterEnv {
  public:
-  explicit TWriterEnv(TAssembler& ctx);
+  explicit TWriterEnv(const TWriterParts& parts) : p_(parts), image_(parts.Machine) {}
 
   const TImageView& Image() const { return image_; }
   // The machine model of the run (TMachineModel values).
@@ -118,7 +139,7 @@ class TWriterEnv {
   void InsertIntoFile(const std::string& name, uint64_t offset, const std::string& bytes) const;
 
  private:
-  TAssembler& ctx_;
+  TWriterParts p_;
   TImageView image_;
 };
 

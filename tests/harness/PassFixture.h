@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/Runner.h"
 
 namespace tevo::test {

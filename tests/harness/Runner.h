@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 
 namespace tevo::test {
 

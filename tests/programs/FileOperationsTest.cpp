@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/Host.h"
 #include "harness/Runner.h"
 #include "harness/Watchdog.h"

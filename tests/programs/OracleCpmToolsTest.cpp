@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/Oracle.h"
 #include "harness/Runner.h"
 #include "harness/Z80Emu.h"

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/Runner.h"
 
 namespace tevo::test {

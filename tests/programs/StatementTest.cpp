@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/GnuAs.h"
 #include "harness/Runner.h"
 

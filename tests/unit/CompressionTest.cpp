@@ -8,7 +8,7 @@
 #include "asm/compression/Compression.h"
 #include "asm/compression/ExpandBorderUnit.h"
 #include "asm/compression/ExpandUnit.h"
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/ByteCorpus.h"
 #include "harness/Runner.h"
 #include "harness/Z80Forms.h"

@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/Runner.h"
 
 namespace tevo {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/PassFixture.h"
 
 namespace tevo::test {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "asm/image/Machine.h"
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/Host.h"
 #include "harness/Runner.h"
 #include "output/Dispatcher.h"
@@ -128,7 +128,7 @@ TEST(HexFormatsOracle, SrecCatReadsBackEveryFile) {
   std::ostringstream out, err;
   TAssembler ctx{out, err, dir.Path()};
   TOutputTable table;
-  TOutputDirectives rec{ctx, table};
+  TOutputDirectives rec{ctx.OutputDirectivesEnv, table};
   TOutputDispatcher dispatch{ctx.WriterEnv, table};
   ctx.MachineModel = mmMSX;  // flat: every address below the discard cell is itself
   ctx.Pass.bFinalPass = true;

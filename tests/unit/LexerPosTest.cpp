@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/LexerStandIns.h"
 #include "harness/Runner.h"
 #include "lexer/Parser.h"

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/Runner.h"
 #include "output/symbols/Listing.h"
 

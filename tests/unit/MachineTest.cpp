@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "asm/image/Machine.h"
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/Runner.h"
 
 namespace tevo {

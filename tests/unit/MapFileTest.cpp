@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/Runner.h"
 #include "output/symbols/MapFile.h"
 

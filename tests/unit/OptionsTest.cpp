@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "symbols/Predefined.h"
 
 namespace tevo {

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/Runner.h"
 #include "output/Common.h"
 #include "output/OutputDirectives.h"
@@ -51,7 +51,7 @@ class OutputDirectives : public ::testing::Test {
   std::ostringstream out, err;
   TAssembler ctx{out, err, dir.Path()};
   TOutputTable table;
-  TOutputDirectives d{ctx, table};
+  TOutputDirectives d{ctx.OutputDirectivesEnv, table};
 };
 
 TEST(OutputTable, FindOrNewReusesByExactNameOrFreeSlot) {

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "asm/image/Machine.h"
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/Host.h"
 #include "harness/Runner.h"
 #include "harness/Watchdog.h"
@@ -67,7 +67,7 @@ class OutputDispatch : public ::testing::Test {
   std::ostringstream out, err;
   TAssembler ctx{out, err, dir.Path()};
   TOutputTable table;
-  TOutputDirectives rec{ctx, table};
+  TOutputDirectives rec{ctx.OutputDirectivesEnv, table};
   TOutputDispatcher dispatch{ctx.WriterEnv, table};
 };
 
@@ -262,7 +262,7 @@ TEST_F(OutputDispatch, AFailedReplaceKeepsTheOldFileOnWindows) {
   EXPECT_EQ(File("keep.bin"), "OLD");
   for (const auto& [name, bytes] : test::ReadTree(dir.Path())) EXPECT_EQ(name.find(".tevo-"), std::string::npos) << name;
   TOutputTable nulTable;
-  TOutputDirectives nulRec{ctx, nulTable};
+  TOutputDirectives nulRec{ctx.OutputDirectivesEnv, nulTable};
   TOutputDispatcher nulDispatch{ctx.WriterEnv, nulTable};
   nulRec.OutputBin("NUL", 0, 4, std::nullopt);
   EXPECT_NO_THROW(nulDispatch.Dispatch());
@@ -331,7 +331,7 @@ TEST_F(OutputDispatch, CpmEntryGoesToTheDrive) {
 class TRecordingProcessor : public IStatementProcessor {
  public:
   TRecordingProcessor(TAssembler& ctx, TOutputTable& table, std::string name)
-      : ctx_(ctx), table_(table), rec_(ctx, table), name_(std::move(name)) {}
+      : ctx_(ctx), table_(table), rec_(ctx.OutputDirectivesEnv, table), name_(std::move(name)) {}
   void AssemblePass(int) override {
     ctx_.BeginPass();
     ctx_.Machine.BeginPass();

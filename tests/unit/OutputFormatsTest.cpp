@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/Runner.h"
 #include "output/Formats.h"
 #include "output/OutputDirectives.h"

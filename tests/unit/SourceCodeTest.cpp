@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "asm/image/Machine.h"
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/Host.h"
 #include "harness/Runner.h"
 #include "output/Dispatcher.h"
@@ -133,7 +133,7 @@ TEST(SourceCode, CHeaderCompilesAndHoldsTheValues) {
   std::ostringstream out, err;
   TAssembler ctx{out, err, dir.Path()};
   TOutputTable table;
-  TOutputDirectives rec{ctx, table};
+  TOutputDirectives rec{ctx.OutputDirectivesEnv, table};
   TOutputDispatcher dispatch{ctx.WriterEnv, table};
   ctx.MachineModel = mmCPM;
   ctx.Pass.bFinalPass = true;

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 
 namespace tevo {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "driver/Hooks.h"
 #include "harness/Runner.h"
 #include "platform/Paths.h"

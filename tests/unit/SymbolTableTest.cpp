@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 
 namespace tevo {
 namespace {

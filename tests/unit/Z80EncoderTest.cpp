@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "driver/Assembler.h"
+#include "harness/Context.h"
 #include "harness/GnuAs.h"
 #include "harness/PassFixture.h"
 #include "harness/Runner.h"

@@ -10,11 +10,14 @@
 // code serves writing, reading and the tests.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tevo {
 
-class TAssembler;
+class IDriverSymbols;
+class TMessages;
+class TSourceFiles;
 
 // The integer settings, with their defaults: the one place these live.
 struct TCpmSettings {
@@ -86,11 +89,19 @@ TCpmNameResult ParseCpmFileName(const std::string& text, int32_t diskCount, TCpm
 // True when a 32-byte directory entry is a copy of the name for the user.
 bool CpmEntryMatches(const uint8_t* entry, const TCpmName& name, int32_t user);
 
+// What the drive uses of the run, each named.
+struct TCpmDisksEnv {
+  TMessages& Msg;                                  // the failure lines on standard error
+  const TSourceFiles& Files;                       // where the drive file's name is placed
+  const std::unique_ptr<IDriverSymbols>& Symbols;  // the settings' symbols, as the driver has them installed
+  const std::string& WorkDir;                      // what relative names are resolved against
+};
+
 // The settings and the disk logic. Owned by the context: the pass driver
 // hands it the settings after a run, the CP/M writer and IMPORT_CPM use it.
 class TCpmDisks {
  public:
-  explicit TCpmDisks(TAssembler& ctx) : ctx_(ctx) {}
+  explicit TCpmDisks(const TCpmDisksEnv& env) : env_(env) {}
 
   // After a run: on success the drive file name (resolved like an output
   // name), the seven disk settings and the creation setting are read from
@@ -119,7 +130,7 @@ class TCpmDisks {
   bool ReadCpmFile(const std::string& cpmName, std::string& bytes, bool bReport = true);
 
  private:
-  TAssembler& ctx_;
+  TCpmDisksEnv env_;
   std::string drives_;
   TCpmSettings settings_;
   bool bCreate_ = false;

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/Assembler.h"
+#include "driver/Hooks.h"
+#include "driver/Messages.h"
+#include "driver/Sources.h"
 #include "output/cpm/CpmDisk.h"
 #include "output/Formats.h"
 #include "output/OutputDirectives.h"
@@ -132,11 +134,11 @@ void TCpmDisks::AfterRun(bool success) {
   settings_ = TCpmSettings{};
   bCreate_ = false;
   if (!success) return;
-  IDriverSymbols& syms = ctx_.DriverSymbols();
+  IDriverSymbols& syms = *env_.Symbols;
   std::string drives;
   // A name with a NUL byte would reach the host cut short: no drive then.
   if (syms.FindString(kCpmDrivesSymbol, drives) && drives.find('\0') == std::string::npos)
-    drives_ = ctx_.Files.ResolveDataFileName(drives);
+    drives_ = env_.Files.ResolveDataFileName(drives);
   const TCpmSettings defaults;
   for (int i = 0; i < kCpmSettingCount - 1; ++i) {  // the user comes with each entry
     const auto field = kCpmSettingSymbols[i].Field;
@@ -146,18 +148,18 @@ void TCpmDisks::AfterRun(bool success) {
 }
 
 void TCpmDisks::WriteCpmFile(const std::string& cpmName, uint32_t user, uint32_t length, const std::string& bytes) {
-  const std::string path = OutputPath(ctx_.WorkDir, drives_);
+  const std::string path = OutputPath(env_.WorkDir, drives_);
   TCpmSettings s = settings_;
   s.User = static_cast<int32_t>(user);
   const bool valid = CpmSettingsValid(s) && user <= 15;
   if (!platform::FileExists(path)) {
     if (drives_.empty() || !bCreate_) {
-      ctx_.Msg.WriteErr(kCpmNoDriveLine);
+      env_.Msg.WriteErr(kCpmNoDriveLine);
       return;
     }
     if (valid) {
       // A new, formatted drive: every directory free, the rest left to read as zero.
-      ForceOutputFolder(ctx_.WorkDir, drives_);
+      ForceOutputFolder(env_.WorkDir, drives_);
       std::string reason;
       const int64_t disks = std::clamp(s.DiskCnt, 1, 26);
       if (!platform::CreateSizedFile(path, static_cast<uint64_t>(disks * s.BlocksPerDisk * CpmGeometry(s, 0).BlockSize), reason))
@@ -171,20 +173,20 @@ void TCpmDisks::WriteCpmFile(const std::string& cpmName, uint32_t user, uint32_t
     }
   }
   if (!valid) {
-    ctx_.Msg.WriteErr(kCpmBadSettingsLine);
-    ctx_.Msg.WriteErr(kCpmInvalidSettingsLine);
+    env_.Msg.WriteErr(kCpmBadSettingsLine);
+    env_.Msg.WriteErr(kCpmInvalidSettingsLine);
     return;
   }
   TCpmName name;
   const TCpmNameResult parsed = ParseCpmFileName(cpmName, s.DiskCnt, name);
   if (parsed != cnOk) {
-    if (parsed == cnBadDisk) ctx_.Msg.WriteErr(kCpmIllegalDiskLine);
-    ctx_.Msg.WriteErr("Error in CP/M filename: \"" + cpmName + "\"");
+    if (parsed == cnBadDisk) env_.Msg.WriteErr(kCpmIllegalDiskLine);
+    env_.Msg.WriteErr("Error in CP/M filename: \"" + cpmName + "\"");
     return;
   }
   const std::string failed = "CP/M write file: \"" + cpmName + "\" - failed";
   if (bytes.size() < length) {  // the range was too large to be gathered
-    ctx_.Msg.WriteErr(failed);
+    env_.Msg.WriteErr(failed);
     return;
   }
 
@@ -209,7 +211,7 @@ void TCpmDisks::WriteCpmFile(const std::string& cpmName, uint32_t user, uint32_t
   while (done < length) {
     while (nextEntry < dir.Count() && dir.Entry(nextEntry)[0] != kFree) ++nextEntry;
     if (nextEntry == dir.Count()) {
-      ctx_.Msg.WriteErr(failed);
+      env_.Msg.WriteErr(failed);
       return;
     }
     uint8_t* e = dir.Entry(nextEntry);
@@ -219,7 +221,7 @@ void TCpmDisks::WriteCpmFile(const std::string& cpmName, uint32_t user, uint32_t
     for (int64_t at = 0; at < inEntry; at += g.BlockSize, ++slot) {
       const int32_t n = map.Take();
       if (n < 0) {
-        ctx_.Msg.WriteErr(failed);
+        env_.Msg.WriteErr(failed);
         return;
       }
       std::string block(static_cast<size_t>(g.BlockSize), '\xFF');
@@ -243,12 +245,12 @@ void TCpmDisks::WriteCpmFile(const std::string& cpmName, uint32_t user, uint32_t
 bool TCpmDisks::ReadCpmFile(const std::string& cpmName, std::string& bytes, bool bReport) {
   bytes.clear();
   auto report = [&](const std::string& line) {
-    if (bReport) ctx_.Msg.WriteErr(line);
+    if (bReport) env_.Msg.WriteErr(line);
   };
-  IDriverSymbols& syms = ctx_.DriverSymbols();
+  IDriverSymbols& syms = *env_.Symbols;
   std::string drives;
   const std::string path = syms.FindString(kCpmDrivesSymbol, drives)
-                               ? OutputPath(ctx_.WorkDir, ctx_.Files.ResolveDataFileName(drives))
+                               ? OutputPath(env_.WorkDir, env_.Files.ResolveDataFileName(drives))
                                : std::string();
   if (!platform::FileExists(path)) {
     report(kCpmNoDriveLine);

@@ -4,7 +4,12 @@
 #include <fstream>
 
 #include "output/nex/NexDirectives.h"
-#include "driver/Assembler.h"
+#include "asm/image/Machine.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
+#include "output/OutputDirectives.h"
 #include "output/OutputFiles.h"
 #include "platform/FileBytes.h"
 
@@ -13,7 +18,7 @@ namespace tevo {
 
 void TNexDirectives::Put(uint8_t v) {
   if (buffer_.size() >= kBufferSize) {
-    ctx_.Msg.ErrorWithText(ecOutOfResources, "", false);
+    env_.Msg.ErrorWithText(ecOutOfResources, "", false);
     return;
   }
   buffer_.push_back(v);
@@ -29,17 +34,17 @@ void TNexDirectives::PutValue(uint32_t v, int width, bool bigEndian) {
 }
 
 bool TNexDirectives::SpaceItem() {
-  const int32_t errors = ctx_.Pass.ErrorCount;
-  const int32_t count = ctx_.Eval.EvalInteger();
-  if (ctx_.Pass.ErrorCount != errors) return false;
-  if (!ctx_.Eval.SMCLabel.empty() || (count != 0 && ctx_.Machine.Segments.bInStruct)) {
-    ctx_.Msg.Error(ecAddress);
+  const int32_t errors = env_.Pass.ErrorCount;
+  const int32_t count = env_.Eval.EvalInteger();
+  if (env_.Pass.ErrorCount != errors) return false;
+  if (!env_.Eval.SMCLabel.empty() || (count != 0 && env_.Machine.Segments.bInStruct)) {
+    env_.Msg.Error(ecAddress);
     return false;
   }
   int32_t fill = 0;
-  if (ctx_.Lexer.IsColon()) {
-    ctx_.Lexer.Take();
-    fill = ctx_.Eval.EvalByte();
+  if (env_.Lexer.IsColon()) {
+    env_.Lexer.Take();
+    fill = env_.Eval.EvalByte();
   }
   // Beyond the buffer every byte is dropped: the first one is reported, and
   // the count stops there (a huge count would otherwise report each byte).
@@ -50,10 +55,10 @@ bool TNexDirectives::SpaceItem() {
 }
 
 void TNexDirectives::FileItem(const std::string& name) {
-  const std::string resolved = ctx_.OutputDirectives.ResolveOutputName(name);
-  const std::string path = OutputPath(ctx_.WorkDir, resolved);
+  const std::string resolved = outputs_.ResolveOutputName(name);
+  const std::string path = OutputPath(workDir_, resolved);
   if (platform::FileByteSize(path) < 0) {
-    ctx_.Msg.ErrorWithText(ecFileNotFound, ", looking for \"" + resolved + "\"", false);
+    env_.Msg.ErrorWithText(ecFileNotFound, ", looking for \"" + resolved + "\"", false);
     return;
   }
   // One byte more than there is room for shows whether any is dropped.
@@ -67,7 +72,7 @@ void TNexDirectives::FileItem(const std::string& name) {
 // keyword, which belongs to the item's expression.
 bool TNexDirectives::TakeKindKeyword(TNexKind& kind, TNexKind& beforeFile, bool& bFileNext,
                                      std::vector<TPendingLength>& lengths) {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   TNexKind k = kind;
   int prefix = 0;
   switch (L.ITokVal) {
@@ -99,7 +104,7 @@ bool TNexDirectives::TakeKindKeyword(TNexKind& kind, TNexKind& beforeFile, bool&
 }
 
 bool TNexDirectives::DataList() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   TNexKind kind, beforeFile;
   bool bFileNext = false;
   bool produced = false;
@@ -109,19 +114,19 @@ bool TNexDirectives::DataList() {
     L.Peek();
     while (L.Item == I_TokenN && TakeKindKeyword(kind, beforeFile, bFileNext, lengths)) L.Peek();
     if (L.IsEndOfStatement()) break;  // a "," or a kind keyword with no item after it
-    TSegment& s = ctx_.Machine.Segments.Current();
+    TSegment& s = env_.Machine.Segments.Current();
     s.SegItemPC = s.SegPC;
     if (kind.bSpace && !bFileNext) {
       if (!SpaceItem()) break;
     } else {
-      const int32_t errors = ctx_.Pass.ErrorCount, undefined = ctx_.Pass.UndefCount;
-      const TExpRes r = ctx_.Eval.EvalExpression();
-      if (ctx_.Pass.ErrorCount != errors && ctx_.Pass.UndefCount == undefined) break;
+      const int32_t errors = env_.Pass.ErrorCount, undefined = env_.Pass.UndefCount;
+      const TExpRes r = env_.Eval.EvalExpression();
+      if (env_.Pass.ErrorCount != errors && env_.Pass.UndefCount == undefined) break;
       if (bFileNext) {
         bFileNext = false;
         kind = beforeFile;
         if (r.Sort != erString) {
-          ctx_.Msg.Error(ecSyntax);
+          env_.Msg.Error(ecSyntax);
           break;
         }
         FileItem(r.Str);
@@ -134,7 +139,7 @@ bool TNexDirectives::DataList() {
           Put(c);
         }
       } else {
-        ctx_.Msg.Error(ecSyntax);  // a float, or no value
+        env_.Msg.Error(ecSyntax);  // a float, or no value
         break;
       }
     }
@@ -146,7 +151,7 @@ bool TNexDirectives::DataList() {
   for (const TPendingLength& p : lengths) {
     const uint64_t n = buffer_.size() - p.At - static_cast<size_t>(p.Width);
     if ((p.Width == 1 && n > 255) || (p.Width == 2 && n > 65535)) {
-      ctx_.Msg.ErrorWithText(ecRange, ": In a dbl", false);
+      env_.Msg.ErrorWithText(ecRange, ": In a dbl", false);
       continue;
     }
     for (int i = 0; i < p.Width; ++i) buffer_[p.At + static_cast<size_t>(i)] = static_cast<uint8_t>(n >> (8 * i));

@@ -6,7 +6,11 @@
 
 #include <cctype>
 
-#include "driver/Assembler.h"
+#include "driver/Messages.h"
+#include "driver/PassState.h"
+#include "expr/Evaluator.h"
+#include "lexer/Parser.h"
+#include "output/OutputDirectives.h"
 #include "output/OutputFiles.h"
 #include "output/OutputOperands.h"
 #include "platform/Bmp.h"
@@ -51,33 +55,33 @@ void TNexDirectives::Statement(TToken t) {
 }
 
 bool TNexDirectives::NexDataSize(const std::string& fileName, int32_t& size) {
-  const int32_t i = ctx_.OutputTable.FindOutputEntry(ctx_.OutputDirectives.ResolveOutputName(fileName));
+  const int32_t i = table_.FindOutputEntry(outputs_.ResolveOutputName(fileName));
   if (i < 1) return false;
-  size = static_cast<int32_t>(ctx_.OutputTable[i].ExtraCount);
+  size = static_cast<int32_t>(table_[i].ExtraCount);
   return true;
 }
 
 // A text operand, by the rule every output keyword reads texts with.
 bool TNexDirectives::ReadText(std::string& s) {
-  TOutputOperands in(ctx_.Lexer, ctx_.Eval, ctx_.Msg, ctx_.OutputDirectives);
+  TOutputOperands in(env_.Lexer, env_.Eval, env_.Msg, outputs_);
   return in.Text(s);
 }
 
-void TNexDirectives::Warn(const std::string& text) { ctx_.Msg.Warning(ctx_.Pass.StatementLine, text); }
+void TNexDirectives::Warn(const std::string& text) { env_.Msg.Warning(env_.Pass.StatementLine, text); }
 
 TFILE_Def* TNexDirectives::Entry(const std::string& name, const char* missingWarning) {
-  const int32_t i = ctx_.OutputTable.FindOutputEntry(ctx_.OutputDirectives.ResolveOutputName(name));
+  const int32_t i = table_.FindOutputEntry(outputs_.ResolveOutputName(name));
   if (i < 1) {
     Warn(missingWarning);
     return nullptr;
   }
-  return &ctx_.OutputTable[i];
+  return &table_[i];
 }
 
 // OUTPUT_NEX_SCREEN nex, screen, [start, length,] loading-bar, loading-colour [, hires-colour]
 void TNexDirectives::Screen() {
-  TLexer& L = ctx_.Lexer;
-  TEvaluator& E = ctx_.Eval;
+  TLexer& L = env_.Lexer;
+  TEvaluator& E = env_.Eval;
   std::string name, screen;
   int32_t start = 0, length = 0;
   if (!ReadText(name) || !L.ExpectComma() || !ReadText(screen) || !L.ExpectComma()) return;
@@ -92,12 +96,12 @@ void TNexDirectives::Screen() {
   const int32_t colour = E.EvalInteger();
   int32_t hires = -1;
   if (L.OptComma()) hires = E.EvalInteger();
-  if (!ctx_.Pass.bFinalPass) return;
+  if (!env_.Pass.bFinalPass) return;
 
   TFILE_Def* e = Entry(name, kNoEntry);
   if (!e) return;
   if (e->bNEXHadScreen) Warn("This nex file already has a screen defined!");
-  const std::string file = screen.empty() ? screen : ctx_.OutputDirectives.ResolveOutputName(screen);
+  const std::string file = screen.empty() ? screen : outputs_.ResolveOutputName(screen);
   e->bNEXHadScreen = true;
   e->NEXScreenFile = file;
   e->bNEXHadScreenFile = !file.empty();
@@ -111,7 +115,7 @@ void TNexDirectives::Screen() {
     e->NEXScreenType = NexScreenKindOfSize(length);
     return;
   }
-  const std::string path = OutputPath(ctx_.WorkDir, file);
+  const std::string path = OutputPath(workDir_, file);
   const int64_t size = platform::FileByteSize(path);
   std::string bytes;
   if (size < 0 || !platform::ReadFileBytes(path, kScreenFileLimit, bytes)) {
@@ -134,43 +138,43 @@ void TNexDirectives::Screen() {
 
 // OUTPUT_NEX_PALETTE nex, palette [, start, length]
 void TNexDirectives::Palette() {
-  TLexer& L = ctx_.Lexer;
+  TLexer& L = env_.Lexer;
   std::string name, palette;
   int32_t start = 0, length = 0;
   if (!ReadText(name) || !L.ExpectComma() || !ReadText(palette)) return;
   if (L.OptComma()) {
-    start = ctx_.Eval.EvalInteger();
+    start = env_.Eval.EvalInteger();
     if (!L.ExpectComma()) return;
-    length = ctx_.Eval.EvalInteger();
+    length = env_.Eval.EvalInteger();
   }
-  if (!ctx_.Pass.bFinalPass) return;
+  if (!env_.Pass.bFinalPass) return;
 
   TFILE_Def* e = Entry(name, kNoEntryPalette);
   if (!e) return;
   if (!e->bNEXHadScreen) Warn("Must have a screen before you can have a palette!");
   if (e->bNEXHadPalette) Warn("This nex file already has a palette defined!");
-  const std::string file = palette.empty() ? palette : ctx_.OutputDirectives.ResolveOutputName(palette);
+  const std::string file = palette.empty() ? palette : outputs_.ResolveOutputName(palette);
   e->bNEXHadPalette = true;
   e->NEXPaletteFile = file;
   e->bNEXHadPaletteFile = !file.empty();
   e->NEXPaletteMemStart = static_cast<uint32_t>(start);
   e->NEXPaletteMemLen = file.empty() ? static_cast<uint32_t>(length) : 0;
-  const int64_t size = file.empty() ? int64_t{length} : platform::FileByteSize(OutputPath(ctx_.WorkDir, file));
+  const int64_t size = file.empty() ? int64_t{length} : platform::FileByteSize(OutputPath(workDir_, file));
   if (size != 256 && size != 512) Warn("This isn't a recognised palette file type!");
 }
 
 // OUTPUT_NEX_DATA nex, data list
 void TNexDirectives::Data() {
   std::string name;
-  if (!ReadText(name) || !ctx_.Lexer.ExpectComma()) return;
+  if (!ReadText(name) || !env_.Lexer.ExpectComma()) return;
   buffer_.clear();
-  if (!DataList()) ctx_.Msg.Error(ecSyntax);
-  const int32_t i = ctx_.OutputTable.FindOutputEntry(ctx_.OutputDirectives.ResolveOutputName(name));
+  if (!DataList()) env_.Msg.Error(ecSyntax);
+  const int32_t i = table_.FindOutputEntry(outputs_.ResolveOutputName(name));
   if (i < 1) {
     Warn(kNoEntry);
     return;
   }
-  TFILE_Def& e = ctx_.OutputTable[i];
+  TFILE_Def& e = table_[i];
   e.ExtraData.insert(e.ExtraData.end(), buffer_.begin(), buffer_.end());
   e.ExtraCount += static_cast<uint32_t>(buffer_.size());
 }

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "asm/StatementEnv.h"
 #include "expr/ExprServices.h"
 #include "lexer/Tokens.h"
 #include "output/Common.h"
 
 namespace tevo {
 
-class TAssembler;
+class TOutputDirectives;
 
 // The kind of a screen that is not a picture, from its size in bytes.
 TNEX_SCREEN_FILE NexScreenKindOfSize(int64_t size);
@@ -35,7 +36,11 @@ struct TPendingLength {
 
 class TNexDirectives final : public IExprOutputs {
  public:
-  explicit TNexDirectives(TAssembler& ctx) : ctx_(ctx) {}
+  // The entries are looked up in the output table by the names the output
+  // directives resolve; picture and data files are read from workDir.
+  TNexDirectives(const TStatementEnv& env, TOutputDirectives& outputs, TOutputTable& table,
+                 const std::string& workDir)
+      : env_(env), outputs_(outputs), table_(table), workDir_(workDir) {}
   TNexDirectives(const TNexDirectives&) = delete;
   TNexDirectives& operator=(const TNexDirectives&) = delete;
 
@@ -68,7 +73,10 @@ class TNexDirectives final : public IExprOutputs {
   TFILE_Def* Entry(const std::string& name, const char* missingWarning);
   void Warn(const std::string& text);
 
-  TAssembler& ctx_;
+  TStatementEnv env_;
+  TOutputDirectives& outputs_;
+  TOutputTable& table_;
+  const std::string& workDir_;
   std::vector<uint8_t> buffer_;
 };
 
