@@ -41,7 +41,10 @@
 #include <thread>
 #include <vector>
 
+#include "asm/directives/MiscDirectives.h"
+#include "asm/replay/Replay.h"
 #include "driver/Assembler.h"
+#include "driver/RunWatch.h"
 #include "output/Common.h"
 #include "output/cpm/CpmDisk.h"
 
