@@ -481,7 +481,7 @@ const char* ReservedWordKind(TToken t) {
     case tTOHEX: case tTOSTR: case tROMAN: case tMORSE: case tFLT:
     case tTEVORAND: case tTEVOROM: case tTEVOPAGE: case tTEVOMMU: case tTEVO_MEM: case tSUM_MEM:
     case tXOR_MEM: case tZXATTRADDR: case tZXPIXELADDR: case tTEVOKEYADDR: case tTEVOKEYBIT:
-    case tTEVOKEYMASK: case tTEVOGETFILELENGTH: case tTEVOPASS: case tTEVOOUTPUTPASS:
+    case tTEVOKEYMASK: case tTEVOGETFILELENGTH: case tTEVOPASS: case tTEVOOUTPUTPASS: case tZPOP:
     case tENABLED:
       return "a function";
     case tADC: case tADD: case tBIT: case tBRLC: case tBSLA: case tBSRA: case tBSRF: case tBSRL:
@@ -495,7 +495,7 @@ const char* ReservedWordKind(TToken t) {
     case tRETI: case tRETN: case tRL: case tRLA: case tRLC: case tRLCA: case tRLD: case tRR:
     case tRRA: case tRRC: case tRRCA: case tRRD: case tRST: case tSBC: case tSCF: case tSET:
     case tSETAE: case tSLA: case tSLI: case tSLL: case tSL1: case tSRA: case tSRL: case tSUB:
-    case tSWAPNIB: case tTEST: case tZPOP: case tZPUSH: case tMUL: case tLM:
+    case tSWAPNIB: case tTEST: case tMUL: case tLM:
       return "an instruction";
     default:
       return "a directive";
