@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ZeroedBlock.h"
+
 namespace tevo {
 
 constexpr uint32_t kDiscardCell = 0x239000;         // unmapped addresses land here
@@ -19,7 +21,6 @@ constexpr uint8_t kTimer1Start = 16, kTimer1Stop = 32, kTimer2Start = 64, kTimer
 class TMemoryImage {
  public:
   TMemoryImage();
-  ~TMemoryImage();
   TMemoryImage(const TMemoryImage&) = delete;
   TMemoryImage& operator=(const TMemoryImage&) = delete;
 
@@ -100,9 +101,7 @@ class TMemoryImage {
   }
   void SetInverted(uint32_t i, uint8_t bit, bool on) { SetBit(i, bit, !on); }
 
-  void* block_ = nullptr;  // the single allocation holding every array
-  size_t blockSize_ = 0;
-  bool bMapped_ = false;   // block_ came from mmap (cleared by dropping its pages)
+  platform::TZeroedBlock block_;  // the single allocation holding every array
   bool bDirty_ = false;    // some cell differs from the cleared state
   bool bROMCells_ = false; // some cell may have the ROM mark
   uint8_t* value_ = nullptr;
