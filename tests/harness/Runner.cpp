@@ -24,6 +24,20 @@
 
 namespace tevo::test {
 
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = 0; !from.empty() && (at = s.find(from, at)) != std::string::npos; at += to.size())
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+std::string Repeat(const std::string& s, size_t times) {
+  std::string r;
+  for (size_t i = 0; i < times; ++i) r += s;
+  return r;
+}
+
+std::string FormattedDefaultDrive() { return std::string(32768, '\xE5'); }
+
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());

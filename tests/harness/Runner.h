@@ -76,6 +76,14 @@ std::string ErrorLines(const TRunResult& r);
 // Byte comparison with a hex dump of the first differing rows on failure.
 ::testing::AssertionResult BytesEq(const std::string& expected, const std::string& actual);
 
+// Test-input text helpers: s with every from (non-empty) replaced by to, left
+// to right; s written times times over.
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to);
+std::string Repeat(const std::string& s, size_t times);
+// A freshly formatted default disk A: reserved track and directory, all $E5
+// (the rest of the drive lies past the end of the file and reads as $E5 too).
+std::string FormattedDefaultDrive();
+
 std::string ReadFile(const std::string& path);
 // Every regular file below a folder, by name relative to it.
 TFiles ReadTree(const std::string& root);

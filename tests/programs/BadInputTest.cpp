@@ -26,18 +26,6 @@ struct TBadInput {
 
 std::string Bytes(const char* p, size_t n) { return std::string(p, n); }
 
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = 0; !from.empty() && (at = s.find(from, at)) != std::string::npos; at += to.size())
-    s.replace(at, from.size(), to);
-  return s;
-}
-
-std::string Repeat(const std::string& s, int n) {
-  std::string r;
-  for (int i = 0; i < n; ++i) r += s;
-  return r;
-}
-
 // "main.asm:    n  : error: text" for each (line, text).
 std::string Errors(std::initializer_list<std::pair<int, const char*>> lines, int errors) {
   std::string r;
@@ -283,7 +271,7 @@ class BadInputTest : public ::testing::TestWithParam<TBadInput> {};
 TEST_P(BadInputTest, GivesItsMessagesAndExitCode) {
   const TBadInput& c = GetParam();
   const TRunResult r = RunTevo(c.Files);
-  EXPECT_TRUE(TextEq(test::HostPathsAfter(c.Err, "{dir}"), Replace(r.Err, r.Dir, "{dir}")));
+  EXPECT_TRUE(TextEq(test::HostPathsAfter(c.Err, "{dir}"), ReplaceAll(r.Err, r.Dir, "{dir}")));
   EXPECT_EQ(c.Exit, r.ExitCode);
   std::set<std::string> written;
   for (const auto& f : r.Written) written.insert(f.first);

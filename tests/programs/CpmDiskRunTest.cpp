@@ -12,13 +12,10 @@ namespace tevo {
 namespace {
 
 using test::RunTevo;
+using test::FormattedDefaultDrive;
 using test::TextEq;
 
 constexpr const char* kSummary = "nErrors = 0 nRedef = 0 nUndef = 0\n";
-
-// A freshly formatted default disk A: reserved track and directory, all $E5
-// (the rest of the drive lies past the end of the file and reads as $E5 too).
-std::string FormattedDefaultDrive() { return std::string(32768, '\xE5'); }
 
 constexpr const char* kSmallDiskSettings =
     "Tevo_cpm_sec_per_track = 32\n"

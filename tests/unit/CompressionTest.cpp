@@ -19,6 +19,7 @@ namespace {
 using test::BytesEq;
 using test::HexToBytes;
 using test::RandomBytes;
+using test::Repeat;
 using test::RepetitiveBytes;
 
 std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
@@ -26,12 +27,6 @@ std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s
 
 std::string Pack(const std::string& data, uint32_t base = 0x8000, TMatchSearch s = msHashChains) {
   return Str(PackBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size(), base, s));
-}
-
-std::string Repeat(const std::string& s, size_t times) {
-  std::string r;
-  for (size_t i = 0; i < times; ++i) r += s;
-  return r;
 }
 
 TEST(CompressionStream, Items) {

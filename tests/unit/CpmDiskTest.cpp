@@ -13,6 +13,8 @@
 namespace tevo {
 namespace {
 
+using test::FormattedDefaultDrive;
+
 TEST(CpmGeometryTest, DefaultDriveLayout) {
   const TCpmSettings s;
   ASSERT_TRUE(CpmSettingsValid(s));
@@ -156,10 +158,6 @@ TEST(CpmNameTest, EntryMatchByUserAndNameWithoutAttributes) {
   e[0] = 0x40;  // outside the users: matches every user
   EXPECT_TRUE(CpmEntryMatches(e, n, 3));
 }
-
-// A freshly formatted default disk A: reserved track and directory, all $E5
-// (the rest of the drive lies past the end of the file and reads as $E5 too).
-std::string FormattedDefaultDrive() { return std::string(32768, '\xE5'); }
 
 // ---- ReadCpmFile, in process ----
 

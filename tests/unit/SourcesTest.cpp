@@ -13,6 +13,7 @@ namespace tevo {
 namespace {
 
 using test::RunTevo;
+using test::ReplaceAll;
 using test::TextEq;
 using test::TFiles;
 using test::TRunOptions;
@@ -65,11 +66,6 @@ class TLineProcessor : public IStatementProcessor {
  private:
   TAssembler& ctx_;
 };
-
-std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
-  return s;
-}
 
 test::TRunResult RunLines(const TFiles& files, std::vector<std::string> args = {"main.asm"}) {
   TRunOptions o;
