@@ -3,9 +3,9 @@
 #include "convert/Converter.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/Paths.h"
+#include "platform/TextFile.h"
 
 namespace tevo::convert {
 
@@ -42,23 +42,11 @@ int TConverter::AddFile(const std::string& path, bool binary) {
   return static_cast<int>(files_.size() - 1);
 }
 
+// The bytes as they are (no decoding), split at CR LF, LF or CR.
 bool TConverter::ReadLines(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string s = ss.str();
-  std::string line;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r' || s[i] == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-    } else {
-      line += s[i];
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
+  std::string bytes;
+  if (!platform::ReadFileBytes(path, bytes)) return false;
+  lines = platform::SplitLines(bytes);
   return true;
 }
 
