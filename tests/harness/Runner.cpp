@@ -24,6 +24,18 @@
 
 namespace tevo::test {
 
+TRunResult RunBody(const std::string& body) {
+  return RunSource("  ORG 0\n  DB $EE\n" + body + "\n  OUTPUT_BIN \"out.bin\",0,$\n");
+}
+
+void ExpectBytes(const TBytesCase& c) {
+  SCOPED_TRACE(c.Name);
+  const TRunResult r = RunBody(c.Body);
+  ASSERT_EQ(0, r.ExitCode) << r.Err;
+  const auto it = r.Written.find("out.bin");
+  EXPECT_TRUE(BytesEq(c.Expected, it == r.Written.end() ? std::string("<no out.bin>") : it->second.substr(1)));
+}
+
 std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
   for (size_t at = 0; !from.empty() && (at = s.find(from, at)) != std::string::npos; at += to.size())
     s.replace(at, from.size(), to);

@@ -66,6 +66,17 @@ bool ReplayComparisonWanted();
 // Shorthand: one main source.
 TRunResult RunSource(const std::string& mainSource, const TRunOptions& options = {});
 
+// Assembles the body from address 0 behind a marker byte $EE, writing the
+// bytes from there to the end as out.bin.
+TRunResult RunBody(const std::string& body);
+struct TBytesCase {
+  const char* Name;
+  std::string Body;
+  std::string Expected;
+};
+// The body assembles without error to exactly the expected bytes (after the marker).
+void ExpectBytes(const TBytesCase& c);
+
 // Name -> value text of a symbol file written by EXPORT_SYM ("name ... EQU value").
 std::map<std::string, std::string> ParseSymbolFile(const std::string& text);
 // The error lines of a run's standard error (without the summary line).

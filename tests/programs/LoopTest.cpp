@@ -22,30 +22,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// Assembles the body from address 0 behind a marker byte $EE and returns the
-// bytes from there to the end.
-TRunResult RunBody(const std::string& body) {
-  return RunSource("  ORG 0\n  DB $EE\n" + body + "\n  OUTPUT_BIN \"out.bin\",0,$\n");
-}
-
-std::string Bytes(const TRunResult& r) {
-  auto it = r.Written.find("out.bin");
-  return it == r.Written.end() ? std::string("<no out.bin>") : it->second.substr(1);
-}
-
-struct TBytesCase {
-  const char* Name;
-  std::string Body;
-  std::string Expected;
-};
-
-void ExpectBytes(const TBytesCase& c) {
-  SCOPED_TRACE(c.Name);
-  const TRunResult r = RunBody(c.Body);
-  ASSERT_EQ(0, r.ExitCode) << r.Err;
-  EXPECT_TRUE(BytesEq(c.Expected, Bytes(r)));
-}
-
 constexpr const char* kMissingClose =
     "Missing a closing ENDIF,UNTIL,LEND,WEND, or whatever... or you might be trying to use a reserved word (like "
     "loop) as a label?";
