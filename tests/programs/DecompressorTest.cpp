@@ -8,6 +8,7 @@
 #include "asm/compression/Compression.h"
 #include "asm/compression/ExpandBorderUnit.h"
 #include "asm/compression/ExpandUnit.h"
+#include "harness/CompressRequest.h"
 #include "harness/Context.h"
 #include "harness/ByteCorpus.h"
 #include "harness/Runner.h"
@@ -17,6 +18,7 @@ namespace tevo {
 namespace {
 
 using test::BytesEq;
+using test::CompressRequest;
 using test::TZ80Emu;
 using test::TZ80Stop;
 
@@ -87,17 +89,6 @@ class DecompressorRun : public ::testing::Test {
   int32_t blockEnd_ = 0;
 };
 
-TCompressRequest Request(int32_t start, int32_t end, int32_t exec, int32_t work, int32_t options) {
-  TCompressRequest r;
-  r.bRequested = true;
-  r.Param[cpStart] = start;
-  r.Param[cpEnd] = end;
-  r.Param[cpExec] = exec;
-  r.Param[cpWork] = work;
-  r.Param[cpOptions] = options;
-  return r;
-}
-
 TEST_F(DecompressorRun, UnpacksEveryKindOfDataInBothLayouts) {
   struct TData {
     const char* Name;
@@ -121,7 +112,7 @@ TEST_F(DecompressorRun, UnpacksEveryKindOfDataInBothLayouts) {
         SCOPED_TRACE(std::string(options ? "border, " : "plain, ") + l.Name + ", " + d.Name);
         const int32_t end = l.Start + static_cast<int32_t>(d.Bytes.size());
         const int32_t exec = l.Start + 0x10;
-        const std::string image = CompressedImage(d.Bytes, Request(l.Start, end, exec, l.Work, options));
+        const std::string image = CompressedImage(d.Bytes, CompressRequest(l.Start, end, exec, l.Work, options));
         ASSERT_EQ(static_cast<uint8_t>(image[l.Work]), l.FirstOpcodes[0]);
         ASSERT_EQ(static_cast<uint8_t>(image[l.Work + 1]), l.FirstOpcodes[1]);
         ASSERT_NE(image.substr(l.Start, d.Bytes.size()), d.Bytes) << "the range was not cleared";
@@ -186,7 +177,7 @@ TEST_F(DecompressorRun, ARangeUpToTheTopOfMemoryUnpacksOverItsOwnMovedStream) {
   // Random bytes, then zeros, up to 0xFFC0: the moved stream overlaps the
   // range, and the unpacking catches up with it only at its end.
   const std::string data = test::RandomBytes(0xFFC0 - 0x4000 - 38400, 9) + std::string(38400, '\0');
-  const std::string image = CompressedImage(data, Request(0x4000, 0xFFC0, 0x4010, 0x4000, 0));
+  const std::string image = CompressedImage(data, CompressRequest(0x4000, 0xFFC0, 0x4010, 0x4000, 0));
   ASSERT_EQ(static_cast<uint8_t>(image[0x4001]), 0x21) << "relocating layout";
   TZ80Emu emu;
   emu.Load(0, image);
@@ -203,7 +194,7 @@ TEST_F(DecompressorRun, TheBlockTheCompressorRefusesWouldDestroyItself) {
   // Zeros first, then random bytes: the runs put the unpacking ahead of the
   // moved stream, so it overwrites stream bytes it has not read yet.
   const std::string data = std::string(38400, '\0') + test::RandomBytes(0xFFC0 - 0x4000 - 38400, 9);
-  const TCompressRequest r = Request(0x4000, 0xFFC0, 0x4010, 0x4000, 0);
+  const TCompressRequest r = CompressRequest(0x4000, 0xFFC0, 0x4010, 0x4000, 0);
   const std::vector<uint8_t> stream =
       PackBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size(), 0x4000);
   const TCompressedBlock b = BuildBlock(stream, r);

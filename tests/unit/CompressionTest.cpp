@@ -8,6 +8,7 @@
 #include "asm/compression/Compression.h"
 #include "asm/compression/ExpandBorderUnit.h"
 #include "asm/compression/ExpandUnit.h"
+#include "harness/CompressRequest.h"
 #include "harness/Context.h"
 #include "harness/ByteCorpus.h"
 #include "harness/Runner.h"
@@ -17,6 +18,7 @@ namespace tevo {
 namespace {
 
 using test::BytesEq;
+using test::CompressRequest;
 using test::HexToBytes;
 using test::RandomBytes;
 using test::Repeat;
@@ -108,17 +110,6 @@ TEST(CompressionStream, HashChainsGiveThePlainScansStream) {
 
 // ---- Blocks.
 
-TCompressRequest Request(int32_t start, int32_t end, int32_t exec, int32_t work, int32_t options = 0) {
-  TCompressRequest r;
-  r.bRequested = true;
-  r.Param[cpStart] = start;
-  r.Param[cpEnd] = end;
-  r.Param[cpExec] = exec;
-  r.Param[cpWork] = work;
-  r.Param[cpOptions] = options;
-  return r;
-}
-
 std::string Patched(const TExpandImage& x, uint16_t stream, uint16_t start, uint16_t exec) {
   std::string b(reinterpret_cast<const char*>(x.Bytes), x.Size);
   auto put = [&](uint32_t at, uint16_t w) {
@@ -133,7 +124,7 @@ std::string Patched(const TExpandImage& x, uint16_t stream, uint16_t start, uint
 
 TEST(CompressionBlock, DirectLayout) {
   const std::vector<uint8_t> stream = Bytes(HexToBytes("01 02 AB 00 80 08 AB 00 00"));
-  const TCompressedBlock b = BuildBlock(stream, Request(0x8000, 0x800A, 0x8001, 0x5B00));
+  const TCompressedBlock b = BuildBlock(stream, CompressRequest(0x8000, 0x800A, 0x8001, 0x5B00));
   EXPECT_EQ(b.Layout, blDirect);
   EXPECT_TRUE(b.bRunnable);
   EXPECT_EQ(b.DecompressorAt, 4u + 9u);
@@ -146,7 +137,7 @@ TEST(CompressionBlock, RelocatingLayoutWhenTheWorkAddressLiesInTheRange) {
   const std::vector<uint8_t> stream = Bytes(HexToBytes("01 02 AB 00 80 08 AB 00 00"));
   for (int options : {0, 1}) {
     const TExpandImage& x = options ? ExpandBorderUnit : ExpandUnit;
-    const TCompressedBlock b = BuildBlock(stream, Request(0x8000, 0x9000, 0x8000, 0x8100, options));
+    const TCompressedBlock b = BuildBlock(stream, CompressRequest(0x8000, 0x9000, 0x8000, 0x8100, options));
     EXPECT_EQ(b.Layout, blRelocating);
     EXPECT_TRUE(b.bRunnable);
     const uint16_t length = static_cast<uint16_t>(9 + x.Size), codeAt = static_cast<uint16_t>(0x10000 - x.Size);
@@ -181,20 +172,20 @@ TEST(CompressionBlock, LayoutChoiceAndRunnability) {
     TBlockLayout Layout;
     bool bRunnable;
   } cases[] = {
-      {"block below the range", &small, Request(0x8000, 0x9000, 0, 0x5B00), blDirect, true},
+      {"block below the range", &small, CompressRequest(0x8000, 0x9000, 0, 0x5B00), blDirect, true},
       {"block just touching the range start counts as overlapping", &small,
-       Request(0x5B00 + 57 + 15 + 6, 0x9000, 0, 0x5B00), blRelocating, true},
-      {"block after the range", &small, Request(0x6000, 0x7000, 0, 0x7000), blDirect, true},
+       CompressRequest(0x5B00 + 57 + 15 + 6, 0x9000, 0, 0x5B00), blRelocating, true},
+      {"block after the range", &small, CompressRequest(0x6000, 0x7000, 0, 0x7000), blDirect, true},
       {"no room at the top: direct, and the unpacking would overwrite the stream", &runs,
-       Request(0x5B00, 0xFFC8, 0, 0x5B00), blDirect, false},
-      {"a range ending at 0x10000 - 57 leaves no room either", &runs, Request(0x5B00, 0x10000 - 57, 0, 0x5B00),
+       CompressRequest(0x5B00, 0xFFC8, 0, 0x5B00), blDirect, false},
+      {"a range ending at 0x10000 - 57 leaves no room either", &runs, CompressRequest(0x5B00, 0x10000 - 57, 0, 0x5B00),
        blDirect, false},
       {"unpacking into the block in place is fine while it stays behind the reading", &small,
-       Request(0x5B00, 0xFFC7, 0, 0x5B00), blDirect, true},
-      {"a block past 0xFFFF cannot be written", &small, Request(0x8000, 0x9000, 0, 0xFFE0), blDirect, false},
-      {"a moved stream the unpacking would overtake", &overtaken, Request(0x4000, 0xFFC0, 0, 0x4000),
+       CompressRequest(0x5B00, 0xFFC7, 0, 0x5B00), blDirect, true},
+      {"a block past 0xFFFF cannot be written", &small, CompressRequest(0x8000, 0x9000, 0, 0xFFE0), blDirect, false},
+      {"a moved stream the unpacking would overtake", &overtaken, CompressRequest(0x4000, 0xFFC0, 0, 0x4000),
        blRelocating, false},
-      {"a moved stream the unpacking reaches only at the end", &inPlace, Request(0x4000, 0xFFC0, 0, 0x4000),
+      {"a moved stream the unpacking reaches only at the end", &inPlace, CompressRequest(0x4000, 0xFFC0, 0, 0x4000),
        blRelocating, true},
   };
   for (const auto& c : cases) {
@@ -225,7 +216,7 @@ TEST_F(CompressionImageTest, ClearsTheRangeWritesTheBlockAndMarksTheCells) {
   const std::string data = Repeat("\x01\x02", 5);
   Fill(0x8000, data + "\x33");  // and one cell after the range
   ctx.Compression.SetResultCell(0x5B00);
-  ctx.Compression.Compress(Request(0x8000, 0x800A, 0x8000, 0x5B00));
+  ctx.Compression.Compress(CompressRequest(0x8000, 0x800A, 0x8000, 0x5B00));
   const std::string stream = HexToBytes("01 02 AB 00 80 08 AB 00 00");
   const std::string block = HexToBytes("F3 C3 0D 5B") + stream + Patched(ExpandUnit, 0x5B04, 0x8000, 0x8000);
   EXPECT_TRUE(BytesEq(block, Read(0x5B00, block.size())));
@@ -252,7 +243,7 @@ TEST_F(CompressionImageTest, ABlockThatCannotRunLeavesTheImageAlone) {
   const std::string data = RandomBytes(0x100, 7);
   Fill(0xFF00, data);
   ctx.Compression.SetResultCell(0xFFF0);
-  ctx.Compression.Compress(Request(0xFF00, 0x10000, 0xFF00, 0xFFF0));
+  ctx.Compression.Compress(CompressRequest(0xFF00, 0x10000, 0xFF00, 0xFFF0));
   EXPECT_TRUE(BytesEq(data, Read(0xFF00, 0x100)));
   EXPECT_EQ(ctx.Machine.Image.CellValue(0x10000), 0);
 }
