@@ -310,9 +310,7 @@ static std::vector<std::string> Lines(const std::string& s) {
 
 // Text with a run's folder path written as "<dir>".
 static std::string WithoutDir(std::string text, const std::string& dir) {
-  if (dir.empty()) return text;
-  for (size_t at = text.find(dir); at != std::string::npos; at = text.find(dir, at + 5)) text.replace(at, dir.size(), "<dir>");
-  return text;
+  return ReplaceAll(std::move(text), dir, "<dir>");
 }
 
 static size_t CommonPrefix(const std::string& a, const std::string& b) {
