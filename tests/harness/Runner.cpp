@@ -249,6 +249,11 @@ std::string ErrorLines(const TRunResult& r) {
   return out;
 }
 
+std::string FirstErrorLine(const TRunResult& r) {
+  const std::string e = ErrorLines(r);
+  return e.substr(0, e.find('\n'));
+}
+
 static std::vector<std::string> Lines(const std::string& s) {
   std::vector<std::string> v;
   std::string cur;

@@ -81,6 +81,8 @@ void ExpectBytes(const TBytesCase& c);
 std::map<std::string, std::string> ParseSymbolFile(const std::string& text);
 // The error lines of a run's standard error (without the summary line).
 std::string ErrorLines(const TRunResult& r);
+// The first of them.
+std::string FirstErrorLine(const TRunResult& r);
 
 // Text comparison with a line-by-line diff on failure.
 ::testing::AssertionResult TextEq(const std::string& expected, const std::string& actual);

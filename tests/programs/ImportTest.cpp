@@ -16,11 +16,6 @@ namespace {
 
 const std::string kTen = "0123456789";
 
-std::string FirstErrorLine(const TRunResult& r) {
-  const std::string e = ErrorLines(r);
-  return e.substr(0, e.find('\n'));
-}
-
 std::string Bytes(const TMachine& m, int32_t a, int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(m.ReadByte(a + i)));

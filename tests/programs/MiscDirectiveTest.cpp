@@ -19,11 +19,6 @@ size_t Count(const std::string& s, const std::string& what) {
   return n;
 }
 
-std::string FirstErrorLine(const TRunResult& r) {
-  const std::string e = ErrorLines(r);
-  return e.substr(0, e.find('\n'));
-}
-
 TEST(GeneralFloat, Format) {
   const struct {
     long double Value;
