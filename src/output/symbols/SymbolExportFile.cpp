@@ -37,13 +37,4 @@ void SaveTextFile(const TWriterEnv& env, const std::string& fileName, const std:
   if (!platform::ReplaceFileContents(path, bytes, reason)) throw THostIoError(fileName, reason);
 }
 
-bool SaveTextFileQuietly(const TWriterEnv& env, const std::string& fileName, const std::string& bytes) {
-  try {
-    SaveTextFile(env, fileName, bytes);
-    return true;
-  } catch (const THostIoError&) {
-    return false;
-  }
-}
-
 }  // namespace tevo

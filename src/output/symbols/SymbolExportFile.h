@@ -23,8 +23,4 @@ std::string HexText(uint32_t value, int minDigits);
 // was. Throws THostIoError naming the file and the system's reason.
 void SaveTextFile(const TWriterEnv& env, const std::string& fileName, const std::string& bytes);
 
-// The same, but a failure is ignored, as the symbol and listing outputs want;
-// false when the file could not be saved.
-bool SaveTextFileQuietly(const TWriterEnv& env, const std::string& fileName, const std::string& bytes);
-
 }  // namespace tevo
