@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/Interrupts.h"
+#include "platform/PosixIo.h"
 
 namespace tevo::platform {
 
@@ -80,23 +81,8 @@ bool WriteFileAt(const std::string& path, uint64_t offset, const std::string& by
   const int fd = OpenRegular(path, O_RDWR, reason);
   if (fd < 0) return false;
   TInterruptGuard whole;
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      reason = std::strerror(errno);
-      ok = false;
-      break;
-    }
-    if (n == 0) {
-      reason = std::strerror(EIO);
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  const bool ok = WriteAllAt(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  if (!ok) reason = std::strerror(errno);
   return CloseKeeping(fd, ok, reason);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/Interrupts.h"
 #include "platform/WinError.h"
+#include "platform/WinIo.h"
 
 namespace tevo::platform {
 
@@ -84,23 +85,8 @@ bool WriteFileAt(const std::string& path, uint64_t offset, const std::string& by
   HANDLE h = OpenRegular(path, GENERIC_READ | GENERIC_WRITE, reason);
   if (h == INVALID_HANDLE_VALUE) return false;
   TInterruptGuard whole;
-  bool ok = Seek(h, offset);
+  const bool ok = Seek(h, offset) && WriteAll(h, bytes.data(), bytes.size());
   if (!ok) Fail(reason, GetLastError());
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const size_t left = bytes.size() - done;
-    const DWORD piece = left > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(left);
-    DWORD n = 0;
-    if (!WriteFile(h, bytes.data() + done, piece, &n, nullptr)) {
-      ok = Fail(reason, GetLastError());
-      break;
-    }
-    if (n == 0) {
-      ok = Fail(reason, ERROR_WRITE_FAULT);
-      break;
-    }
-    done += n;
-  }
   return CloseKeeping(h, ok, reason);
 }
 

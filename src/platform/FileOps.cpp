@@ -13,37 +13,11 @@
 #include <cerrno>
 
 #include "platform/Interrupts.h"
+#include "platform/PosixIo.h"
 
 namespace tevo::platform {
 
 namespace {
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool CopyContents(int in, int out) {
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = read(in, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    if (!WriteAll(out, buf, static_cast<size_t>(n))) return false;
-  }
-}
 
 // A NUL byte would cut a name the host sees: such names are refused.
 bool HostNames(const std::string& a, const std::string& b = std::string()) {
@@ -69,7 +43,7 @@ bool CopyFileNoOverwrite(const std::string& from, const std::string& to) {
     close(in);
     return false;
   }
-  bool ok = CopyContents(in, out);
+  bool ok = CopyAll(in, out);
   close(in);
   if (close(out) != 0) ok = false;
   if (!ok) unlink(to.c_str());  // ours: created above with O_EXCL

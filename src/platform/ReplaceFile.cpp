@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Interrupts.h"
+#include "platform/PosixIo.h"
 
 namespace tevo::platform {
 
@@ -49,54 +50,6 @@ bool FollowLinks(const std::string& path, std::string& target, struct stat& st, 
     const std::string link(buf.data(), static_cast<size_t>(n));
     const size_t slash = target.rfind('/');
     target = link[0] == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
-  }
-}
-
-bool WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Appends the whole of an open file to another.
-bool CopyAll(int in, int out) {
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = read(in, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    if (!WriteAll(out, buf, static_cast<size_t>(n))) return false;
   }
 }
 

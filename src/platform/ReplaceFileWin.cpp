@@ -14,6 +14,7 @@
 #include "platform/Interrupts.h"
 #include "platform/TextFile.h"
 #include "platform/WinError.h"
+#include "platform/WinIo.h"
 
 namespace tevo::platform {
 
@@ -25,21 +26,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 bool Fail(std::string& reason, DWORD error) {
   reason = WinReason(error);
   return false;
-}
-
-bool WriteAll(HANDLE h, const char* data, size_t size) {
-  while (size > 0) {
-    const DWORD piece = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
-    DWORD n = 0;
-    if (!WriteFile(h, data, piece, &n, nullptr)) return false;
-    if (n == 0) {
-      SetLastError(ERROR_WRITE_FAULT);
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
 }
 
 enum class TTarget { Missing, File, Device };

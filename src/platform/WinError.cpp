@@ -84,7 +84,5 @@ std::string WinPathReason(const std::string& path, unsigned long error) {
   return WinReason(error);
 }
 
-std::string LastWinReason() { return WinReason(GetLastError()); }
-
 }  // namespace tevo::platform
 #endif  // _WIN32

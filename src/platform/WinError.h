@@ -15,7 +15,4 @@ std::string WinReason(unsigned long error);
 // that the path was not found.
 std::string WinPathReason(const std::string& path, unsigned long error);
 
-// The reason for the calling thread's last error.
-std::string LastWinReason();
-
 }  // namespace tevo::platform

@@ -15,7 +15,8 @@ class TZeroedBlock {
   TZeroedBlock& operator=(const TZeroedBlock&) = delete;
 
   void* Data() const { return data_; }
-  // Every byte zero again.
+  // Every byte zero again (throws std::bad_alloc when the system cannot give
+  // the dropped pages back).
   void Zero();
 
  private:

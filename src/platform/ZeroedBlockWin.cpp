@@ -30,9 +30,13 @@ TZeroedBlock::~TZeroedBlock() {
 }
 
 void TZeroedBlock::Zero() {
-  const bool dropped = bMapped_ && VirtualFree(data_, size_, MEM_DECOMMIT) &&
-                       VirtualAlloc(data_, size_, MEM_COMMIT, PAGE_READWRITE) == data_;
-  if (!dropped) std::memset(data_, 0, size_);
+  if (!(bMapped_ && VirtualFree(data_, size_, MEM_DECOMMIT))) {
+    std::memset(data_, 0, size_);
+    return;
+  }
+  // The pages are gone: clearing them by hand now would touch memory that is
+  // no longer there, so a failure to commit them again is a lack of memory.
+  if (VirtualAlloc(data_, size_, MEM_COMMIT, PAGE_READWRITE) != data_) throw std::bad_alloc();
 }
 
 }  // namespace tevo::platform

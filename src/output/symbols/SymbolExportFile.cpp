@@ -4,9 +4,6 @@
 #include <cstdio>
 
 #include "output/WriterEnv.h"
-#include "driver/Hooks.h"
-#include "platform/Paths.h"
-#include "platform/ReplaceFile.h"
 
 namespace tevo {
 
@@ -29,21 +26,7 @@ std::string HexText(uint32_t value, int minDigits) {
 }
 
 void SaveTextFile(const TWriterEnv& env, const std::string& fileName, const std::string& bytes) {
-  const std::string path = env.OutputPath(fileName);
-  const std::string folder = platform::FolderPart(path);
-  if (!folder.empty()) platform::CreateFolders(folder);  // a failure shows when the file is created
-
-  std::string reason;
-  if (!platform::ReplaceFileContents(path, bytes, reason)) throw THostIoError(fileName, reason);
-}
-
-bool SaveTextFileQuietly(const TWriterEnv& env, const std::string& fileName, const std::string& bytes) {
-  try {
-    SaveTextFile(env, fileName, bytes);
-    return true;
-  } catch (const THostIoError&) {
-    return false;
-  }
+  env.WriteFile(fileName, bytes);
 }
 
 }  // namespace tevo

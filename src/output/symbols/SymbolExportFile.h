@@ -17,14 +17,10 @@ std::string JoinTextLines(const std::vector<std::string>& lines);
 // The value in upper-case hexadecimal with at least minDigits digits.
 std::string HexText(uint32_t value, int minDigits);
 
-// Writes bytes to the file (a relative name is taken against the working folder),
-// creating its missing folders first. The bytes go to a temporary file beside
-// it that then replaces the file, so a failure leaves any earlier file as it
-// was. Throws THostIoError naming the file and the system's reason.
+// Writes bytes to the file as every writer does (TWriterEnv::WriteFile): a
+// relative name is taken against the working folder, missing folders are
+// created, and a failure leaves any earlier file as it was and throws
+// THostIoError naming the file and the system's reason.
 void SaveTextFile(const TWriterEnv& env, const std::string& fileName, const std::string& bytes);
-
-// The same, but a failure is ignored, as the symbol and listing outputs want;
-// false when the file could not be saved.
-bool SaveTextFileQuietly(const TWriterEnv& env, const std::string& fileName, const std::string& bytes);
 
 }  // namespace tevo

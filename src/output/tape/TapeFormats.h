@@ -18,7 +18,6 @@ class TTapeImage {
  public:
   explicit TTapeImage(bool bTzx);
 
-  bool IsTzx() const { return bTzx_; }
   // A block of the ROM's form (flag, data, checksum), with the pause after it
   // (TZX only). False, with nothing appended, when it is longer than a
   // 16-bit length can say.

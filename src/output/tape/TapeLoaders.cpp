@@ -193,6 +193,24 @@ std::string PrepareBlockLoader(bool bInterrupts, uint32_t borderOptions, uint16_
   return body;
 }
 
+namespace {
+
+// LD HL,from : LD DE,to : LD BC,length : LDIR or LDDR (its second byte) : JP exec
+void CopyAndJump(std::string& s, uint32_t from, uint32_t to, uint32_t length, char ldOp, uint32_t exec) {
+  s += '\x21';
+  Word(s, from);
+  s += '\x11';
+  Word(s, to);
+  s += '\x01';
+  Word(s, length);
+  s += '\xED';
+  s += ldOp;
+  s += '\xC3';
+  Word(s, exec);
+}
+
+}  // namespace
+
 std::string BuildCopyStub(uint32_t start, uint32_t length, uint32_t exec, bool bInterrupts,
                           const std::string& range) {
   if (start == 0x5CD0) return range;
@@ -202,29 +220,11 @@ std::string BuildCopyStub(uint32_t start, uint32_t length, uint32_t exec, bool b
     static const uint8_t kMover[] = {0xF3, 0x21, 0xDF, 0x5C, 0x11, 0xF2, 0xFF, 0x01,
                                      0x0E, 0x00, 0xED, 0xB0, 0xC3, 0xF2, 0xFF};
     s.append(reinterpret_cast<const char*>(kMover), sizeof kMover);
-    s += '\x21';
-    Word(s, 0x5CED);
-    s += '\x11';
-    Word(s, start);
-    s += '\x01';
-    Word(s, length);
-    s += '\xED';
-    s += '\xB0';
-    s += '\xC3';
-    Word(s, exec);
+    CopyAndJump(s, 0x5CED, start, length, '\xB0', exec);
   } else {
     // The destination lies above the source: copy from the top down.
     s += bInterrupts ? '\x00' : '\xF3';
-    s += '\x21';
-    Word(s, 0x5CDF + length - 1);
-    s += '\x11';
-    Word(s, start + length - 1);
-    s += '\x01';
-    Word(s, length);
-    s += '\xED';
-    s += '\xB8';
-    s += '\xC3';
-    Word(s, exec);
+    CopyAndJump(s, 0x5CDF + length - 1, start + length - 1, length, '\xB8', exec);
   }
   return s + range;
 }
