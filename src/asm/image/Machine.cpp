@@ -267,11 +267,6 @@ void TMachine::EmitFinalCodeWord(uint16_t w, bool writable) {
   EmitRun(v, 2, true, true, false, [writable](int) { return writable; });
 }
 
-void TMachine::EmitWord(uint16_t w, bool writable) {
-  const uint8_t v[2] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
-  EmitData(v, 2, writable);
-}
-
 void TMachine::EmitWordBE(uint16_t w, bool writable) {
   const uint8_t v[2] = {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w)};
   EmitData(v, 2, writable);
