@@ -133,6 +133,7 @@ class TZ80Encoder {
   void Rotate(uint8_t opcode);
   void BitOp(uint8_t base, bool isBit);
   void IndexCB(const TOperand& op, uint8_t code, bool allowCopy);
+  void CBOperand(uint8_t code, bool allowCopy);
   void Jp();                          // Z80_Flow.cpp
   void Call();
   void Ret();
