@@ -225,11 +225,8 @@ void TMachine::StoreRun(uint32_t first, const uint8_t* v, int n, bool isCode, W 
     if (first <= last && last < kLogicalLimit && n <= 0x2000) {
       const uint32_t a = MapAddress(static_cast<int32_t>(first)), b = MapAddress(static_cast<int32_t>(last));
       if (b < kDiscardCell && b >= a && b - a == static_cast<uint32_t>(n - 1)) {
-        if (guard_.Segment && Guarded(a, static_cast<uint32_t>(n))) {
-          ReplaySkip(n);
-          return;
-        }
-        Image.StoreCells(a, v, n, isCode, ProfileFlag, writableAt, source, line);
+        if (!(guard_.Segment && Guarded(a, static_cast<uint32_t>(n))))
+          Image.StoreCells(a, v, n, isCode, ProfileFlag, writableAt, source, line);
         ReplaySkip(n);
         return;
       }
