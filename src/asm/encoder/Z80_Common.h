@@ -144,6 +144,8 @@ class TZ80Encoder {
   void PushPop(bool push);
   void In();
   void Out();
+  bool PortViaC(const TOperand& port) const;
+  void PortA(uint8_t opcode, const TOperand& port);
   void Ld();                          // Z80_Loads.cpp
   bool LdPair(const TOperand& dst, const TOperand& src);
   bool LdPseudoIndex(const TOperand& dst, const TOperand& src);
