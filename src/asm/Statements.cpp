@@ -56,10 +56,11 @@ void VerOzu::Keyword(TToken t) {
 }
 
 // A TEVODATAFOLLOWS list waiting for its data, a structure being laid out, a
-// procedure, or a label or colon left pending by the loop.
+// procedure; or, in the loop itself, a label waiting, a ":" or "@" read, or
+// the loop running inside a statement: the next line does not start afresh.
 bool VerOzu::CarriesLineState() const {
-  return p_.Misc.AnyDataFollows() || env_.Machine.Segments.bInStruct || p_.Macros.ProcDepth() != 0 ||
-         HasLineState();
+  return p_.Misc.AnyDataFollows() || env_.Machine.Segments.bInStruct || p_.Macros.ProcDepth() != 0 || pending_ ||
+         bColon_ || bLocal_ || bEndPassNow_ || loopDepth_ != 1;
 }
 
 void VerOzu::Equ() { Assignment(true); }

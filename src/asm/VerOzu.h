@@ -82,13 +82,8 @@ class VerOzu final : public IStatementProcessor, public ILexerLineState {
   void ClearPendingLabel() { pending_ = nullptr; }
   // Binds the pending label to SegPC of the current segment and clears it.
   void BindPendingLabel();
-  // A label waits, a ":" or "@" was read, or the loop runs inside a statement:
-  // the next line does not start afresh.
   // --- ILexerLineState: state carried to the next line outside the lexer ---
   bool CarriesLineState() const override;
-
-  bool HasLineState() const { return pending_ || bColon_ || bLocal_ || bEndPassNow_ || loopDepth_ != 1; }
-
 
  private:
   // --- The loop (VerOzu.cpp) ---

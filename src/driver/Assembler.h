@@ -146,7 +146,6 @@ class TAssembler {
   // A stand-in processor (tests); null returns to the statement loop.
   void SetProcessor(std::unique_ptr<IStatementProcessor> p);
   void SetDriverSymbols(std::unique_ptr<IDriverSymbols> p) { symbols_ = std::move(p); }
-  void SetKeywords(std::unique_ptr<IKeywordTable> p) { keywords_ = std::move(p); }
   void SetCompressor(std::unique_ptr<ICompressor> p) { compressor_ = std::move(p); }
   // Returns the dispatcher it replaces, for a stand-in that passes work on to it.
   std::unique_ptr<IOutputDispatcher> SetOutputs(std::unique_ptr<IOutputDispatcher> p) {

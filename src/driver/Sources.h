@@ -91,7 +91,6 @@ class TSourceFiles {
   // End of a run: the source list forgets its texts, saved positions are released.
   void EndOfRun();
 
-  int IncludeDepth() const { return depth_; }
   const TSource& Entry(int n) const { return table_[n]; }
   const TSourceListEntry& ListEntry(int n) const { return list_[n]; }
 

@@ -57,8 +57,6 @@ class TUserFunctions final : public IExprFunctions {
   const TExpRes* FindLocal(std::string_view name) override;
   TExpRes Call(pTRec fn) override;
 
-  int32_t TopFrame() const { return top_; }
-
  private:
   enum TFrameState : uint8_t { fsRunning = 0, fsStopped = 1, fsReturned = 2 };
   // One name of a frame: "result", a parameter or a local. pVal is the

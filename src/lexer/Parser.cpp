@@ -136,11 +136,6 @@ bool TLexer::IsIdentifier() {
   return Item == I_Ident;
 }
 
-bool TLexer::IsBlockAssignment() {
-  SkipBlankLines();
-  return IsAssignment();
-}
-
 // ---- Descriptions.
 
 std::string TLexer::DescribeItem(TItem item, const std::string& text) {

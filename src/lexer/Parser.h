@@ -199,7 +199,6 @@ class TLexer {
   bool IsElse();
   bool IsUntil();
   bool IsIdentifier();
-  bool IsBlockAssignment();
 
   // ---- Descriptions.
   static std::string DescribeItem(TItem item, const std::string& text);
@@ -256,7 +255,6 @@ class TLexer {
   void EndOfRun();
 
   const TAliasStackEntry& AliasEntry(int depth) const { return aliasStack_[depth]; }
-  const TParserParamPtr& ParamEntry(int depth) const { return paramStack_[depth]; }
 
  private:
   // Scanning (Scanner.cpp). Scan returns false when substitution moved the

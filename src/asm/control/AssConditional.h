@@ -32,9 +32,6 @@ class TConditionals final : public IBlockStack {
   // IF ELSE ELSEIF ELIF ENDIF SWITCH CASE DEFAULT ENDCASE ENDSWITCH
   void Statement(TToken t);
 
-  int32_t IfDepth() const { return ifDepth_; }
-  int32_t SwitchDepth() const { return switchDepth_; }
-
   // --- IBlockStack (the IF stack, then the SWITCH stack) ---
   void ReportOpen() override;
   void Clear() override;

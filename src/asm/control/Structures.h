@@ -45,9 +45,6 @@ class TStructures final : public IBlockStack {
   // STRUCT SEND SEGMENT ALIGN MALIGN MALIGNED
   void Statement(TToken t);
 
-  // The alignment decision of a MALIGN block number (true: aligned).
-  bool Decision(int32_t number) const { return number >= 0 && number < kMalignBlockCount && decisions_[number]; }
-
   // --- IBlockStack: MALIGN blocks still open. The pass start also empties
   // the STRUCT stack and restarts the MALIGN numbering. ---
   void ReportOpen() override;

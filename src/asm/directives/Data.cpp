@@ -222,30 +222,25 @@ bool TDataDirectives::ListItem(TDataKind kind, bool bTopBit) {
 
 // ---- Space.
 
-bool TDataDirectives::SpaceItem(bool bVoid) {
+bool TDataDirectives::SpaceItem(bool bVoid) { return SpaceOperands(bVoid, false); }
+
+void TDataDirectives::SpaceStatement(bool bVoid) {
+  env_.Machine.CheckDataFlow();
+  SpaceOperands(bVoid, true);
+}
+
+// count [fill]: the fill follows a "," in the statement, a ":" in a list item.
+bool TDataDirectives::SpaceOperands(bool bVoid, bool bStatement) {
   int32_t count = 0;
   if (!Integer(count)) return false;
   DefineSMCLabel(env_.Machine.Segments.Current().SegPC);
   int32_t fill = 0;
-  if (env_.Lexer.IsColon()) {
+  if (env_.Lexer.IsChar(bStatement ? ',' : ':')) {
     env_.Lexer.Take();
     fill = env_.Eval.EvalByte();
   }
-  Space(count, static_cast<uint8_t>(fill), bVoid, false);
+  Space(count, static_cast<uint8_t>(fill), bVoid, bStatement);
   return true;
-}
-
-void TDataDirectives::SpaceStatement(bool bVoid) {
-  env_.Machine.CheckDataFlow();
-  int32_t count = 0;
-  if (!Integer(count)) return;
-  DefineSMCLabel(env_.Machine.Segments.Current().SegPC);
-  int32_t fill = 0;
-  if (env_.Lexer.IsComma()) {
-    env_.Lexer.Take();
-    fill = env_.Eval.EvalByte();
-  }
-  Space(count, static_cast<uint8_t>(fill), bVoid, true);
 }
 
 void TDataDirectives::Space(int32_t count, uint8_t fill, bool bVoid, bool bStatement) {

@@ -62,6 +62,7 @@ class TDataDirectives {
   // The list reader's pieces.
   bool ListItem(TDataKind kind, bool bTopBit);
   bool SpaceItem(bool bVoid);
+  bool SpaceOperands(bool bVoid, bool bStatement);
   void EmitInteger(TDataKind kind, int32_t v, bool writable);
   // One data byte, scrambled while a DBX list runs.
   void Put(uint8_t v, bool writable);

@@ -113,7 +113,12 @@ bool TImports::CheckCount(int64_t count) {
   return true;
 }
 
-bool TImports::TakeBytes(const std::string& path, const TOperands& op, std::string& bytes) {
+bool TImports::TakeBytes(const TOperands& op, std::string& bytes) {
+  const std::string path = FindDataFile(op.Name.Str);
+  if (path.empty()) {
+    FileNotFound(op.Name.Str);
+    return false;
+  }
   const int64_t count = std::min<int64_t>(op.Length, platform::FileSize(path) - op.Offset);
   if (!CheckCount(count)) return false;
   std::string reason;
@@ -152,13 +157,8 @@ void TImports::Place(const std::string& bytes, const TOperands& op, bool bStoreE
 void TImports::ImportBin() {
   TOperands op;
   if (!ReadOperands(op, false) || !NameIsText(op)) return;
-  const std::string path = FindDataFile(op.Name.Str);
-  if (path.empty()) {
-    FileNotFound(op.Name.Str);
-    return;
-  }
   std::string bytes;
-  if (!TakeBytes(path, op, bytes)) return;
+  if (!TakeBytes(op, bytes)) return;
   Place(bytes, op, false);
 }
 
@@ -171,13 +171,8 @@ void TImports::ImportComparison() {
     env_.Msg.Error(ecSyntax);
     return;
   }
-  const std::string path = FindDataFile(op.Name.Str);
-  if (path.empty()) {
-    FileNotFound(op.Name.Str);
-    return;
-  }
   std::string bytes;
-  if (!TakeBytes(path, op, bytes)) return;
+  if (!TakeBytes(op, bytes)) return;
   TMachine& m = env_.Machine;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const uint32_t a = static_cast<uint32_t>(op.Start) + static_cast<uint32_t>(i);

@@ -56,8 +56,9 @@ class TImports final {
   bool NameIsText(const TOperands& op);
   void FileNotFound(const std::string& name);
   std::string FindDataFile(const std::string& name) const;
-  // The bytes of the range of a file; false (reported) when none are taken.
-  bool TakeBytes(const std::string& path, const TOperands& op, std::string& bytes);
+  // The bytes of the range of the named data file; false (reported) when the
+  // file is not found or none are taken.
+  bool TakeBytes(const TOperands& op, std::string& bytes);
   // The same rule for a file already held in memory.
   bool TakeFromMemory(const std::string& file, const TOperands& op, std::string& bytes);
   // False (reported) when no bytes are taken or more than the address space.

@@ -181,27 +181,16 @@ void TZ80Encoder::IndexCB(const TOperand& op, uint8_t code, bool allowCopy) {
   Flush();
 }
 
-void TZ80Encoder::Rotate(uint8_t opcode) {
-  TOperand op = ReadOperand(false);
-  if (!Ok()) return;
-  if (op.Kind == okReg8 && !op.Prefix) {
-    Put(0xCB, static_cast<uint8_t>(opcode + op.Reg));
-  } else if (op.Kind == okInd && op.Tok == tHL) {
-    Put(0xCB, static_cast<uint8_t>(opcode + 6));
-  } else if (op.Kind == okIndex) {
-    IndexCB(op, opcode, true);
-    return;
-  } else {
-    Syntax();  // the index halves have no CB encoding
-    return;
-  }
-  Flush();
-}
+void TZ80Encoder::Rotate(uint8_t opcode) { CBOperand(opcode, true); }
 
 void TZ80Encoder::BitOp(uint8_t base, bool isBit) {
   const int32_t b = ReadBitNumber();
   if (!Ok() || !ExpectComma()) return;
-  const uint8_t code = static_cast<uint8_t>(base + 8 * b);
+  CBOperand(static_cast<uint8_t>(base + 8 * b), !isBit);
+}
+
+// The operand of a CB-prefixed instruction: r, (HL) or (IX/IY+d).
+void TZ80Encoder::CBOperand(uint8_t code, bool allowCopy) {
   TOperand op = ReadOperand(false);
   if (!Ok()) return;
   if (op.Kind == okReg8 && !op.Prefix) {
@@ -209,10 +198,10 @@ void TZ80Encoder::BitOp(uint8_t base, bool isBit) {
   } else if (op.Kind == okInd && op.Tok == tHL) {
     Put(0xCB, static_cast<uint8_t>(code + 6));
   } else if (op.Kind == okIndex) {
-    IndexCB(op, code, !isBit);
+    IndexCB(op, code, allowCopy);
     return;
   } else {
-    Syntax();
+    Syntax();  // the index halves have no CB encoding
     return;
   }
   Flush();

@@ -133,6 +133,7 @@ class TZ80Encoder {
   void Rotate(uint8_t opcode);
   void BitOp(uint8_t base, bool isBit);
   void IndexCB(const TOperand& op, uint8_t code, bool allowCopy);
+  void CBOperand(uint8_t code, bool allowCopy);
   void Jp();                          // Z80_Flow.cpp
   void Call();
   void Ret();
@@ -143,6 +144,8 @@ class TZ80Encoder {
   void PushPop(bool push);
   void In();
   void Out();
+  bool PortViaC(const TOperand& port) const;
+  void PortA(uint8_t opcode, const TOperand& port);
   void Ld();                          // Z80_Loads.cpp
   bool LdPair(const TOperand& dst, const TOperand& src);
   bool LdPseudoIndex(const TOperand& dst, const TOperand& src);

@@ -215,6 +215,18 @@ void TZ80Encoder::PushPop(bool push) {
   }
 }
 
+// (C), or (BC) in the extended syntax.
+bool TZ80Encoder::PortViaC(const TOperand& port) const {
+  return port.Kind == okInd && (port.Tok == tC || (port.Tok == tBC && Extended()));
+}
+
+// IN A,(n) and OUT (n),A: the opcode and the port byte.
+void TZ80Encoder::PortA(uint8_t opcode, const TOperand& port) {
+  Put(opcode);
+  PutValue8(CheckUByte(port.Value), port.Smc);
+  MarkValue(port, 1, 0, 255);
+}
+
 void TZ80Encoder::In() {
   TOperand r = ReadOperand(true);
   if (!ExpectComma()) return;
@@ -225,15 +237,13 @@ void TZ80Encoder::In() {
   }
   TOperand port = ReadOperand(false);
   if (!Ok()) return;
-  const bool viaC = port.Kind == okInd && (port.Tok == tC || (port.Tok == tBC && Extended()));
+  const bool viaC = PortViaC(port);
   if (viaC && r.Kind == okReg8 && !r.Prefix) {
     Put(0xED, static_cast<uint8_t>(0x40 + 8 * r.Reg));
   } else if (viaC && r.Kind == okF && Extended()) {
     Put(0xED, 0x70);
   } else if (port.Kind == okAbs && r.Kind == okReg8 && r.Tok == tA) {
-    Put(0xDB);
-    PutValue8(CheckUByte(port.Value), port.Smc);
-    MarkValue(port, 1, 0, 255);
+    PortA(0xDB, port);
   } else {
     Syntax();
     return;
@@ -251,15 +261,13 @@ void TZ80Encoder::Out() {
   if (!ExpectComma()) return;
   TOperand r = ReadOperand(false);
   if (!Ok()) return;
-  const bool viaC = port.Kind == okInd && (port.Tok == tC || (port.Tok == tBC && Extended()));
+  const bool viaC = PortViaC(port);
   if (viaC && r.Kind == okReg8 && !r.Prefix) {
     Put(0xED, static_cast<uint8_t>(0x41 + 8 * r.Reg));
   } else if (viaC && Extended() && (r.Kind == okF || (r.Kind == okImm && r.Value == 0))) {
     Put(0xED, 0x71);
   } else if (port.Kind == okAbs && r.Kind == okReg8 && r.Tok == tA) {
-    Put(0xD3);
-    PutValue8(CheckUByte(port.Value), port.Smc);
-    MarkValue(port, 1, 0, 255);
+    PortA(0xD3, port);
   } else {
     Syntax();
     return;

@@ -225,11 +225,8 @@ void TMachine::StoreRun(uint32_t first, const uint8_t* v, int n, bool isCode, W 
     if (first <= last && last < kLogicalLimit && n <= 0x2000) {
       const uint32_t a = MapAddress(static_cast<int32_t>(first)), b = MapAddress(static_cast<int32_t>(last));
       if (b < kDiscardCell && b >= a && b - a == static_cast<uint32_t>(n - 1)) {
-        if (guard_.Segment && Guarded(a, static_cast<uint32_t>(n))) {
-          ReplaySkip(n);
-          return;
-        }
-        Image.StoreCells(a, v, n, isCode, ProfileFlag, writableAt, source, line);
+        if (!(guard_.Segment && Guarded(a, static_cast<uint32_t>(n))))
+          Image.StoreCells(a, v, n, isCode, ProfileFlag, writableAt, source, line);
         ReplaySkip(n);
         return;
       }
@@ -265,11 +262,6 @@ void TMachine::EmitCodeWord(uint16_t w, bool writable) {
 void TMachine::EmitFinalCodeWord(uint16_t w, bool writable) {
   const uint8_t v[2] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
   EmitRun(v, 2, true, true, false, [writable](int) { return writable; });
-}
-
-void TMachine::EmitWord(uint16_t w, bool writable) {
-  const uint8_t v[2] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
-  EmitData(v, 2, writable);
 }
 
 void TMachine::EmitWordBE(uint16_t w, bool writable) {

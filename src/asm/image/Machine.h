@@ -134,7 +134,6 @@ class TMachine final : public IMemoryFunctions {
   void EmitDataByte(uint8_t v) { EmitByte(v, false, false, false); }
   void EmitCodeWord(uint16_t w, bool writable);       // low byte first
   void EmitFinalCodeWord(uint16_t w, bool writable);  // ends a jump or return
-  void EmitWord(uint16_t w, bool writable);           // data, low byte first
   void EmitWordBE(uint16_t w, bool writable);         // data, high byte first
   // Block forms with the same result as one EmitByte per byte. Code: every
   // byte flows on but the last, which flows when lastFlows; writable per byte.

@@ -30,6 +30,16 @@ std::string Hex4(int32_t v) {
   return buf;
 }
 
+// The entry of a model name, in any case; null for a name not in the table.
+const TModelName* FindModelName(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const TModelName& e : kModelNames)
+    if (upper == e.Name) return &e;
+  return nullptr;
+}
+
 }  // namespace
 
 void TMachine::DataFlowWarning() {
@@ -68,22 +78,12 @@ void TMachine::DispTo(int32_t address) {
   s.SegDisp = static_cast<int32_t>(static_cast<uint32_t>(address) - static_cast<uint32_t>(s.SegPC));
 }
 
-bool TMachine::KnownModelName(const std::string& name) {
-  std::string upper = name;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  for (const TModelName& e : kModelNames)
-    if (upper == e.Name) return true;
-  return false;
-}
+bool TMachine::KnownModelName(const std::string& name) { return FindModelName(name) != nullptr; }
 
 int32_t TMachine::ModelForName(const std::string& name, int32_t current) {
-  std::string upper = name;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  for (const TModelName& e : kModelNames)
-    if (upper == e.Name) return e.Model < 0 ? current : e.Model;
-  return mmSpectrum48;
+  const TModelName* e = FindModelName(name);
+  if (!e) return mmSpectrum48;
+  return e->Model < 0 ? current : e->Model;
 }
 
 void TMachine::EmulateSpectrum(const std::vector<std::string>& names) {
